@@ -1,0 +1,198 @@
+#include "base/Codec.h"
+
+#include "base/Error.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace vantaro {
+
+namespace {
+
+const char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
+
+// One conversion descriptor per direction and thread, reset before each use.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from))
+    {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw Error(std::string("The text converter from ") + from + " to " + to + " is not available");
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts; on a bad byte appends `bad` and skips that one byte.
+    std::string Run(std::string_view in, std::string_view bad)
+    {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        std::string out;
+        out.reserve(in.size() * 3 / 2 + 16);
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        char buf[1024];
+        while (srcLeft > 0) {
+            char* dst = buf;
+            size_t dstLeft = sizeof buf;
+            size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            out.append(buf, dst - buf);
+            if (rc != static_cast<size_t>(-1))
+                continue;
+            if (errno == E2BIG)
+                continue;
+            // EILSEQ or EINVAL (a sequence cut off at the end): replace one byte and go on.
+            out.append(bad);
+            ++src;
+            --srcLeft;
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+        char* dst = buf;
+        size_t dstLeft = sizeof buf;
+        iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
+        out.append(buf, dst - buf);
+        return out;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+} // namespace
+
+bool IsAscii(std::string_view bytes)
+{
+    for (unsigned char c : bytes)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at s[i], or 0 when the bytes there are not one.
+size_t Utf8SequenceLength(std::string_view s, size_t i)
+{
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80)
+        return 1;
+    size_t len;
+    unsigned cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (s.size() - i < len)
+        return 0;
+    for (size_t k = 1; k < len; ++k) {
+        unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (t & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+} // namespace
+
+bool IsValidUtf8(std::string_view s)
+{
+    for (size_t i = 0; i < s.size();) {
+        size_t len = Utf8SequenceLength(s, i);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string SanitizeUtf8(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        size_t len = Utf8SequenceLength(s, i);
+        if (len == 0) {
+            out += kReplacement;
+            ++i;
+        } else {
+            out.append(s.substr(i, len));
+            i += len;
+        }
+    }
+    return out;
+}
+
+std::string GbToUtf8(std::string_view gb)
+{
+    if (IsAscii(gb))
+        return std::string(gb);
+    thread_local Converter conv("UTF-8", "GB18030");
+    return conv.Run(gb, kReplacement);
+}
+
+std::string Utf8ToGb(std::string_view utf8)
+{
+    if (IsAscii(utf8))
+        return std::string(utf8);
+    thread_local Converter conv("GB18030", "UTF-8");
+    return conv.Run(utf8, "?");
+}
+
+std::size_t GbLength(std::string_view utf8)
+{
+    std::size_t n = 0;
+    for (unsigned char c : utf8) {
+        if (c < 0x80)
+            n += 1;
+        else if ((c & 0xC0) != 0x80)
+            n += 2; // lead byte of a multi-byte character
+    }
+    return n;
+}
+
+DecodedText DecodeText(std::string_view bytes)
+{
+    DecodedText r;
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        r.encoding = TextEncoding::Utf8Bom;
+        bytes.remove_prefix(3);
+        // A damaged byte in a file marked UTF-8 must not carry invalid UTF-8 inward.
+        r.text = SanitizeUtf8(bytes);
+        return r;
+    }
+    if (!IsAscii(bytes) && IsValidUtf8(bytes)) {
+        r.encoding = TextEncoding::Utf8;
+        r.text = std::string(bytes);
+        return r;
+    }
+    r.encoding = TextEncoding::Gb;
+    r.text = GbToUtf8(bytes);
+    return r;
+}
+
+std::string EncodeText(std::string_view utf8, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return std::string(utf8);
+    case TextEncoding::Utf8Bom:
+        return "\xEF\xBB\xBF" + std::string(utf8);
+    case TextEncoding::Gb:
+        break;
+    }
+    return Utf8ToGb(utf8);
+}
+
+} // namespace vantaro

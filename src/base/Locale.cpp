@@ -1,0 +1,11 @@
+#include "base/Locale.h"
+
+namespace vantaro {
+
+FormatSettings& Locale()
+{
+    static FormatSettings settings;
+    return settings;
+}
+
+} // namespace vantaro

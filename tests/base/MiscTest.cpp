@@ -1,0 +1,128 @@
+#include "base/Colors.h"
+#include "base/DateTime.h"
+#include "base/Error.h"
+#include "base/Rounding.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantaro;
+
+namespace {
+
+TEST(Rounding, HalvesGoToEven)
+{
+    const struct {
+        double x, r;
+    } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {2.4999, 2},
+                 {2.5001, 3}, {-2.6, -3}, {1e16 + 2, 1e16 + 2}, {4503599627370497.0, 4503599627370497.0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RoundHalfEven(c.x), c.r) << c.x;
+    EXPECT_EQ(RoundToInt64(123.5 * 10000), 1235000);
+    EXPECT_EQ(RoundToInt64(1e30), INT64_MAX);
+    EXPECT_EQ(HalfOf(-5), -2);
+    EXPECT_EQ(HalfOf(5), 2);
+}
+
+TEST(Colors, NamesBothWays)
+{
+    const struct {
+        Color c;
+        const char* text;
+    } cases[] = {
+        {0x000000, "clBlack"}, {0x000080, "clMaroon"}, {0xC0C0C0, "clSilver"}, {0x0000FF, "clRed"},
+        {0xFF0000, "clBlue"}, {0xFFFFFF, "clWhite"}, {0x80000005, "clWindow"}, {0x80000008, "clWindowText"},
+        {0x8000000F, "clBtnFace"}, {0x80000018, "clInfoBk"}, {0x1FFFFFFF, "clNone"}, {0x00123456, "$00123456"},
+        {0x80000019, "$80000019"}, {0xFFFFFFFF, "$FFFFFFFF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ColorToString(c.c), c.text);
+        EXPECT_EQ(StringToColor(c.text), c.c) << c.text;
+    }
+}
+
+TEST(Colors, ReadingAcceptsCaseNumbersAndRejectsJunk)
+{
+    EXPECT_EQ(StringToColor("clblack"), clBlack);
+    EXPECT_EQ(StringToColor(" CLSILVER "), clSilver);
+    EXPECT_EQ(StringToColor("12632256"), clSilver);
+    EXPECT_EQ(StringToColor("$00c0c0c0"), clSilver);
+    EXPECT_EQ(StringToColor("0xFF"), clRed);
+    EXPECT_EQ(StringToColor("-16777201"), 0xFF00000Fu); // negative numbers as their 32-bit pattern
+    for (const char* bad : {"", "clPink", "$", "12x", "$100000000", "4294967296"})
+        EXPECT_THROW(StringToColor(bad), Error) << bad;
+    EXPECT_EQ(ColorToRGB(clWindow), 0xFFFFFFu);
+    EXPECT_EQ(ColorToRGB(0x123456), 0x123456u);
+}
+
+TEST(DateTime, EncodeDecode)
+{
+    const struct {
+        int y, m, d;
+        double days;
+    } cases[] = {{1899, 12, 30, 0}, {1900, 1, 1, 2}, {2000, 1, 1, 36526}, {2024, 2, 29, 45351}, {1899, 12, 29, -1},
+                 {1, 1, 1, -693593}, {9999, 12, 31, 2958465}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(EncodeDate(c.y, c.m, c.d), c.days);
+        DateParts p = DecodeDate(c.days);
+        EXPECT_EQ(p.Year, c.y);
+        EXPECT_EQ(p.Month, c.m);
+        EXPECT_EQ(p.Day, c.d);
+    }
+    EXPECT_THROW(EncodeDate(2023, 2, 29), Error);
+    EXPECT_THROW(EncodeTime(24, 0, 0), Error);
+
+    DateTime dt = EncodeDateTime(2024, 3, 5, 13, 45, 30, 250);
+    TimeParts t = DecodeTime(dt);
+    EXPECT_EQ(t.Hour, 13);
+    EXPECT_EQ(t.Minute, 45);
+    EXPECT_EQ(t.Second, 30);
+    EXPECT_EQ(t.MilliSecond, 250);
+    // Before the epoch the fraction still counts forward from the day's start.
+    DateTime before = EncodeDateTime(1899, 12, 29, 6, 0, 0);
+    EXPECT_DOUBLE_EQ(before, -1.25);
+    EXPECT_EQ(DecodeTime(before).Hour, 6);
+    EXPECT_EQ(DecodeDate(before).Day, 29);
+}
+
+TEST(DateTime, DayOfWeekAndClock)
+{
+    EXPECT_EQ(DayOfWeek(EncodeDate(2024, 1, 1)), 2); // Monday
+    EXPECT_EQ(DayOfWeek(EncodeDate(2024, 1, 7)), 1); // Sunday
+    EXPECT_EQ(DayOfWeek(0), 7);                      // 1899-12-30 was a Saturday
+    EXPECT_EQ(DayOfWeek(-1), 6);
+    DateTime now = Now();
+    EXPECT_GE(now, Today());
+    EXPECT_LT(now - Today(), 1.0);
+    EXPECT_GT(Today(), EncodeDate(2020, 1, 1));
+}
+
+TEST(DateTime, FormatAndParseWithLocale)
+{
+    DateTime dt = EncodeDateTime(2024, 3, 5, 14, 7, 9, 45);
+    const struct {
+        const char* fmt;
+        const char* text;
+    } cases[] = {
+        {"yyyy-mm-dd", "2024-03-05"}, {"yy/m/d", "24-3-5"}, {"hh:nn:ss.zzz", "14:07:09.045"},
+        {"hh:mm", "14:07"}, {"h:mm am/pm", "2:07 pm"}, {"yyyy'年'm'月'd'日'", "2024年3月5日"},
+        {"c", "2024-03-05 14:07:09"}, {"dddd", "星期二"}, {"mmmm", "三月"}, {"tt", "14:07:09"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatDateTime(c.fmt, dt), c.text) << c.fmt;
+    EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 5)), "2024-03-05");
+    EXPECT_EQ(DateToStr(dt), "2024-03-05");
+    EXPECT_EQ(TimeToStr(dt), "14:07:09");
+
+    EXPECT_EQ(StrToDate(" 2024-03-05 "), EncodeDate(2024, 3, 5));
+    EXPECT_EQ(StrToDate("2024/3/5"), EncodeDate(2024, 3, 5));
+    EXPECT_EQ(StrToTime("14:07:09"), EncodeTime(14, 7, 9));
+    EXPECT_EQ(StrToTime("2:07 pm"), EncodeTime(14, 7, 0));
+    EXPECT_EQ(StrToDateTime("2024-03-05 14:07"), EncodeDateTime(2024, 3, 5, 14, 7, 0));
+    for (const char* bad : {"", "2024-02-30", "2024-03-05x", "abc", "2024--5", "25:00"}) {
+        DateTime d = 0;
+        EXPECT_FALSE(TryStrToDateTime(bad, d)) << bad;
+    }
+    EXPECT_THROW(StrToDate("2024-13-01"), Error);
+}
+
+} // namespace
