@@ -1,0 +1,76 @@
+#include "db/ConnectionSettings.h"
+
+#include "base/Error.h"
+#include "base/IniFile.h"
+
+#include <cctype>
+#include <filesystem>
+
+namespace vantaro {
+
+namespace {
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+} // namespace
+
+TConnectionSettings ReadConnectionSettings(const std::string& iniPath, const std::string& alias)
+{
+    IniFile ini(iniPath);
+    auto read = [&](const char* key) { return ini.ReadString(alias, key); };
+    TConnectionSettings s;
+    std::filesystem::path folder = std::filesystem::path(iniPath).parent_path();
+
+    std::string driver = read("Driver");
+    s.Database = read("Database");
+    s.FromSection = ini.SectionExists(alias);
+    std::string d = Lower(driver);
+    if (d.empty() || d == "sqlite" || d == "qsqlite")
+        s.Driver = TDriverKind::Sqlite;
+    else if (d == "odbc" || d == "qodbc")
+        s.Driver = TDriverKind::Odbc;
+    else if (d == "postgresql" || d == "postgres" || d == "qpsql")
+        s.Driver = TDriverKind::Postgres;
+    else
+        throw Error("Unknown database driver \"" + driver + "\" in section [" + alias + "] of " + iniPath);
+
+    if (s.Driver == TDriverKind::Sqlite) {
+        std::filesystem::path file = s.Database.empty() ? std::filesystem::path(kDefaultDatabaseFile)
+                                                        : std::filesystem::path(s.Database);
+        if (file.is_relative())
+            file = folder / file;
+        s.Database = file.lexically_normal().string();
+    }
+    s.Server = read("Server");
+    std::string port = read("Port");
+    if (!port.empty()) {
+        std::size_t used = 0;
+        int value = -1;
+        try {
+            value = std::stoi(port, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used != port.size() || value <= 0 || value > 65535)
+            throw Error("Bad Port \"" + port + "\" in section [" + alias + "] of " + iniPath);
+        s.Port = value;
+    }
+    s.UserName = read("user name");
+    s.Password = read("password"); // quote a password that has blanks at its ends
+    s.Options = read("Options");
+    std::string dialect = read("Dialect");
+    if (!dialect.empty()) {
+        TSqlDialect value;
+        if (!ParseDialectName(dialect, value))
+            throw Error("Unknown Dialect \"" + dialect + "\" in section [" + alias + "] of " + iniPath);
+        s.Dialect = value;
+    }
+    return s;
+}
+
+} // namespace vantaro

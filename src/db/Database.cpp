@@ -1,0 +1,542 @@
+#include "db/Database.h"
+
+#include "base/DateTime.h"
+#include "base/Error.h"
+#include "base/Variant.h"
+#include "db/Query.h"
+#include "db/SqliteFunctions.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTime>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+
+namespace vantaro {
+
+namespace {
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string ErrorText(const QSqlError& e)
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.driverText().trimmed();
+    if (text.isEmpty())
+        text = e.text().trimmed();
+    return text.toStdString();
+}
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Rest of a statement after the first one: only blanks and semicolons may follow.
+bool OnlySeparatorsLeft(const char* tail)
+{
+    for (; tail && *tail; ++tail)
+        if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+            return false;
+    return true;
+}
+
+double DaysOf(const QDate& d) { return static_cast<double>(d.toJulianDay() - 2415019); }
+double DaysOf(const QTime& t) { return t.msecsSinceStartOfDay() / 86400000.0; }
+
+int Digits(std::string_view s, std::size_t& i, std::size_t count)
+{
+    if (i + count > s.size())
+        return -1;
+    int v = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        char c = s[i + k];
+        if (c < '0' || c > '9')
+            return -1;
+        v = v * 10 + (c - '0');
+    }
+    i += count;
+    return v;
+}
+
+bool ParseTimePart(std::string_view s, std::size_t& i, double& fraction)
+{
+    int h = Digits(s, i, 2);
+    if (h < 0 || i >= s.size() || s[i] != ':')
+        return false;
+    ++i;
+    int n = Digits(s, i, 2);
+    if (n < 0)
+        return false;
+    int sec = 0, ms = 0;
+    if (i < s.size() && s[i] == ':') {
+        ++i;
+        sec = Digits(s, i, 2);
+        if (sec < 0)
+            return false;
+        if (i < s.size() && s[i] == '.') {
+            ++i;
+            double scale = 100;
+            bool any = false;
+            while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+                ms += static_cast<int>((s[i] - '0') * scale);
+                scale /= 10;
+                any = true;
+                ++i;
+            }
+            if (!any)
+                return false;
+        }
+    }
+    double t;
+    if (!TryEncodeTime(h, n, sec, ms, t))
+        return false;
+    fraction = t;
+    return true;
+}
+
+// Qt loads its SQL driver plugins only under an application object. The program creates one at
+// start; tools and tests that use this layer alone get a minimal one here.
+void EnsureApplicationObject()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "vantaro";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+} // namespace
+
+bool ParseStoredDateTime(std::string_view text, double& days)
+{
+    std::string_view s = text;
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    std::size_t i = 0;
+    if (s.size() >= 5 && s[2] == ':') {
+        double t;
+        if (!ParseTimePart(s, i, t) || i != s.size())
+            return false;
+        days = t;
+        return true;
+    }
+    int y = Digits(s, i, 4);
+    if (y < 0 || i >= s.size() || s[i] != '-')
+        return false;
+    ++i;
+    int m = Digits(s, i, 2);
+    if (m < 0 || i >= s.size() || s[i] != '-')
+        return false;
+    ++i;
+    int d = Digits(s, i, 2);
+    double date;
+    if (d < 0 || !TryEncodeDate(y, m, d, date))
+        return false;
+    double time = 0;
+    if (i < s.size()) {
+        if (s[i] != ' ' && s[i] != 'T')
+            return false;
+        ++i;
+        if (!ParseTimePart(s, i, time) || i != s.size())
+            return false;
+    }
+    // Before 1899-12-30 the fraction still counts forward from the (negative) day.
+    days = date < 0 ? date - time : date + time;
+    return true;
+}
+
+TDatabase::TDatabase()
+{
+    static std::atomic<int> counter{0};
+    connectionName_ = "vantaro.connection." + std::to_string(++counter);
+}
+
+TDatabase::~TDatabase()
+{
+    try {
+        Close();
+    } catch (...) {
+        // Closing cannot report anything useful from a destructor.
+    }
+    for (TQuery* q : std::vector<TQuery*>(datasets_))
+        q->SetDatabase(nullptr);
+}
+
+void TDatabase::SetParam(const std::string& name, const std::string& value)
+{
+    for (auto& p : params_)
+        if (Lower(p.first) == Lower(name)) {
+            p.second = value;
+            return;
+        }
+    params_.emplace_back(name, value);
+}
+
+std::string TDatabase::Param(const std::string& name) const
+{
+    for (const auto& p : params_)
+        if (Lower(p.first) == Lower(name))
+            return p.second;
+    return {};
+}
+
+void TDatabase::Attach(TQuery* q)
+{
+    if (std::find(datasets_.begin(), datasets_.end(), q) == datasets_.end())
+        datasets_.push_back(q);
+}
+
+void TDatabase::Detach(TQuery* q) { datasets_.erase(std::remove(datasets_.begin(), datasets_.end(), q), datasets_.end()); }
+
+void TDatabase::Open()
+{
+    if (connected_)
+        return;
+    EnsureApplicationObject();
+    TConnectionSettings s = ReadConnectionSettings(IniFileName, AliasName);
+    if (s.UserName.empty())
+        s.UserName = Param("user name");
+    if (s.Password.empty())
+        s.Password = Param("password");
+
+    const char* driver = s.Driver == TDriverKind::Sqlite ? "QSQLITE"
+                       : s.Driver == TDriverKind::Odbc   ? "QODBC"
+                                                         : "QPSQL";
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        throw Error(std::string("The database driver ") + driver + " is not installed");
+    if (s.Driver == TDriverKind::Sqlite && !std::filesystem::exists(s.Database))
+        // QSQLITE would create an empty file; a missing database must not look like an empty one.
+        throw Error("Database file not found: " + s.Database);
+
+    bool ok;
+    std::string message;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, Q(connectionName_));
+        db.setDatabaseName(Q(s.Database));
+        if (!s.Server.empty())
+            db.setHostName(Q(s.Server));
+        if (s.Port > 0)
+            db.setPort(s.Port);
+        if (!s.UserName.empty())
+            db.setUserName(Q(s.UserName));
+        if (!s.Password.empty())
+            db.setPassword(Q(s.Password));
+        if (!s.Options.empty())
+            db.setConnectOptions(Q(s.Options));
+        ok = db.open();
+        if (!ok) {
+            message = ErrorText(db.lastError());
+        } else {
+            db.driver()->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+            TSqlDialect dialect = TSqlDialect::Other;
+            switch (db.driver()->dbmsType()) {
+            case QSqlDriver::MSSqlServer: dialect = TSqlDialect::SqlServer; break;
+            case QSqlDriver::PostgreSQL: dialect = TSqlDialect::PostgreSQL; break;
+            case QSqlDriver::SQLite: dialect = TSqlDialect::SQLite; break;
+            default: break;
+            }
+            if (s.Driver == TDriverKind::Sqlite)
+                dialect = TSqlDialect::SQLite;
+            else if (s.Driver == TDriverKind::Postgres)
+                dialect = TSqlDialect::PostgreSQL;
+            dialect_ = s.Dialect.value_or(dialect);
+            if (s.Driver == TDriverKind::Sqlite) {
+                QVariant h = db.driver()->handle();
+                if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+                    sqlite_ = *static_cast<sqlite3* const*>(h.constData());
+                if (!sqlite_) {
+                    ok = false;
+                    message = "The SQLite driver gave no connection handle";
+                } else {
+                    try {
+                        RegisterSqlServerFunctions(sqlite_);
+                    } catch (const Error& e) {
+                        ok = false;
+                        message = e.what();
+                    }
+                }
+            }
+            if (!ok)
+                db.close();
+        }
+    }
+    if (!ok) {
+        sqlite_ = nullptr;
+        QSqlDatabase::removeDatabase(Q(connectionName_));
+        throw Error(message.empty() ? std::string("Cannot connect to the database") : message);
+    }
+    settings_ = std::move(s);
+    connected_ = true;
+}
+
+void TDatabase::Close()
+{
+    for (TQuery* q : std::vector<TQuery*>(datasets_))
+        q->Close();
+    if (!connected_)
+        return;
+    connected_ = false;
+    sqlite_ = nullptr;
+    {
+        QSqlDatabase db = QSqlDatabase::database(Q(connectionName_), false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(Q(connectionName_));
+}
+
+long long TDatabase::ExecSQL(std::string_view text)
+{
+    Open();
+    std::string sql = AdaptSql(text, dialect_);
+    if (sqlite_) {
+        char* err = nullptr;
+        if (sqlite3_exec(sqlite_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string message = err ? err : sqlite3_errmsg(sqlite_);
+            sqlite3_free(err);
+            throw Error(message);
+        }
+        return sqlite3_changes64(sqlite_);
+    }
+    QSqlQuery q(QSqlDatabase::database(Q(connectionName_), false));
+    if (!q.exec(Q(sql)))
+        throw Error(ErrorText(q.lastError()));
+    return q.numRowsAffected();
+}
+
+void TDatabase::LoadResult(std::string_view text, TResultSet& out)
+{
+    Open();
+    out.Clear();
+    std::string sql = AdaptSql(text, dialect_);
+    try {
+        if (sqlite_)
+            LoadSqlite(sql, out);
+        else
+            LoadQt(sql, out);
+    } catch (...) {
+        out.Clear();
+        throw;
+    }
+}
+
+void TDatabase::LoadSqlite(const std::string& sql, TResultSet& out)
+{
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(sqlite_, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail) != SQLITE_OK)
+        throw Error(sqlite3_errmsg(sqlite_));
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+    if (!stmt)
+        throw Error("The SQL text holds no statement");
+    if (!OnlySeparatorsLeft(tail))
+        throw Error("The SQL text holds more than one statement");
+    const int n = sqlite3_column_count(raw);
+
+    std::vector<bool> declared(static_cast<std::size_t>(n));
+    std::vector<bool> dates(static_cast<std::size_t>(n));
+    for (int c = 0; c < n; ++c) {
+        TColumnInfo info;
+        const char* name = sqlite3_column_name(raw, c);
+        info.Name = name ? name : "";
+        const char* decl = sqlite3_column_decltype(raw, c);
+        TMappedType mapped = MapSqliteDeclaredType(decl ? decl : "");
+        info.DataType = mapped.DataType;
+        info.Size = mapped.Size;
+        declared[c] = mapped.DataType != ftUnknown;
+        dates[c] = IsDateTimeType(mapped.DataType);
+        out.AddColumn(std::move(info));
+    }
+
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(raw, c)) {
+            case SQLITE_INTEGER:
+                out.PutInt(c, sqlite3_column_int64(raw, c));
+                break;
+            case SQLITE_FLOAT:
+                out.PutFloat(c, sqlite3_column_double(raw, c));
+                break;
+            case SQLITE_TEXT: {
+                auto* p = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
+                std::string_view v(p, static_cast<std::size_t>(sqlite3_column_bytes(raw, c)));
+                double days;
+                if (dates[c] && ParseStoredDateTime(v, days))
+                    out.PutFloat(c, days);
+                else
+                    out.PutText(c, v);
+                break;
+            }
+            case SQLITE_BLOB: {
+                auto* p = static_cast<const char*>(sqlite3_column_blob(raw, c));
+                out.PutText(c, std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, c))));
+                break;
+            }
+            default:
+                out.PutNull(c);
+                break;
+            }
+        }
+        out.EndRow();
+    }
+    if (rc != SQLITE_DONE)
+        throw Error(sqlite3_errmsg(sqlite_));
+    if (n == 0)
+        throw Error("The statement returned no result set");
+
+    for (int c = 0; c < n; ++c) {
+        TColumnInfo& info = out.Columns()[c];
+        if (!declared[c]) {
+            // A computed column: its values decide.
+            unsigned seen = out.SeenTags(c);
+            auto has = [&](TCellTag t) { return (seen & (1u << unsigned(t))) != 0; };
+            if (has(TCellTag::Text))
+                info.DataType = ftString;
+            else if (has(TCellTag::Float))
+                info.DataType = ftFloat;
+            else if (has(TCellTag::Int))
+                info.DataType = out.IntsFit32(c) ? ftInteger : ftLargeint;
+            else
+                info.DataType = ftString;
+        }
+        if (IsStringType(info.DataType) && info.Size == 0)
+            info.Size = out.LongestText(c);
+    }
+}
+
+void TDatabase::LoadQt(const std::string& sql, TResultSet& out)
+{
+    QSqlQuery q(QSqlDatabase::database(Q(connectionName_), false));
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!q.exec(Q(sql)))
+        throw Error(ErrorText(q.lastError()));
+    if (!q.isSelect())
+        throw Error("The statement returned no result set");
+
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    std::vector<bool> sizeFromValues(static_cast<std::size_t>(n));
+    for (int c = 0; c < n; ++c) {
+        const QSqlField f = rec.field(c);
+        TColumnInfo info;
+        info.Name = f.name().toStdString();
+        info.DataType = settings_.Driver == TDriverKind::Postgres ? MapPostgresType(f.typeID())
+                                                                  : MapOdbcType(f.typeID());
+        if (info.DataType == ftUnknown) {
+            switch (f.metaType().id()) {
+            case QMetaType::Bool: info.DataType = ftBoolean; break;
+            case QMetaType::Short: case QMetaType::UShort: info.DataType = ftSmallint; break;
+            case QMetaType::Int: case QMetaType::UInt: info.DataType = ftInteger; break;
+            case QMetaType::LongLong: case QMetaType::ULongLong: info.DataType = ftLargeint; break;
+            case QMetaType::Double: case QMetaType::Float: info.DataType = ftFloat; break;
+            case QMetaType::QDate: info.DataType = ftDate; break;
+            case QMetaType::QTime: info.DataType = ftTime; break;
+            case QMetaType::QDateTime: info.DataType = ftDateTime; break;
+            case QMetaType::QByteArray: info.DataType = ftBlob; break;
+            default: info.DataType = ftString; break;
+            }
+        }
+        if (IsStringType(info.DataType)) {
+            int len = f.length();
+            info.Size = len > 0 && len < (1 << 30) ? len : 0;
+            sizeFromValues[c] = info.Size == 0;
+        } else if (info.DataType == ftBCD) {
+            info.Size = std::max(0, f.precision());
+            info.Precision = std::max(0, f.length());
+        }
+        out.AddColumn(std::move(info));
+    }
+
+    while (q.next()) {
+        for (int c = 0; c < n; ++c) {
+            const QVariant v = q.value(c);
+            if (v.isNull()) {
+                out.PutNull(c);
+                continue;
+            }
+            const TFieldType type = out.Columns()[c].DataType;
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+                out.PutInt(c, v.toBool() ? 1 : 0);
+                break;
+            case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+            case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+            case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+                out.PutInt(c, v.toLongLong());
+                break;
+            case QMetaType::Double: case QMetaType::Float:
+                out.PutFloat(c, v.toDouble());
+                break;
+            case QMetaType::QDate:
+                out.PutFloat(c, DaysOf(v.toDate()));
+                break;
+            case QMetaType::QTime:
+                out.PutFloat(c, DaysOf(v.toTime()));
+                break;
+            case QMetaType::QDateTime: {
+                const QDateTime dt = v.toDateTime();
+                double d = DaysOf(dt.date());
+                double t = DaysOf(dt.time());
+                out.PutFloat(c, d < 0 ? d - t : d + t);
+                break;
+            }
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                out.PutText(c, std::string_view(b.constData(), static_cast<std::size_t>(b.size())));
+                break;
+            }
+            default: {
+                const QByteArray u = v.toString().toUtf8();
+                std::string_view text(u.constData(), static_cast<std::size_t>(u.size()));
+                double number;
+                if (IsDateTimeType(type) && ParseStoredDateTime(text, number)) {
+                    out.PutFloat(c, number);
+                } else if (IsFloatType(type) || IsIntegerType(type)) {
+                    // Money comes as text with a currency sign and group separators.
+                    std::string plain;
+                    for (char ch : text)
+                        if ((ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == 'e' || ch == 'E' || ch == '+')
+                            plain += ch;
+                    bool negative = text.find('(') != std::string_view::npos && plain.find('-') == std::string::npos;
+                    if (!plain.empty() && TryStrToFloat(plain, number))
+                        out.PutFloat(c, negative ? -number : number);
+                    else
+                        out.PutText(c, text);
+                } else {
+                    out.PutText(c, text);
+                }
+                break;
+            }
+            }
+        }
+        out.EndRow();
+    }
+    if (q.lastError().isValid())
+        throw Error(ErrorText(q.lastError()));
+    for (int c = 0; c < n; ++c)
+        if (sizeFromValues[c])
+            out.Columns()[c].Size = out.LongestText(c);
+}
+
+} // namespace vantaro

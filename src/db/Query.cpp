@@ -1,0 +1,353 @@
+#include "db/Query.h"
+
+#include "base/Error.h"
+#include "db/Database.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+namespace vantaro {
+
+namespace {
+
+constexpr const char* kClosedDataSet = "Cannot perform this operation on a closed dataset";
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Unique across all datasets, so a bookmark never matches another result.
+std::uint64_t NextGeneration()
+{
+    static std::uint64_t counter = 0;
+    return ++counter;
+}
+
+} // namespace
+
+// ---- SQL lines ----
+
+void TSqlLines::Changing() { owner_->Close(); }
+
+void TSqlLines::Clear()
+{
+    Changing();
+    lines_.clear();
+}
+
+void TSqlLines::Add(std::string line)
+{
+    Changing();
+    lines_.push_back(std::move(line));
+}
+
+std::string TSqlLines::Text() const
+{
+    std::string text;
+    for (const std::string& line : lines_) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+void TSqlLines::SetText(std::string_view text)
+{
+    Changing();
+    lines_.clear();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines_.emplace_back(text.substr(start));
+            break;
+        }
+        lines_.emplace_back(text.substr(start, end - start));
+        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    }
+}
+
+// ---- dataset ----
+
+TQuery::TQuery(TDatabase* database) : sql_(*this) { SetDatabase(database); }
+
+TQuery::~TQuery()
+{
+    active_ = false; // no events from a dataset being destroyed
+    for (TDataSource* s : std::vector<TDataSource*>(sources_))
+        s->SetDataSet(nullptr);
+    if (database_)
+        database_->Detach(this);
+}
+
+void TQuery::SetDatabase(TDatabase* database)
+{
+    if (database == database_)
+        return;
+    Close();
+    if (database_)
+        database_->Detach(this);
+    database_ = database;
+    if (database_)
+        database_->Attach(this);
+}
+
+void TQuery::Open()
+{
+    if (active_)
+        return;
+    if (!database_)
+        throw Error("The dataset has no database connection");
+    TResultSet loaded;
+    database_->LoadResult(sql_.Text(), loaded);
+
+    result_ = std::move(loaded);
+    fieldDefs_.clear();
+    fields_.clear();
+    for (const TColumnInfo& c : result_.Columns())
+        fieldDefs_.push_back(TFieldDef{c.Name, c.DataType, c.Size, c.Precision});
+    for (std::size_t i = 0; i < fieldDefs_.size(); ++i)
+        fields_.push_back(std::make_unique<TField>(*this, static_cast<int>(i), fieldDefs_[i]));
+    generation_ = NextGeneration();
+    row_ = 0;
+    bof_ = true;
+    eof_ = result_.RowCount() == 0;
+    active_ = true;
+    DataEvent(TDataEvent::ActiveChanged);
+    AfterOpen(*this);
+    AfterScroll(*this);
+}
+
+void TQuery::Close()
+{
+    if (!active_)
+        return;
+    active_ = false;
+    fields_.clear();
+    fieldDefs_.clear();
+    result_.Clear();
+    row_ = 0;
+    bof_ = eof_ = true;
+    generation_ = 0;
+    DataEvent(TDataEvent::ActiveChanged);
+    AfterClose(*this);
+}
+
+long long TQuery::ExecSQL()
+{
+    if (!database_)
+        throw Error("The dataset has no database connection");
+    Close();
+    return database_->ExecSQL(sql_.Text());
+}
+
+void TQuery::CheckActive() const
+{
+    if (!active_)
+        throw Error(kClosedDataSet);
+}
+
+void TQuery::MovedBy(int distance)
+{
+    if (distance != 0)
+        DataEvent(TDataEvent::DataSetScrolled, distance);
+    AfterScroll(*this);
+}
+
+void TQuery::First()
+{
+    CheckActive();
+    int distance = -static_cast<int>(row_);
+    row_ = 0;
+    bof_ = true;
+    eof_ = result_.RowCount() == 0;
+    MovedBy(distance);
+}
+
+void TQuery::Last()
+{
+    CheckActive();
+    std::size_t n = result_.RowCount();
+    std::size_t target = n == 0 ? 0 : n - 1;
+    int distance = static_cast<int>(target) - static_cast<int>(row_);
+    row_ = target;
+    eof_ = true;
+    bof_ = n == 0;
+    MovedBy(distance);
+}
+
+void TQuery::Next() { MoveBy(1); }
+
+void TQuery::Prior() { MoveBy(-1); }
+
+int TQuery::MoveBy(int n)
+{
+    CheckActive();
+    const std::size_t count = result_.RowCount();
+    int moved = 0;
+    if (n > 0) {
+        bof_ = false;
+        std::size_t room = count == 0 ? 0 : count - 1 - row_;
+        std::size_t step = std::min<std::size_t>(room, static_cast<std::size_t>(n));
+        row_ += step;
+        moved = static_cast<int>(step);
+        eof_ = step < static_cast<std::size_t>(n);
+    } else if (n < 0) {
+        eof_ = count == 0;
+        std::size_t want = n == std::numeric_limits<int>::min() ? static_cast<std::size_t>(INT32_MAX) + 1
+                                                                  : static_cast<std::size_t>(-n);
+        std::size_t step = std::min(row_, want);
+        row_ -= step;
+        moved = -static_cast<int>(step);
+        bof_ = step < want;
+    }
+    MovedBy(moved);
+    return moved;
+}
+
+bool TQuery::Eof() const
+{
+    CheckActive();
+    return eof_;
+}
+
+bool TQuery::Bof() const
+{
+    CheckActive();
+    return bof_;
+}
+
+bool TQuery::IsEmpty() const
+{
+    CheckActive();
+    return result_.RowCount() == 0;
+}
+
+int TQuery::RecordCount() const
+{
+    CheckActive();
+    return static_cast<int>(std::min<std::size_t>(result_.RowCount(), INT32_MAX));
+}
+
+int TQuery::RecNo() const
+{
+    CheckActive();
+    return result_.RowCount() == 0 ? 0 : static_cast<int>(row_) + 1;
+}
+
+void TQuery::SetRecNo(int recNo)
+{
+    CheckActive();
+    if (result_.RowCount() == 0)
+        return;
+    std::size_t target = static_cast<std::size_t>(std::clamp(recNo, 1, RecordCount())) - 1;
+    int distance = static_cast<int>(target) - static_cast<int>(row_);
+    row_ = target;
+    bof_ = eof_ = false;
+    MovedBy(distance);
+}
+
+void TQuery::DisableControls()
+{
+    if (disableCount_++ == 0)
+        activeWhenDisabled_ = active_;
+}
+
+void TQuery::EnableControls()
+{
+    if (disableCount_ == 0)
+        return;
+    if (--disableCount_ > 0)
+        return;
+    if (activeWhenDisabled_ != active_)
+        DataEvent(TDataEvent::ActiveChanged);
+    DataEvent(TDataEvent::DataSetChanged);
+}
+
+TBookmark TQuery::GetBookmark() const
+{
+    CheckActive();
+    if (result_.RowCount() == 0)
+        return {};
+    return TBookmark{row_, generation_};
+}
+
+bool TQuery::BookmarkValid(const TBookmark& b) const
+{
+    return active_ && !b.IsNone() && b.Generation == generation_ && b.Row < result_.RowCount();
+}
+
+void TQuery::GotoBookmark(const TBookmark& b)
+{
+    CheckActive();
+    if (!BookmarkValid(b))
+        throw Error("Record not found");
+    int distance = static_cast<int>(b.Row) - static_cast<int>(row_);
+    row_ = b.Row;
+    bof_ = eof_ = false;
+    MovedBy(distance);
+}
+
+int TQuery::CompareBookmarks(const TBookmark& a, const TBookmark& b) const
+{
+    if (a.IsNone() || b.IsNone())
+        return a.IsNone() == b.IsNone() ? 0 : (a.IsNone() ? -1 : 1);
+    if (a.Row != b.Row)
+        return a.Row < b.Row ? -1 : 1;
+    return 0;
+}
+
+TField& TQuery::Fields(int index) const
+{
+    if (index < 0 || index >= FieldCount())
+        throw Error("List index out of bounds (" + std::to_string(index) + ")");
+    return *fields_[static_cast<std::size_t>(index)];
+}
+
+TField* TQuery::FindField(std::string_view name) const
+{
+    for (const auto& f : fields_)
+        if (SameName(f->FieldName, name))
+            return f.get();
+    return nullptr;
+}
+
+TField& TQuery::FieldByName(std::string_view name) const
+{
+    if (TField* f = FindField(name))
+        return *f;
+    std::string owner = Name.empty() ? std::string() : Name + ": ";
+    throw Error(owner + "Field '" + std::string(name) + "' not found");
+}
+
+const TFieldDef& TQuery::FieldDefs(int index) const
+{
+    if (index < 0 || index >= FieldDefCount())
+        throw Error("List index out of bounds (" + std::to_string(index) + ")");
+    return fieldDefs_[static_cast<std::size_t>(index)];
+}
+
+TCell TQuery::CurrentCell(int column) const
+{
+    CheckActive();
+    if (result_.RowCount() == 0)
+        return {};
+    return result_.Get(column, row_);
+}
+
+void TQuery::DataEvent(TDataEvent event, int distance)
+{
+    if (disableCount_ > 0)
+        return;
+    for (TDataSource* s : std::vector<TDataSource*>(sources_))
+        s->Notify(event, distance);
+}
+
+} // namespace vantaro

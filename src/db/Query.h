@@ -1,0 +1,151 @@
+// TQuery: a query dataset. Its SQL text runs on the connection and the whole result is copied into
+// the dataset, which then navigates it, hands out bookmarks, exposes the columns as fields and
+// tells the bound data sources what happened.
+#pragma once
+
+#include "db/DataSource.h"
+#include "db/Events.h"
+#include "db/Field.h"
+#include "db/ResultSet.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantaro {
+
+class TDatabase;
+class TQuery;
+
+using TDataSetNotifyEvent = TEvent<TQuery&>;
+
+enum TDataSetState { dsInactive = 0, dsBrowse = 1 };
+
+// The SQL text as lines. Any change closes the query that owns it.
+class TSqlLines {
+public:
+    void Clear();
+    void Add(std::string line);
+    // Each line followed by CR LF.
+    std::string Text() const;
+    // Splits at CR LF, CR or LF.
+    void SetText(std::string_view text);
+    int Count() const { return static_cast<int>(lines_.size()); }
+    const std::string& operator[](int i) const { return lines_.at(static_cast<std::size_t>(i)); }
+
+private:
+    friend class TQuery;
+    explicit TSqlLines(TQuery& owner) : owner_(&owner) {}
+    void Changing();
+    TQuery* owner_;
+    std::vector<std::string> lines_;
+};
+
+// A position in a dataset's result. A default-constructed bookmark is "none".
+struct TBookmark {
+    std::size_t Row = 0;
+    std::uint64_t Generation = 0; // which Open it belongs to; 0 = none
+    bool IsNone() const { return Generation == 0; }
+};
+
+class TQuery {
+public:
+    explicit TQuery(TDatabase* database = nullptr);
+    ~TQuery();
+    TQuery(const TQuery&) = delete;
+    TQuery& operator=(const TQuery&) = delete;
+
+    std::string Name; // component name ("Query1"), used by report field references
+    TDatabase* Database() const { return database_; }
+    void SetDatabase(TDatabase* database);
+
+    TSqlLines& SQL() { return sql_; }
+    const TSqlLines& SQL() const { return sql_; }
+
+    // Runs the SQL (opening the connection if needed) and stands on the first row. On failure the
+    // dataset stays closed and the error carries the engine's message.
+    void Open();
+    void Close();
+    bool Active() const { return active_; }
+    void SetActive(bool value) { value ? Open() : Close(); }
+    TDataSetState State() const { return active_ ? dsBrowse : dsInactive; }
+    // Runs SQL that returns no rows; the number of rows changed.
+    long long ExecSQL();
+
+    // Navigation; each throws "Cannot perform this operation on a closed dataset" when closed.
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    // Moves by n rows (negative: back), stopping at either end; the distance actually moved.
+    int MoveBy(int n);
+    bool Eof() const;
+    bool Bof() const;
+    bool IsEmpty() const;
+    int RecordCount() const;
+    int RecNo() const; // 1-based, 0 when empty
+    void SetRecNo(int recNo);
+
+    // Nested: bound controls hear nothing until the count returns to zero, then they refresh.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return disableCount_ > 0; }
+
+    TBookmark GetBookmark() const;
+    void GotoBookmark(const TBookmark& b);
+    // Negative, zero or positive in record order; "none" sorts first.
+    int CompareBookmarks(const TBookmark& a, const TBookmark& b) const;
+    bool BookmarkValid(const TBookmark& b) const;
+    void FreeBookmark(TBookmark& b) const { b = TBookmark{}; }
+
+    // Fields in result order (empty while closed).
+    int FieldCount() const { return static_cast<int>(fields_.size()); }
+    TField& Fields(int index) const;
+    TField* FindField(std::string_view name) const; // letter case ignored; nullptr when missing
+    TField& FieldByName(std::string_view name) const; // throws "Field 'x' not found"
+    int FieldDefCount() const { return static_cast<int>(fieldDefs_.size()); }
+    const TFieldDef& FieldDefs(int index) const;
+
+    TDataSetNotifyEvent AfterOpen;
+    TDataSetNotifyEvent AfterClose;
+    TDataSetNotifyEvent AfterScroll;
+    TDataSetNotifyEvent AfterPost;
+    TDataSetNotifyEvent AfterInsert;
+    TDataSetNotifyEvent AfterEdit;
+    TDataSetNotifyEvent AfterCancel;
+    TDataSetNotifyEvent BeforeDelete;
+
+    bool Filtered = false;
+    std::string Filter;
+
+    // Tells the bound controls that field properties (labels, widths, visibility) changed.
+    void NotifyLayoutChanged() { DataEvent(TDataEvent::LayoutChanged); }
+
+    // For TField: the current record's value of a column (a null cell on an empty result).
+    TCell CurrentCell(int column) const;
+    const TResultSet& Result() const { return result_; }
+    void CheckActive() const;
+
+private:
+    friend class TDataSource;
+    void DataEvent(TDataEvent event, int distance = 0);
+    void MovedBy(int distance);
+
+    TSqlLines sql_;
+    TDatabase* database_ = nullptr;
+    TResultSet result_;
+    std::vector<TFieldDef> fieldDefs_;
+    std::vector<std::unique_ptr<TField>> fields_;
+    std::vector<TDataSource*> sources_;
+    std::size_t row_ = 0;
+    bool bof_ = true;
+    bool eof_ = true;
+    bool active_ = false;
+    int disableCount_ = 0;
+    bool activeWhenDisabled_ = false;
+    std::uint64_t generation_ = 0;
+};
+
+} // namespace vantaro
