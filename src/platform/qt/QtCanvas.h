@@ -1,0 +1,78 @@
+// The Canvas on a QPainter: paints a QImage, a QPdfWriter, a QPrinter or a widget in fixed logical
+// coordinates of 96 per inch whatever the device resolution.
+#pragma once
+
+#include "platform/Canvas.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include <memory>
+#include <vector>
+
+class QPaintDevice;
+
+namespace vantaro {
+
+class QtCanvas : public Canvas {
+public:
+    // Paints on the device, mapping 96 logical pixels to one inch of the device.
+    explicit QtCanvas(QPaintDevice* device);
+    // Paints through a painter that is already active (a widget's paint event); the painter's transform
+    // is taken as the logical-to-device mapping.
+    explicit QtCanvas(QPainter* painter);
+    ~QtCanvas() override;
+
+    void SetPen(const Pen& pen) override;
+    void SetBrush(const Brush& brush) override;
+    void SetFont(const Font& font) override;
+    const Pen& GetPen() const override { return state_.pen; }
+    const Brush& GetBrush() const override { return state_.brush; }
+    const Font& GetFont() const override { return state_.font; }
+    void Save() override;
+    void Restore() override;
+    void IntersectClip(const Rect& r) override;
+    void Line(int x1, int y1, int x2, int y2) override;
+    void Rectangle(const Rect& r) override;
+    void FillRect(const Rect& r, Color color) override;
+    void TextOut(int x, int y, const std::string& text, const Rect* clip = nullptr) override;
+    void DrawImage(const Image& image, const Rect& target) override;
+    int TextWidth(const std::string& text) override;
+    FontMetrics GetFontMetrics() override;
+
+    QPainter& Painter() { return *painter_; }
+    // Ends painting on an owned painter (needed before a QPdfWriter/QPrinter file is complete).
+    void End();
+
+    static QFont ToQFont(const Font& font);
+
+private:
+    struct State { Pen pen; Brush brush; Font font; };
+    void ApplyPen();
+    std::unique_ptr<QPainter> owned_;
+    QPainter* painter_;
+    State state_;
+    std::vector<State> stack_;
+    QFont qfont_;
+};
+
+QColor ToQColor(Color c);
+QImage ToQImage(const Image& image);
+Image FromQImage(const QImage& image);
+
+// Renders a drawing function onto a white image of width x height logical pixels and saves it as PNG.
+template <typename Fn>
+bool RenderToPng(const QString& file, int width, int height, Fn&& draw) {
+    QImage img(width, height, QImage::Format_ARGB32);
+    img.setDotsPerMeterX(3780);  // 96 dpi
+    img.setDotsPerMeterY(3780);
+    img.fill(Qt::white);
+    {
+        QtCanvas canvas(&img);
+        draw(static_cast<Canvas&>(canvas));
+    }
+    return img.save(file, "PNG");
+}
+
+} // namespace vantaro

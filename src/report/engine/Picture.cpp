@@ -1,0 +1,311 @@
+#include "report/engine/Picture.h"
+
+#include "base/Error.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <jpeglib.h>
+
+namespace vantaro {
+
+namespace {
+
+// Large enough for any real picture, small enough that hostile sizes cannot exhaust memory.
+constexpr std::int64_t kMaxPixels = 64LL * 1024 * 1024;
+constexpr int kMaxSide = 32768;
+
+void CheckSize(std::int64_t w, std::int64_t h) {
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || w * h > kMaxPixels)
+        throw Error("图片尺寸无效");
+}
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void JpegErrorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+void JpegSilence(j_common_ptr, int) {}
+
+// Runs the libjpeg calls in a frame without C++ objects, so longjmp skips no destructor.
+bool DecodeJpegRaw(const unsigned char* bytes, unsigned long size, Image* out, char* message) {
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegErrorExit;
+    err.mgr.emit_message = JpegSilence;
+    err.message[0] = 0;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        std::strncpy(message, err.message, JMSG_LENGTH_MAX);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes, size);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    std::int64_t w = cinfo.image_width, h = cinfo.image_height;
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || w * h > kMaxPixels) {
+        jpeg_destroy_decompress(&cinfo);
+        std::strncpy(message, "image too large", JMSG_LENGTH_MAX);
+        return false;
+    }
+    jpeg_start_decompress(&cinfo);
+    out->width = static_cast<int>(cinfo.output_width);
+    out->height = static_cast<int>(cinfo.output_height);
+    // The vector was reserved by the caller for the largest allowed image only when needed; resize here
+    // happens before any further libjpeg call that may jump.
+    out->pixels.resize(static_cast<size_t>(out->width) * out->height);
+    unsigned char* row = static_cast<unsigned char*>(
+        (*cinfo.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width * 3));
+    while (cinfo.output_scanline < cinfo.output_height) {
+        unsigned y = cinfo.output_scanline;
+        JSAMPROW rows[1] = {row};
+        jpeg_read_scanlines(&cinfo, rows, 1);
+        std::uint32_t* dst = out->pixels.data() + static_cast<size_t>(y) * out->width;
+        for (int x = 0; x < out->width; ++x)
+            dst[x] = 0xFF000000u | (row[3 * x] << 16) | (row[3 * x + 1] << 8) | row[3 * x + 2];
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+bool EncodeJpegRaw(const Image* image, int quality, unsigned char** outBuf, unsigned long* outSize,
+                   unsigned char* row, char* message) {
+    jpeg_compress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegErrorExit;
+    err.mgr.emit_message = JpegSilence;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::strncpy(message, err.message, JMSG_LENGTH_MAX);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, outBuf, outSize);
+    cinfo.image_width = static_cast<JDIMENSION>(image->width);
+    cinfo.image_height = static_cast<JDIMENSION>(image->height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const std::uint32_t* src = image->pixels.data() + static_cast<size_t>(cinfo.next_scanline) * image->width;
+        for (int x = 0; x < image->width; ++x) {
+            row[3 * x] = (src[x] >> 16) & 0xFF;
+            row[3 * x + 1] = (src[x] >> 8) & 0xFF;
+            row[3 * x + 2] = src[x] & 0xFF;
+        }
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+std::uint32_t Le32(const std::string& d, size_t at) {
+    auto b = reinterpret_cast<const unsigned char*>(d.data() + at);
+    return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+std::uint16_t Le16(const std::string& d, size_t at) {
+    auto b = reinterpret_cast<const unsigned char*>(d.data() + at);
+    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+}
+void Put32(std::string& d, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) d.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void Put16(std::string& d, std::uint16_t v) {
+    d.push_back(static_cast<char>(v & 0xFF));
+    d.push_back(static_cast<char>(v >> 8));
+}
+
+} // namespace
+
+Image DecodeJpeg(const std::string& data) {
+    Image img;
+    char message[JMSG_LENGTH_MAX] = {0};
+    if (data.empty() ||
+        !DecodeJpegRaw(reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()), &img, message))
+        throw Error(std::string("JPEG图片无效: ") + message);
+    return img;
+}
+
+std::string EncodeJpeg(const Image& image, int quality) {
+    if (image.IsEmpty()) return {};
+    CheckSize(image.width, image.height);
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    std::string row(static_cast<size_t>(image.width) * 3, '\0');
+    char message[JMSG_LENGTH_MAX] = {0};
+    bool ok = EncodeJpegRaw(&image, quality, &buf, &size, reinterpret_cast<unsigned char*>(row.data()), message);
+    std::string out;
+    if (ok) out.assign(reinterpret_cast<char*>(buf), size);
+    std::free(buf);
+    if (!ok) throw Error(std::string("JPEG编码失败: ") + message);
+    return out;
+}
+
+Image DecodeBmp(const std::string& d) {
+    if (d.size() < 54 || d[0] != 'B' || d[1] != 'M') throw Error("位图无效");
+    std::uint32_t offset = Le32(d, 10);
+    std::uint32_t headerSize = Le32(d, 14);
+    if (headerSize < 40 || 14 + static_cast<std::uint64_t>(headerSize) > d.size()) throw Error("位图无效");
+    std::int32_t w = static_cast<std::int32_t>(Le32(d, 18));
+    std::int32_t h = static_cast<std::int32_t>(Le32(d, 22));
+    std::uint16_t bpp = Le16(d, 28);
+    std::uint32_t compression = Le32(d, 30);
+    std::uint32_t used = Le32(d, 46);
+    bool topDown = h < 0;
+    std::int64_t ah = h < 0 ? -static_cast<std::int64_t>(h) : h;
+    CheckSize(w, ah);
+    if (compression != 0 && !(compression == 3 && (bpp == 32 || bpp == 16))) throw Error("不支持压缩位图");
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) throw Error("不支持的位图颜色数");
+    std::vector<std::uint32_t> palette;
+    if (bpp <= 8) {
+        std::uint32_t n = used ? used : (1u << bpp);
+        if (n > 256) throw Error("位图无效");
+        size_t at = 14 + headerSize;
+        if (at + static_cast<size_t>(n) * 4 > d.size()) throw Error("位图无效");
+        for (std::uint32_t i = 0; i < n; ++i) palette.push_back(0xFF000000u | (Le32(d, at + 4 * i) & 0xFFFFFF));
+    }
+    std::uint64_t stride = ((static_cast<std::uint64_t>(w) * bpp + 31) / 32) * 4;
+    if (offset > d.size() || stride * ah > d.size() - offset) throw Error("位图数据不完整");
+    Image img;
+    img.width = w;
+    img.height = static_cast<int>(ah);
+    img.pixels.resize(static_cast<size_t>(w) * ah);
+    for (std::int64_t row = 0; row < ah; ++row) {
+        const auto* src = reinterpret_cast<const unsigned char*>(d.data() + offset + row * stride);
+        std::int64_t y = topDown ? row : ah - 1 - row;
+        std::uint32_t* dst = img.pixels.data() + y * w;
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t px = 0xFF000000u;
+            switch (bpp) {
+            case 32:
+            case 24: {
+                const unsigned char* p = src + x * (bpp / 8);
+                px |= (p[2] << 16) | (p[1] << 8) | p[0];
+                break;
+            }
+            default: {
+                unsigned bit = static_cast<unsigned>(x) * bpp;
+                unsigned v = (src[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+                px = v < palette.size() ? palette[v] : 0xFF000000u;
+                break;
+            }
+            }
+            dst[x] = px;
+        }
+    }
+    return img;
+}
+
+std::string EncodeBmp(const Image& image) {
+    if (image.IsEmpty()) return {};
+    CheckSize(image.width, image.height);
+    std::uint32_t stride = ((static_cast<std::uint32_t>(image.width) * 24 + 31) / 32) * 4;
+    std::uint32_t dataSize = stride * static_cast<std::uint32_t>(image.height);
+    std::string d;
+    d += "BM";
+    Put32(d, 54 + dataSize);
+    Put32(d, 0);
+    Put32(d, 54);
+    Put32(d, 40);
+    Put32(d, static_cast<std::uint32_t>(image.width));
+    Put32(d, static_cast<std::uint32_t>(image.height));
+    Put16(d, 1);
+    Put16(d, 24);
+    Put32(d, 0);
+    Put32(d, dataSize);
+    Put32(d, 3780);
+    Put32(d, 3780);
+    Put32(d, 0);
+    Put32(d, 0);
+    for (int y = image.height - 1; y >= 0; --y) {
+        const std::uint32_t* src = image.pixels.data() + static_cast<size_t>(y) * image.width;
+        size_t start = d.size();
+        for (int x = 0; x < image.width; ++x) {
+            d.push_back(static_cast<char>(src[x] & 0xFF));
+            d.push_back(static_cast<char>((src[x] >> 8) & 0xFF));
+            d.push_back(static_cast<char>((src[x] >> 16) & 0xFF));
+        }
+        d.append(stride - (d.size() - start), '\0');
+    }
+    return d;
+}
+
+void TfrPicture::Clear() {
+    kind_ = TfrGraphicKind::None;
+    data_.clear();
+    decoded_ = false;
+    image_ = Image{};
+}
+
+void TfrPicture::SetData(TfrGraphicKind kind, std::string data) {
+    kind_ = data.empty() ? TfrGraphicKind::None : kind;
+    data_ = std::move(data);
+    decoded_ = false;
+    image_ = Image{};
+}
+
+bool TfrPicture::LoadFromData(std::string data) {
+    auto starts = [&](const char* sig, size_t n, size_t at = 0) {
+        return data.size() >= at + n && std::memcmp(data.data() + at, sig, n) == 0;
+    };
+    TfrGraphicKind kind = TfrGraphicKind::None;
+    if (starts("BM", 2)) kind = TfrGraphicKind::Bitmap;
+    else if (starts("\xFF\xD8", 2)) kind = TfrGraphicKind::Jpeg;
+    else if (starts("\x00\x00\x01\x00", 4)) kind = TfrGraphicKind::Icon;
+    else if (starts(" EMF", 4, 40)) kind = TfrGraphicKind::Metafile;
+    if (kind == TfrGraphicKind::None) {
+        Clear();
+        return false;
+    }
+    SetData(kind, std::move(data));
+    return true;
+}
+
+bool TfrPicture::LoadFromFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Clear();
+        return false;
+    }
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return LoadFromData(std::move(data));
+}
+
+void TfrPicture::SetBitmap(const Image& image) { SetData(TfrGraphicKind::Bitmap, EncodeBmp(image)); }
+
+void TfrPicture::SetJpeg(const Image& image, int quality) { SetData(TfrGraphicKind::Jpeg, EncodeJpeg(image, quality)); }
+
+const Image& TfrPicture::Graphic() const {
+    if (!decoded_) {
+        decoded_ = true;
+        // A picture that cannot be decoded paints as an empty one rather than failing the page.
+        try {
+            if (kind_ == TfrGraphicKind::Bitmap) image_ = DecodeBmp(data_);
+            else if (kind_ == TfrGraphicKind::Jpeg) image_ = DecodeJpeg(data_);
+        } catch (const Error&) {
+            image_ = Image{};
+        }
+    }
+    return image_;
+}
+
+} // namespace vantaro

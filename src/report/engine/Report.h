@@ -1,0 +1,130 @@
+// The report document: design pages, data dictionary, published properties and events, and the
+// operations on templates (load, save, find, printer selection). Preparation, preview and the designer
+// are separate units that fail clearly until they exist.
+#pragma once
+
+#include "base/Variant.h"
+#include "report/engine/Page.h"
+#include "report/script/DataDictionary.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vantaro {
+
+class TfrBand;
+class TfrDataset;
+class TfrPreview;
+
+inline constexpr int kStreamVersion = 24;
+
+enum TfrPreviewZoom { pzDefault, pzPageWidth, pzOnePage, pzTwoPages };
+enum TfrReportType { rtSimple, rtMultiple };
+enum TfrPreviewButton { pbZoom = 1, pbLoad = 2, pbSave = 4, pbPrint = 8, pbFind = 16, pbHelp = 32, pbExit = 64,
+                        pbPageSetup = 128 };
+
+// Modal results of DesignReport.
+inline constexpr int mrCancel = 2;
+
+class TfrReport {
+public:
+    TfrReport();
+    virtual ~TfrReport();
+    TfrReport(const TfrReport&) = delete;
+    TfrReport& operator=(const TfrReport&) = delete;
+
+    // Published properties.
+    TfrDataset* Dataset = nullptr;
+    int DefaultCopies = 1;
+    bool DefaultCollate = true;
+    bool GrayedButtons = false;
+    TfrPreviewZoom InitialZoom = pzDefault;
+    bool MDIPreview = false;
+    bool ModalPreview = true;
+    bool ModifyPrepared = true;
+    TfrPreview* Preview = nullptr;
+    int PreviewButtons = pbZoom | pbLoad | pbSave | pbPrint | pbFind | pbHelp | pbExit;
+    bool PrintIfEmpty = true;
+    TfrReportType ReportType = rtSimple;
+    bool ShowPrintDialog = true;
+    bool ShowProgress = true;
+    bool StoreInDFM = false;
+    std::string Title;
+
+    // Published events.
+    std::function<void()> OnBeginDoc, OnEndDoc;
+    std::function<void(int pgNo)> OnBeginPage, OnEndPage;
+    std::function<void(TfrBand* band)> OnBeginBand, OnEndBand;
+    std::function<void(const std::string& parName, Variant& parValue)> OnGetValue;
+    std::function<void(std::vector<std::string>& memo, TfrView* view)> OnBeforePrint;
+    std::function<void(const std::string& name, const Variant& p1, const Variant& p2, const Variant& p3,
+                       Variant& val)> OnUserFunction;
+    std::function<void(int n)> OnProgress;
+    std::function<void(TfrBand* band)> OnBeginColumn;
+    std::function<void(int colNo, int& width)> OnPrintColumn;
+    std::function<void(TfrPage* page)> OnManualBuild;
+    std::function<void(TfrView* view)> OnObjectClick;
+    std::function<void(TfrView* view, int& cursor)> OnMouseOverObject;
+    std::function<void()> OnPrintReport;
+    std::function<void(TfrReport* sender)> OnCustomizeObject;
+
+    // Other fields.
+    TfrPages Pages;
+    TfrDataDictionary Dictionary;
+    bool UseDefaultPrinter = false;
+    bool DoublePass = false;
+    bool CanRebuild = false;
+    bool Terminated = false;
+    std::string PrinterName;
+    std::string FileName = "Untitled";
+    TfrPage* CurrentPage = nullptr;
+
+    // Deletes all pages, clears the dictionary, resets DoublePass.
+    void Clear();
+    // The whole template stream (version byte and pages part).
+    std::string SaveToStream() const;
+    // Reads a template; on any failure the report is left as it was and an Error says why. Objects of
+    // unregistered classes are the exception: the rest of the report is taken and the Error lists them.
+    void LoadFromStream(std::string_view data);
+    // False when the file does not exist; otherwise loads it (errors as LoadFromStream) and sets FileName.
+    bool LoadFromFile(const std::string& fileName);
+    // Writes beside the target and renames over it.
+    void SaveToFile(const std::string& fileName) const;
+    // Template files with a description (the designer's "new report" list).
+    void SaveTemplate(const std::string& fileName, const std::vector<std::string>& description,
+                      const TfrPicture* bitmap = nullptr) const;
+    void LoadTemplate(const std::string& fileName, std::vector<std::string>* description = nullptr,
+                      TfrPicture* bitmap = nullptr);
+    // The form-resource property "ReportForm".
+    std::string WriteReportForm() const;
+    void ReadReportForm(std::string_view data);
+
+    TfrView* FindObject(const std::string& name) const;
+    void SelectPrinter(const std::string& name);
+    bool ChangePrinter(int oldIndex, int newIndex);
+
+    // Operations of the band engine, preview, printing and designer.
+    bool PrepareReport();
+    void ShowReport();
+    void ShowPreparedReport();
+    void PrintPreparedReport(const std::string& pages, int copies, bool collate, int oddEven);
+    void LoadPreparedReport(const std::string& fileName);
+    void SavePreparedReport(const std::string& fileName);
+    int DesignReport();
+
+    // Hooks the later units install (band engine, preview, designer); unset means not available.
+    static std::function<bool(TfrReport&)> PrepareHook;
+    static std::function<void(TfrReport&)> ShowPreparedHook;
+    static std::function<int(TfrReport&)> DesignHook;
+
+private:
+    void ReadPagesPart(FrReader& r, int version);
+    void TakeContent(TfrReport& loaded);
+    void WritePagesPart(FrWriter& w) const;
+    friend class TfrTemplateReader;
+};
+
+} // namespace vantaro

@@ -1,0 +1,146 @@
+#include "report/engine/StreamIO.h"
+
+#include "base/Codec.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vantaro {
+
+void FrReader::Need(std::size_t n) const {
+    if (n > Remaining()) throw StreamError("报表文件已损坏: 数据意外结束");
+}
+
+void FrReader::Seek(std::size_t pos) {
+    if (pos > data_.size()) throw StreamError("报表文件已损坏: 位置超出文件");
+    pos_ = pos;
+}
+
+void FrReader::Skip(std::size_t n) {
+    Need(n);
+    pos_ += n;
+}
+
+std::uint8_t FrReader::U8() {
+    Need(1);
+    return static_cast<std::uint8_t>(data_[pos_++]);
+}
+
+std::uint16_t FrReader::U16() {
+    Need(2);
+    auto b = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
+    pos_ += 2;
+    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+}
+
+std::int32_t FrReader::I32() {
+    Need(4);
+    auto b = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
+    pos_ += 4;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+                                     (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
+}
+
+std::string_view FrReader::Bytes(std::size_t n) {
+    Need(n);
+    std::string_view r = data_.substr(pos_, n);
+    pos_ += n;
+    return r;
+}
+
+std::string FrReader::String(int v) {
+    if (v >= 23) {
+        std::uint16_t n = U16();
+        std::string_view bytes = Bytes(n);
+        U8();  // terminating zero
+        return GbToUtf8(bytes);
+    }
+    std::size_t end = data_.find('\0', pos_);
+    if (end == std::string_view::npos) throw StreamError("报表文件已损坏: 字符串没有结束");
+    std::string_view bytes = data_.substr(pos_, end - pos_);
+    pos_ = end + 1;
+    return GbToUtf8(bytes);
+}
+
+std::vector<std::string> FrReader::StringList(int v) {
+    std::vector<std::string> lines;
+    if (v >= 23) {
+        std::uint16_t count = U16();
+        if (count == 0) {
+            U8();
+            return lines;
+        }
+        // The count is only a hint; the separators decide. Every line costs at least three bytes, so
+        // the loop ends with the data.
+        for (;;) {
+            std::uint16_t n = U16();
+            lines.push_back(GbToUtf8(Bytes(n)));
+            if (U8() == 0) break;
+        }
+        return lines;
+    }
+    std::size_t end = data_.find('\0', pos_);
+    if (end == std::string_view::npos) throw StreamError("报表文件已损坏: 字符串列表没有结束");
+    std::string_view all = data_.substr(pos_, end - pos_);
+    pos_ = end + 1;
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t cr = all.find('\r', start);
+        if (cr == std::string_view::npos) {
+            lines.push_back(GbToUtf8(all.substr(start)));
+            break;
+        }
+        lines.push_back(GbToUtf8(all.substr(start, cr - start)));
+        start = cr + 1;
+    }
+    return lines;
+}
+
+void FrWriter::U16(std::uint16_t v) {
+    data_.push_back(static_cast<char>(v & 0xFF));
+    data_.push_back(static_cast<char>(v >> 8));
+}
+
+void FrWriter::I32(std::int32_t v) {
+    auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i) data_.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+}
+
+void FrWriter::PatchI32(std::size_t at, std::int32_t v) {
+    auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i) data_[at + i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+
+namespace {
+std::string Encoded(const std::string& utf8) {
+    std::string gb = Utf8ToGb(utf8);
+    // A counted string holds at most 65535 bytes; longer text is cut rather than written with a
+    // length that would misread everything after it.
+    if (gb.size() > std::numeric_limits<std::uint16_t>::max()) gb.resize(std::numeric_limits<std::uint16_t>::max());
+    return gb;
+}
+} // namespace
+
+void FrWriter::String(const std::string& utf8) {
+    std::string gb = Encoded(utf8);
+    U16(static_cast<std::uint16_t>(gb.size()));
+    data_.append(gb);
+    U8(0);
+}
+
+void FrWriter::StringList(const std::vector<std::string>& lines) {
+    // The count word is a hint only; lists longer than 65535 lines still read back through separators.
+    U16(static_cast<std::uint16_t>(std::min<std::size_t>(lines.size(), 0xFFFF)));
+    if (lines.empty()) {
+        U8(0);
+        return;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string gb = Encoded(lines[i]);
+        U16(static_cast<std::uint16_t>(gb.size()));
+        data_.append(gb);
+        U8(i + 1 < lines.size() ? 13 : 0);
+    }
+}
+
+} // namespace vantaro

@@ -1,0 +1,76 @@
+// Little-endian reading and writing of template streams: integers, the counted strings and string lists
+// in their two forms (before and from stream version 23), GB2312-family bytes on disk, UTF-8 in memory.
+// The reader checks every length against the bytes that remain.
+#pragma once
+
+#include "base/Error.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantaro {
+
+// Raised for any malformed or truncated template data.
+class StreamError : public Error {
+public:
+    using Error::Error;
+};
+
+class FrReader {
+public:
+    explicit FrReader(std::string_view data, std::size_t pos = 0) : data_(data), pos_(pos) {}
+
+    std::size_t Position() const { return pos_; }
+    std::size_t Size() const { return data_.size(); }
+    std::size_t Remaining() const { return data_.size() - pos_; }
+    bool AtEnd() const { return pos_ >= data_.size(); }
+    // Positions beyond the end are refused so a stored end position cannot lead outside the data.
+    void Seek(std::size_t pos);
+    void Skip(std::size_t n);
+    std::string_view Data() const { return data_; }
+
+    std::uint8_t U8();
+    std::uint16_t U16();
+    std::int16_t I16() { return static_cast<std::int16_t>(U16()); }
+    std::int32_t I32();
+    std::uint32_t U32() { return static_cast<std::uint32_t>(I32()); }
+    bool Bool16() { return U16() != 0; }
+    std::string_view Bytes(std::size_t n);
+
+    // Counted string of stream version v (new form when v >= 23).
+    std::string String(int v);
+    std::string NewString() { return String(24); }
+    std::vector<std::string> StringList(int v);
+
+private:
+    void Need(std::size_t n) const;
+    std::string_view data_;
+    std::size_t pos_;
+};
+
+class FrWriter {
+public:
+    std::size_t Position() const { return data_.size(); }
+    const std::string& Data() const { return data_; }
+    std::string& Data() { return data_; }
+
+    void U8(std::uint8_t v) { data_.push_back(static_cast<char>(v)); }
+    void U16(std::uint16_t v);
+    void I32(std::int32_t v);
+    void U32(std::uint32_t v) { I32(static_cast<std::int32_t>(v)); }
+    void Bool16(bool v) { U16(v ? 0xFFFF : 0); }
+    void Bytes(std::string_view b) { data_.append(b); }
+    // Writes a 32-bit value at an earlier position (end-position placeholders).
+    void PatchI32(std::size_t at, std::int32_t v);
+
+    // Strings are always written in the current (version 24) form.
+    void String(const std::string& utf8);
+    void StringList(const std::vector<std::string>& lines);
+
+private:
+    std::string data_;
+};
+
+} // namespace vantaro

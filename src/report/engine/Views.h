@@ -1,0 +1,351 @@
+// The report object model: objects with properties by name, the view classes that sit on a page (text,
+// picture, line, band, sub-report, dialog controls), their defaults, painting and stream bodies, and the
+// type-code factory.
+#pragma once
+
+#include "base/Error.h"
+#include "base/Variant.h"
+#include "platform/Canvas.h"
+#include "report/engine/Picture.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantaro {
+
+class FrReader;
+class FrWriter;
+class TfrPage;
+class TfrBand;
+
+// Colour value meaning "no colour".
+inline constexpr Color clNone = 0x1FFFFFFF;
+inline constexpr Color clWhite = 0xFFFFFF;
+inline constexpr Color clBlack = 0;
+inline constexpr Color clBtnFace = 0x8000000F;
+
+// Frame edges.
+inline constexpr int frftNone = 0, frftRight = 1, frftBottom = 2, frftLeft = 4, frftTop = 8;
+// Frame pen styles.
+inline constexpr int psSolid = 0, psDash = 1, psDot = 2, psDashDot = 3, psDashDotDot = 4, psDouble = 5;
+// Band alignment.
+inline constexpr int baNone = 0, baLeft = 1, baRight = 2, baCenter = 3, baWidth = 4, baBottom = 5, baTop = 6,
+                     baRest = 7;
+// Text alignment bits.
+inline constexpr int frtaLeft = 0, frtaRight = 1, frtaCenter = 2, frtaVertical = 4, frtaMiddle = 8, frtaDown = 16;
+
+// Object type codes.
+inline constexpr int gtMemo = 0, gtPicture = 1, gtBand = 2, gtSubReport = 3, gtLine = 4, gtAddIn = 10;
+
+// Common and class-specific flag bits.
+inline constexpr int flStretched = 1, flWordWrap = 2, flWordBreak = 4, flAutoSize = 8, flTextOnly = 16,
+                     flSuppressRepeated = 32, flHideZeros = 64, flUnderlines = 128, flRTLReading = 256;
+inline constexpr int flPictCenter = 2, flPictRatio = 4;
+inline constexpr int flBandNewPageAfter = 2, flBandPrintifSubsetEmpty = 4, flBandBreaked = 8,
+                     flBandOnFirstPage = 16, flBandOnLastPage = 32, flBandRepeatHeader = 64,
+                     flBandPrintChildIfInvisible = 128;
+inline constexpr int flWantHook = 0x8000;
+
+// Band kinds, stored in a band object's FrameTyp.
+enum TfrBandType : int {
+    btReportTitle, btReportSummary, btPageHeader, btPageFooter, btMasterHeader, btMasterData, btMasterFooter,
+    btDetailHeader, btDetailData, btDetailFooter, btSubDetailHeader, btSubDetailData, btSubDetailFooter,
+    btOverlay, btColumnHeader, btColumnFooter, btGroupHeader, btGroupFooter, btCrossHeader, btCrossData,
+    btCrossFooter, btChild, btNone
+};
+inline constexpr int kBandKindCount = 23;
+// Display name of a band kind ("报表标题" ...); "" outside 0..22.
+const char* BandKindName(int kind);
+// Vertical bands (cross header, data, footer).
+inline bool IsVerticalBand(int kind) { return kind >= btCrossHeader && kind <= btCrossFooter; }
+
+// Designer restriction bits.
+inline constexpr int frrfDontEditMemo = 1, frrfDontEditScript = 2, frrfDontEditContents = 4, frrfDontModify = 8,
+                     frrfDontSize = 16, frrfDontMove = 32, frrfDontDelete = 64;
+
+// Property kind words for the designer's inspector.
+inline constexpr std::uint16_t frdtSimple = 0, frdtCondition = 1, frdtInteger = 2, frdtBoolean = 8,
+                               frdtColor = 16, frdtEnum = 32, frdtHasEditor = 64, frdtSize = 128,
+                               frdtFrameWidth = 132, frdtName = 257, frdtString = 320, frdtDataField = 321;
+
+// Converts between the stored font style (bit 0 italic, bit 1 bold, bit 2 underline, bit 3 strike) and a font.
+int FontStyleToStored(const Font& f);
+void ApplyStoredFontStyle(Font& f, int stored);
+
+// Whether the engine draws for the designer or for output; painting differs (placeholders, white fill).
+enum class TfrDocMode { dmDesigning, dmPrinting };
+
+// Process-wide engine state read by painting and property access.
+struct TfrEngineState {
+    TfrDocMode DocMode = TfrDocMode::dmDesigning;
+    bool Preparing = false;        // a report is being prepared
+    bool FirstPassActive = false;  // first pass of a two-pass preparation: nothing is painted
+    bool BandTitles = false;       // designer option: band captions on tabs above the bands
+    // Turns a method argument into its value (the expression evaluator once it is connected); the
+    // default takes the argument as it is.
+    std::function<Variant(const Variant&)> Evaluate;
+};
+TfrEngineState& frEngine();
+
+struct TfrPropRec {
+    std::string Name;  // at most 32 characters
+    std::uint16_t Kind = 0;
+    std::function<void()> Editor;
+    std::vector<std::string> EnumNames;
+    std::vector<Variant> EnumValues;
+};
+
+// A toggle or command of the designer's context menu.
+struct TfrMenuItem {
+    std::string Caption;  // "-" for a separator
+    int Flag = 0;         // flag bit toggled by the item, 0 for commands
+    bool Enabled = true;
+};
+
+class TfrObject {
+public:
+    virtual ~TfrObject() = default;
+    // Unknown names are ignored on write and give Null on read; names are case-insensitive.
+    virtual void SetProperty(const std::string& name, const Variant& value);
+    virtual Variant GetProperty(const std::string& name) const;
+    virtual Variant CallMethod(const std::string& name, const Variant& p1, const Variant& p2, const Variant& p3);
+    virtual void DeclareProperties();
+
+    std::vector<TfrPropRec> PropertyList;
+    const TfrPropRec* FindPropertyRec(const std::string& name) const;
+
+protected:
+    TfrPropRec& AddProperty(const std::string& name, std::uint16_t kind);
+    void AddEnumProperty(const std::string& name, std::vector<std::string> names, std::vector<Variant> values);
+};
+
+class TfrView : public TfrObject {
+public:
+    TfrView();
+    ~TfrView() override;
+
+    // Runtime fields of painting and preparation.
+    std::uint8_t DrawLater = 0;
+    int SavedHeight = 0;
+    int SavedLeft = 0, SavedTop = 0, SavedWidth = 0, SavedHeightGeom = 0, SavedGapX = 0, SavedGapY = 0;
+    float SavedFrameWidth = 1.0f;
+    std::string NamePrefix = "View";
+    Canvas* PaintCanvas = nullptr;
+    Rect PaintRect;
+    std::vector<std::string> ExpandedMemo;
+    std::string BoundField;
+    std::uint8_t WriteMode = 0;
+
+    std::string Name;
+    std::uint8_t TypeCode = gtAddIn;
+    std::uint8_t StreamVersionHi = 2;
+    std::uint8_t StreamVersionLo = 0;
+    int ObjectId = 0;
+    std::uint8_t Unplaced = 0;
+    Rect HomeRect;
+    double ScaleX = 1.0, ScaleY = 1.0;
+    int OffsetX = 0, OffsetY = 0;
+    bool Printing = false;
+
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    std::uint16_t Flags = flStretched;
+    std::uint16_t FrameTyp = frftNone;
+    float FrameWidth = 1.0f;
+    Color FrameColor = clBlack;
+    std::uint16_t FrameStyle = psSolid;
+    Color FillColor = clNone;
+    std::int32_t Format;
+    std::string FormatString;
+    bool Visible = true;
+    int GapX = 2, GapY = 1;
+    std::uint8_t Restrictions = 0;
+    std::string Tag;
+    std::vector<std::string> Memo;
+    std::vector<std::string> Script;
+    std::uint8_t BandAlign = baNone;
+    TfrBand* Parent = nullptr;
+    TfrPage* OwnerPage = nullptr;   // dialog pages: the page whose window holds the control
+    TfrPage* ParentPage = nullptr;  // the design page that holds the object (set by TfrPage::Add)
+
+    void SetBounds(int left, int top, int width, int height);
+    // Name of the class for type code 10 objects and the stream.
+    virtual std::string ClassName() const { return "TfrView"; }
+
+    void SetProperty(const std::string& name, const Variant& value) override;
+    Variant GetProperty(const std::string& name) const override;
+    Variant CallMethod(const std::string& name, const Variant& p1, const Variant& p2, const Variant& p3) override;
+    void DeclareProperties() override;
+
+    virtual void PaintBackground();
+    virtual void PaintFrame();
+    // Takes content from a database blob value (bytes as a string; Null clears).
+    virtual void LoadFromBlob(const Variant& value);
+    virtual void HookNotify(TfrView* view);
+    virtual void AfterLoad();
+    virtual void BeginPaint();
+    virtual void EndPaint();
+    virtual void Paint(Canvas& canvas) = 0;
+    virtual void LoadFromStream(FrReader& r, int version);
+    virtual void SaveToStream(FrWriter& w);
+    virtual std::vector<TfrMenuItem> MenuItems() const;
+    // The outline for hit testing, including the frame; enlarged by 10 pixels on every side when asked.
+    virtual Rect ClipRegion(bool enlarged) const;
+
+    // Moves the object by its BandAlign within the page before it is painted.
+    void ApplyBandAlign();
+    // Generates NamePrefix + n, the first free among 1..10000 in the report (empty when none is free).
+    void CreateUniqueName();
+
+protected:
+    // Paint helpers for descendants: the designer or printing state the view paints in.
+    static bool Designing() { return frEngine().DocMode == TfrDocMode::dmDesigning; }
+    // A string-list property's methods (.ADD, .CLEAR ...) on list; true when name was one of them.
+    bool ListMethod(const std::string& listName, std::vector<std::string>& list, const std::string& name,
+                    const Variant& p1, const Variant& p2, Variant& result);
+    static Variant Eval(const Variant& v);
+};
+
+class TfrStretcheable : public TfrView {
+public:
+    std::uint8_t PaintMode = 0;  // 0 paint, 1 measure only, 2 paint the part of a split object
+    virtual int CalcHeight() { return Height; }
+    virtual int MinHeight() { return 1; }
+    virtual int RemainHeight() { return 0; }
+    Variant CallMethod(const std::string& name, const Variant& p1, const Variant& p2, const Variant& p3) override;
+};
+
+class TfrMemoView : public TfrStretcheable {
+public:
+    TfrMemoView();
+    std::string ClassName() const override { return "TfrMemoView"; }
+
+    Font MemoFont;
+    std::string LastText;
+    std::uint8_t Prewrapped = 0, ClipLines = 0;
+    int LineHeight = 0;
+    int LinesShown = 0;
+    std::uint8_t Measuring = 0;
+    int Alignment = frtaLeft;
+    int HighlightFontStyle = 2;  // stored encoding: bold
+    Color HighlightFontColor = clBlack;
+    Color HighlightFillColor = clWhite;
+    std::string HighlightCondition;
+    int LineSpacing = 2;
+    int CharSpacing = 0;
+
+    void SetProperty(const std::string& name, const Variant& value) override;
+    Variant GetProperty(const std::string& name) const override;
+    Variant CallMethod(const std::string& name, const Variant& p1, const Variant& p2, const Variant& p3) override;
+    void DeclareProperties() override;
+    void Paint(Canvas& canvas) override;
+    void LoadFromStream(FrReader& r, int version) override;
+    void SaveToStream(FrWriter& w) override;
+    std::vector<TfrMenuItem> MenuItems() const override;
+    void LoadFromBlob(const Variant& value) override;
+};
+
+class TfrLineView : public TfrStretcheable {
+public:
+    TfrLineView();
+    std::string ClassName() const override { return "TfrLineView"; }
+    void Paint(Canvas& canvas) override;
+    int CalcHeight() override { return Height; }
+    int MinHeight() override { return 1; }
+    int RemainHeight() override { return 0; }
+    Rect ClipRegion(bool enlarged) const override;
+};
+
+class TfrBandView : public TfrView {
+public:
+    TfrBandView();
+    std::string ClassName() const override { return "TfrBandView"; }
+
+    std::string ChildBand;
+    std::string Master;
+    int Columns = 1;
+    int ColumnWidth = 200;
+    int ColumnGap = 20;
+    int NewColumnAfter = 1;
+
+    int BandType() const { return FrameTyp; }
+    void SetBandType(int kind) { FrameTyp = static_cast<std::uint16_t>(kind & 0x7F); }
+
+    void SetProperty(const std::string& name, const Variant& value) override;
+    Variant GetProperty(const std::string& name) const override;
+    void DeclareProperties() override;
+    void Paint(Canvas& canvas) override;
+    void LoadFromStream(FrReader& r, int version) override;
+    void SaveToStream(FrWriter& w) override;
+    std::vector<TfrMenuItem> MenuItems() const override;
+    Rect ClipRegion(bool enlarged) const override;
+    // The caption tab shown with the designer's BandTitles option.
+    Rect TitleRect() const;
+};
+
+class TfrSubReportView : public TfrView {
+public:
+    TfrSubReportView();
+    std::string ClassName() const override { return "TfrSubReportView"; }
+    int SubPage = 0;
+    void SetProperty(const std::string& name, const Variant& value) override;
+    Variant GetProperty(const std::string& name) const override;
+    void Paint(Canvas& canvas) override;
+    void LoadFromStream(FrReader& r, int version) override;
+    void SaveToStream(FrWriter& w) override;
+};
+
+class TfrPictureView : public TfrView {
+public:
+    TfrPictureView();
+    std::string ClassName() const override { return "TfrPictureView"; }
+    TfrPicture Picture;
+    std::uint8_t BlobType = 0;  // 0 btBMP, 1 btJPG, 2 btICO, 3 btWMF
+
+    void SetProperty(const std::string& name, const Variant& value) override;
+    Variant GetProperty(const std::string& name) const override;
+    Variant CallMethod(const std::string& name, const Variant& p1, const Variant& p2, const Variant& p3) override;
+    void DeclareProperties() override;
+    void Paint(Canvas& canvas) override;
+    void LoadFromStream(FrReader& r, int version) override;
+    void SaveToStream(FrWriter& w) override;
+    std::vector<TfrMenuItem> MenuItems() const override;
+    void LoadFromBlob(const Variant& value) override;
+    // Where the graphic goes inside the paint rectangle, by the Stretched, KeepAspect and Center flags.
+    Rect TargetRect() const;
+};
+
+// A dialog-page control; the program creates none, the model keeps their place in templates.
+class TfrControl : public TfrView {
+public:
+    TfrControl();
+    std::string ClassName() const override { return "TfrControl"; }
+    virtual void PaintControl(Canvas& canvas);
+    void Paint(Canvas& canvas) override;
+};
+
+class TfrNonVisualControl : public TfrControl {
+public:
+    TfrNonVisualControl();
+    std::string ClassName() const override { return "TfrNonVisualControl"; }
+    void PaintControl(Canvas& canvas) override;
+};
+
+// Raised by the factory for a class name that is not registered.
+class ClassNotFoundError : public Error {
+public:
+    explicit ClassNotFoundError(std::string name)
+        : Error("Class not found: " + name), ClassName(std::move(name)) {}
+    std::string ClassName;
+};
+
+using TfrViewFactory = std::function<std::unique_ptr<TfrView>()>;
+// Registers a class for type code 10 under its class name (case-insensitive).
+void frRegisterObject(const std::string& className, TfrViewFactory factory);
+// Creates a view from a type code (0-4) or, for code 10, from a registered class name; the view gets the
+// next ObjectId. Throws ClassNotFoundError for unknown names and Error for unknown codes.
+std::unique_ptr<TfrView> frCreateObject(int typeCode, const std::string& className = {});
+
+} // namespace vantaro

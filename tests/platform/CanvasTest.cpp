@@ -1,0 +1,120 @@
+#include "QtTestApp.h"
+#include "platform/Metafile.h"
+#include "platform/qt/QtCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+using namespace vantaro;
+
+namespace {
+
+QImage WhiteImage(int w, int h, int dpi) {
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.setDotsPerMeterX(static_cast<int>(dpi / 0.0254 + 0.5));
+    img.setDotsPerMeterY(static_cast<int>(dpi / 0.0254 + 0.5));
+    img.fill(Qt::white);
+    return img;
+}
+
+bool IsWhite(const QImage& img, int x, int y) { return img.pixel(x, y) == qRgb(255, 255, 255); }
+
+int InkInRect(const QImage& img, QRect r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (!IsWhite(img, x, y)) ++n;
+    return n;
+}
+
+void Scene(Canvas& c) {
+    c.FillRect({10, 10, 20, 20}, 0x0000FF);  // red in 0x00BBGGRR
+    c.SetPen({0x000000, 1, PenStyle::Solid});
+    c.Line(30, 5, 30, 25);
+    c.Save();
+    c.SetFont(Font{"Arial", 12});
+    Rect clip{40, 0, 50, 40};
+    c.TextOut(40, 10, "WWWWWWWW", &clip);
+    c.Restore();
+}
+
+} // namespace
+
+TEST(QtCanvas, DrawsInLogicalPixelsAtAnyDeviceResolution) {
+    EnsureGuiApp();
+    for (int dpi : {96, 192}) {
+        SCOPED_TRACE(dpi);
+        const int k = dpi / 96;
+        QImage img = WhiteImage(100 * k, 40 * k, dpi);
+        {
+            QtCanvas canvas(&img);
+            Scene(canvas);
+        }
+        // The filled square covers exactly logical pixels 10..19.
+        EXPECT_EQ(img.pixel(10 * k, 10 * k), qRgb(255, 0, 0));
+        EXPECT_EQ(img.pixel(20 * k - 1, 20 * k - 1), qRgb(255, 0, 0));
+        EXPECT_TRUE(IsWhite(img, 20 * k, 20 * k));
+        EXPECT_TRUE(IsWhite(img, 10 * k - 1, 10 * k - 1));
+        // The vertical line lies on column 30.
+        EXPECT_FALSE(IsWhite(img, 30 * k, 15 * k));
+        EXPECT_TRUE(IsWhite(img, 32 * k, 15 * k));
+        // Text is drawn inside its clip and nowhere to the right of it.
+        EXPECT_GT(InkInRect(img, QRect(40 * k, 0, 10 * k, 40 * k)), 0);
+        EXPECT_EQ(InkInRect(img, QRect(50 * k, 0, 50 * k, 40 * k)), 0);
+    }
+}
+
+TEST(QtCanvas, MeasuresTextInLogicalPixels) {
+    EnsureGuiApp();
+    QImage img = WhiteImage(10, 10, 300);
+    QtCanvas canvas(&img);
+    canvas.SetFont(Font{"Arial", 10});
+    int w1 = canvas.TextWidth("abc");
+    int w2 = canvas.TextWidth("abcabc");
+    EXPECT_GT(w1, 10);
+    EXPECT_NEAR(w2, 2 * w1, 1);
+    FontMetrics m = canvas.GetFontMetrics();
+    // 10 points = 13.3 logical pixels of em height, whatever the device's 300 dpi.
+    EXPECT_GE(m.height, 13);
+    EXPECT_LE(m.height, 18);
+    EXPECT_EQ(m.height, m.ascent + m.descent);
+}
+
+TEST(Metafile, ReplayReproducesTheDrawingAndKeepsTargetState) {
+    EnsureGuiApp();
+    QImage direct = WhiteImage(100, 40, 96);
+    {
+        QtCanvas canvas(&direct);
+        Scene(canvas);
+    }
+    Metafile mf;
+    Scene(mf);
+    mf.Restore();  // unbalanced: must not pop the target's state on replay
+    QImage replayed = WhiteImage(100, 40, 96);
+    {
+        QtCanvas canvas(&replayed);
+        Pen before{0x00FF00, 3, PenStyle::Dot};
+        canvas.SetPen(before);
+        mf.Play(canvas);
+        EXPECT_EQ(canvas.GetPen(), before);
+    }
+    EXPECT_EQ(direct, replayed);
+}
+
+TEST(Metafile, MeasuresThroughTheReferenceCanvas) {
+    EnsureGuiApp();
+    QImage img = WhiteImage(10, 10, 96);
+    QtCanvas ref(&img);
+    Metafile mf(&ref);
+    Font f{"Courier New", 20};
+    mf.SetFont(f);
+    ref.SetFont(f);
+    EXPECT_EQ(mf.TextWidth("hello"), ref.TextWidth("hello"));
+    int courier = ref.TextWidth("hello");
+    ref.SetFont(Font{"Arial", 8});
+    // The recorded font is measured, not whatever the reference canvas holds now.
+    EXPECT_EQ(mf.TextWidth("hello"), courier);
+    // Measuring leaves the reference canvas's own font alone.
+    EXPECT_EQ(ref.GetFont().size, 8);
+}
