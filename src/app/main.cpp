@@ -1,14 +1,13 @@
 // Program entry: create the main window and run the message loop.
-#include <QApplication>
-#include <QMainWindow>
+#include "app/ErrorReport.h"
+#include "app/TMain.h"
+#include "platform/qt/QtPlatform.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow main;
-    main.setObjectName("Main");
-    main.setWindowTitle(QString::fromUtf8("报表"));
-    main.resize(688, 420);
+    vantaro::TApplication app(argc, argv);
+    vantaro::InstallFontSubstitutions();
+    vantaro::TMain main;
     main.show();
     return app.exec();
 }

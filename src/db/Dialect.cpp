@@ -1,6 +1,7 @@
 #include "db/Dialect.h"
 
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,9 +113,64 @@ public:
         return s_.substr(i, j - i);
     }
 
+    // Index of the parenthesis closing the one at `open`, skipping literals, comments and bracketed
+    // names; npos when it never closes.
+    std::size_t MatchingParen(std::size_t open) const
+    {
+        int depth = 0;
+        std::size_t i = open;
+        while (i < s_.size()) {
+            if (std::size_t n = OpaqueLength(i)) {
+                i += n;
+                continue;
+            }
+            const char c = s_[i];
+            if (c == '[') {
+                std::size_t j = i + 1;
+                while (j < s_.size() && !(s_[j] == ']' && (j + 1 >= s_.size() || s_[j + 1] != ']')))
+                    j += s_[j] == ']' ? 2 : 1;
+                i = j + 1;
+                continue;
+            }
+            if (c == '(')
+                ++depth;
+            else if (c == ')' && --depth == 0)
+                return i;
+            ++i;
+        }
+        return std::string_view::npos;
+    }
+
 private:
     std::string_view s_;
 };
+
+// The T-SQL call `name(args)` written for PostgreSQL, args already adapted; nothing when the
+// function needs no rewriting.
+std::optional<std::string> PostgresCall(std::string_view name, const std::string& args)
+{
+    for (const char* part : {"year", "month", "day"})
+        if (EqualsNoCase(name, part)) {
+            std::string upper;
+            for (const char* p = part; *p; ++p)
+                upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+            // EXTRACT yields a double; the callers compare and group by whole numbers.
+            return "CAST(EXTRACT(" + upper + " FROM " + args + ") AS INTEGER)";
+        }
+    if (EqualsNoCase(name, "isnull"))
+        return "COALESCE(" + args + ")";
+    // LEN does not count trailing blanks.
+    if (EqualsNoCase(name, "len"))
+        return "LENGTH(RTRIM(" + args + "))";
+    if (EqualsNoCase(name, "getdate")) {
+        for (char c : args)
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                return std::nullopt;
+        // The server's local time without a zone, as GETDATE gives it.
+        return std::string("LOCALTIMESTAMP");
+    }
+    return std::nullopt;
+}
 
 struct PendingLimit {
     int Depth;
@@ -158,7 +214,9 @@ std::string AdaptSql(std::string_view sql, TSqlDialect d)
                 }
                 name += sql[j++];
             }
-            if (!brackets || !closed) {
+            // SQLite reads [a]]b] as [a] followed by junk: such names go in double quotes.
+            const bool quote = brackets || (d == TSqlDialect::SQLite && name.find(']') != std::string::npos);
+            if (!quote || !closed) {
                 std::size_t end = closed ? j + 1 : sql.size();
                 out.append(sql.substr(i, end - i));
                 i = end;
@@ -237,6 +295,21 @@ std::string AdaptSql(std::string_view sql, TSqlDialect d)
                     }
                 }
             }
+            const bool qualified = i > 0 && sql[i - 1] == '.';
+            if (d == TSqlDialect::PostgreSQL && wordStart && !qualified) {
+                std::size_t open = scan.SkipSpace(i + word.size());
+                if (open < sql.size() && sql[open] == '(') {
+                    std::size_t close = scan.MatchingParen(open);
+                    if (close != std::string_view::npos) {
+                        std::string args = AdaptSql(sql.substr(open + 1, close - open - 1), d);
+                        if (auto call = PostgresCall(word, args)) {
+                            out += *call;
+                            i = close + 1;
+                            continue;
+                        }
+                    }
+                }
+            }
             if (d == TSqlDialect::SQLite && wordStart && EqualsNoCase(word, "isnull")) {
                 // SQLite parses ISNULL as the postfix operator, so the call never reaches a
                 // function of that name; IFNULL is the same function.
@@ -271,7 +344,8 @@ std::string AdaptSql(std::string_view sql, TSqlDialect d)
 std::string QuoteName(std::string_view name, TSqlDialect d)
 {
     char open = '"', close = '"';
-    if (d == TSqlDialect::SqlServer || d == TSqlDialect::SQLite) {
+    // SQLite has no escape for "]" inside brackets, so it gets the standard quotes.
+    if (d == TSqlDialect::SqlServer) {
         open = '[';
         close = ']';
     }

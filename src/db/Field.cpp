@@ -206,4 +206,16 @@ std::string TField::Text() const
     return AsString();
 }
 
+std::string TField::AsStringAt(int row) const
+{
+    TRecordReader reader(*dataSet_, row);
+    return AsString();
+}
+
+std::string TField::DisplayTextAt(int row) const
+{
+    TRecordReader reader(*dataSet_, row);
+    return DisplayText();
+}
+
 } // namespace vantaro

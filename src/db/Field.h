@@ -67,6 +67,9 @@ public:
     std::string DisplayText() const;
     // Text for editing: the value without display formatting.
     std::string Text() const;
+    // The same texts at a row (0-based) other than the current one, without moving the dataset.
+    std::string AsStringAt(int row) const;
+    std::string DisplayTextAt(int row) const;
 
 private:
     TQuery* dataSet_;

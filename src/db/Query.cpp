@@ -337,9 +337,34 @@ const TFieldDef& TQuery::FieldDefs(int index) const
 TCell TQuery::CurrentCell(int column) const
 {
     CheckActive();
-    if (result_.RowCount() == 0)
+    const std::size_t row = readRow_.value_or(row_);
+    // A reader left pointing past a result that shrank reads nulls rather than foreign memory.
+    if (row >= result_.RowCount())
         return {};
-    return result_.Get(column, row_);
+    return result_.Get(column, row);
+}
+
+TCell TQuery::CellAt(int column, int row) const
+{
+    CheckActive();
+    if (row < 0 || static_cast<std::size_t>(row) >= result_.RowCount())
+        throw Error("Record index out of range (" + std::to_string(row) + ")");
+    return result_.Get(column, static_cast<std::size_t>(row));
+}
+
+TRecordReader::TRecordReader(const TQuery& query, int row) : query_(query), saved_(query.readRow_)
+{
+    Go(row);
+}
+
+TRecordReader::~TRecordReader() { query_.readRow_ = saved_; }
+
+void TRecordReader::Go(int row)
+{
+    query_.CheckActive();
+    if (row < 0 || static_cast<std::size_t>(row) >= query_.result_.RowCount())
+        throw Error("Record index out of range (" + std::to_string(row) + ")");
+    query_.readRow_ = static_cast<std::size_t>(row);
 }
 
 void TQuery::DataEvent(TDataEvent event, int distance)

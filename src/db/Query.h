@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,13 +124,17 @@ public:
     // Tells the bound controls that field properties (labels, widths, visibility) changed.
     void NotifyLayoutChanged() { DataEvent(TDataEvent::LayoutChanged); }
 
-    // For TField: the current record's value of a column (a null cell on an empty result).
+    // For TField: the current record's value of a column (a null cell on an empty result), or the
+    // value at the row a TRecordReader points the fields to.
     TCell CurrentCell(int column) const;
+    // A column's value at a row (0-based) without moving; throws when the row is out of range.
+    TCell CellAt(int column, int row) const;
     const TResultSet& Result() const { return result_; }
     void CheckActive() const;
 
 private:
     friend class TDataSource;
+    friend class TRecordReader;
     void DataEvent(TDataEvent event, int distance = 0);
     void MovedBy(int distance);
 
@@ -146,6 +151,25 @@ private:
     int disableCount_ = 0;
     bool activeWhenDisabled_ = false;
     std::uint64_t generation_ = 0;
+    // Set by a TRecordReader: the row fields read instead of the current one.
+    mutable std::optional<std::size_t> readRow_;
+};
+
+// Lets code that paints or totals rows read the fields of any record without moving the dataset:
+// while it lives the fields read the row it points to. The cursor, Bof/Eof and the bound controls
+// are untouched and nothing is notified. Readers nest; each puts back what it found.
+class TRecordReader {
+public:
+    TRecordReader(const TQuery& query, int row);
+    ~TRecordReader();
+    TRecordReader(const TRecordReader&) = delete;
+    TRecordReader& operator=(const TRecordReader&) = delete;
+    // Points the fields to another row (0-based); throws when it is out of range.
+    void Go(int row);
+
+private:
+    const TQuery& query_;
+    std::optional<std::size_t> saved_;
 };
 
 } // namespace vantaro

@@ -26,7 +26,22 @@ TEST(DialectTest, SqlServerTextIsAdaptedToTheEngine)
         {D::SQLite, "select ISNULL (a, 0), b isnull, isnull_x(1) from t", "select ifnull (a, 0), b isnull, isnull_x(1) from t"},
         {D::PostgreSQL, "select top 2 [金额], [a\"b] from [表] where x = '[y]'",
          "select \"金额\", \"a\"\"b\" from \"表\" where x = '[y]' limit 2"},
+        {D::SQLite, "select [a]]b], [c] from t", "select \"a]b\", [c] from t"},
+        // T-SQL functions the saved queries use, rewritten for PostgreSQL with their arguments.
+        {D::PostgreSQL, "select MONTH(d), year (t.d), Day(x) from t",
+         "select CAST(EXTRACT(MONTH FROM d) AS INTEGER), CAST(EXTRACT(YEAR FROM t.d) AS INTEGER), "
+         "CAST(EXTRACT(DAY FROM x) AS INTEGER) from t"},
+        {D::PostgreSQL, "select month(isnull(max(d), getdate())) from t where len([名称]) > 2",
+         "select CAST(EXTRACT(MONTH FROM COALESCE(max(d), LOCALTIMESTAMP)) AS INTEGER) from t "
+         "where LENGTH(RTRIM(\"名称\")) > 2"},
+        {D::PostgreSQL, "select year(d) from t where s = 'month(x)' -- day(y)\n",
+         "select CAST(EXTRACT(YEAR FROM d) AS INTEGER) from t where s = 'month(x)' -- day(y)\n"},
+        {D::PostgreSQL, "select month(substring(s, 1, ')')) , d.day(1), day, yearly(d) from t",
+         "select CAST(EXTRACT(MONTH FROM substring(s, 1, ')')) AS INTEGER) , d.day(1), day, yearly(d) from t"},
+        {D::PostgreSQL, "select month(d from t", "select month(d from t"},
+        {D::PostgreSQL, "select top 1 getdate(), a isnull from t", "select LOCALTIMESTAMP, a isnull from t limit 1"},
         {D::SqlServer, "select top 2 [a] from t", "select top 2 [a] from t"},
+        {D::SqlServer, "select month(d) from t", "select month(d) from t"},
         {D::Other, "select top 2 [a] from t", "select top 2 [a] from t"},
     };
     for (const Case& c : cases)
@@ -37,6 +52,7 @@ TEST(DialectTest, NamesAreQuotedForTheDialect)
 {
     EXPECT_EQ(QuoteName("科室]x", TSqlDialect::SqlServer), "[科室]]x]");
     EXPECT_EQ(QuoteName("a\"b", TSqlDialect::PostgreSQL), "\"a\"\"b\"");
+    EXPECT_EQ(QuoteName("科室]x", TSqlDialect::SQLite), "\"科室]x\"");
     EXPECT_EQ(SelectFirstRows("a from t", 3, TSqlDialect::SqlServer), "select top 3 a from t");
     EXPECT_EQ(SelectFirstRows("a from t", 3, TSqlDialect::SQLite), "select a from t limit 3");
     TSqlDialect d;

@@ -253,6 +253,43 @@ TEST_P(QueryTest, DataSourceHearsOpenScrollAndCloseUnlessControlsAreDisabled)
     EXPECT_FALSE(link.Active());
 }
 
+TEST_P(QueryTest, RecordReaderReadsOtherRowsWithoutMovingOrNotifying)
+{
+    TDataSource source;
+    source.SetDataSet(query_.get());
+    RecordingLink link;
+    link.SetDataSource(&source);
+    OpenVisits();
+    query_->Next();
+    query_->Next();
+    query_->Next(); // Eof on the last row
+    int scrolls = 0;
+    query_->AfterScroll.Set([&](TQuery&) { ++scrolls; });
+    link.events.clear();
+    TField& id = query_->Fields(0);
+    {
+        TRecordReader reader(*query_, 0);
+        EXPECT_EQ(id.AsInteger(), 1);
+        {
+            TRecordReader inner(*query_, 1);
+            EXPECT_EQ(id.AsString(), "2");
+        }
+        EXPECT_EQ(id.AsInteger(), 1); // the inner reader put back what it found
+        EXPECT_THROW(reader.Go(3), Error);
+        EXPECT_EQ(id.DisplayTextAt(1), "2");
+        EXPECT_EQ(id.AsInteger(), 1);
+    }
+    EXPECT_EQ(id.AsInteger(), 3);
+    EXPECT_EQ(id.AsStringAt(0), "1");
+    EXPECT_EQ(query_->CellAt(0, 1).Int, 2);
+    EXPECT_THROW(query_->CellAt(0, -1), Error);
+    EXPECT_EQ(query_->RecNo(), 3);
+    EXPECT_TRUE(query_->Eof());
+    EXPECT_FALSE(query_->Bof());
+    EXPECT_EQ(scrolls, 0);
+    EXPECT_TRUE(link.events.empty());
+}
+
 TEST_P(QueryTest, LaterEventHandlerCallsTheOneItReplaced)
 {
     std::vector<std::string> calls;
@@ -312,6 +349,17 @@ TEST_P(QueryTest, SqlServerTextRunsOnTheEngine)
     OpenSql("select count(*) from (select top 1 编号 from " + table_ + ") t");
     EXPECT_EQ(query_->Fields(0).AsInteger(), 1);
     EXPECT_EQ(db_.Dialect(), backend_ == Backend::Sqlite ? TSqlDialect::SQLite : TSqlDialect::PostgreSQL);
+
+    // The date parts, ISNULL, LEN and GETDATE of the saved queries.
+    OpenSql("select YEAR(就诊时间), MONTH(就诊时间), DAY(就诊时间), ISNULL(金额, 0), LEN(姓名), "
+            "YEAR(GETDATE()) from " + table_ + " where 编号 = 2");
+    ASSERT_EQ(query_->RecordCount(), 1);
+    EXPECT_EQ(query_->Fields(0).AsInteger(), 2003);
+    EXPECT_EQ(query_->Fields(1).AsInteger(), 10);
+    EXPECT_EQ(query_->Fields(2).AsInteger(), 13);
+    EXPECT_EQ(query_->Fields(3).AsFloat(), 0);
+    EXPECT_EQ(query_->Fields(4).AsInteger(), 2);
+    EXPECT_GE(query_->Fields(5).AsInteger(), 2024);
 }
 
 TEST_P(QueryTest, WrongPasswordGivesTheEngineMessage)

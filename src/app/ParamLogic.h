@@ -1,0 +1,39 @@
+// The rules of the parameter panel that need no widgets: default values with their date macros, the
+// initial value of a control, the date editor's value text, and where the controls stand.
+#pragma once
+
+#include "app/QueryReader.h"
+
+#include <array>
+#include <string>
+
+namespace vantaro {
+
+struct TCalendarDate {
+    int Year = 2000;
+    int Month = 1;
+    int Day = 1;
+};
+
+TCalendarDate CurrentDate();
+
+// "[TODAY] 00:00:00" -> "2003-10-12 00:00:00" on 2003-10-12. `def` is already upper case.
+std::string ExpandDefault(const std::string& def, const TCalendarDate& today);
+
+// The value a used slot's control opens with: the remembered start or end value for the "B" and
+// "E" flags when there is one, otherwise the expanded default.
+std::string InitialValue(const TQryPack& slot, const std::string& rememberedStart,
+                         const std::string& rememberedEnd, const TCalendarDate& today);
+
+// What a date editor holding `editorText` gives back: the text of a valid date-time other than
+// 2000-01-01 00:00:00, otherwise empty. A date without its time counts as midnight and reads back
+// as the date alone, so an unfilled time never reaches the SQL.
+std::string DateEditorValue(const std::string& editorText);
+
+// Top of each slot's control on the panel, -1 for slots not used: used slots in index order, 30 apart.
+std::array<int, kSlotCount> LayoutTops(const TSlots& slots);
+
+// Height of the strip above the result tabs for `parameterCount` placeholders.
+inline int ParamPanelHeight(int parameterCount) { return 30 * parameterCount + 28; }
+
+} // namespace vantaro

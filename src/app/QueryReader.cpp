@@ -1,0 +1,101 @@
+#include "app/QueryReader.h"
+
+#include "base/Error.h"
+#include "base/TextOps.h"
+
+#include <climits>
+
+namespace vantaro {
+
+std::int32_t StrToInt(const std::string& text)
+{
+    const std::string t = Trim(text);
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+        negative = t[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    const std::size_t digitsStart = i;
+    for (; i < t.size(); ++i) {
+        if (t[i] < '0' || t[i] > '9')
+            break;
+        value = value * 10 + (t[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            break;
+    }
+    if (i == digitsStart || i != t.size() || value > static_cast<long long>(INT_MAX) + negative)
+        throw Error("'" + text + "' is not a valid integer value");
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+std::string NormalizeQueryText(const std::string& fileText)
+{
+    return ReplaceAll(ReplaceAll(fileText, "\r\n", " "), "\t", " ");
+}
+
+bool IsCrossTab(const std::string& queryText)
+{
+    return UpperCase(queryText).find("CROSS") != std::string::npos;
+}
+
+int ReadPlaceholders(const std::string& queryText, TSlots& slots, const std::string& queryName,
+                     const std::function<void(TQryPack&)>& lookup)
+{
+    int count = 0;
+    for (int k = 1;; ++k) {
+        const std::string block = Between(queryText, "{", "}", k);
+        if (block.empty())
+            break;
+        const std::string name = Between(block, "<", ">", 1);
+        const std::string indexText = Between(block, "<", "|", 1);
+        const std::int32_t index = StrToInt(indexText);
+        // Eight slots exist; an index beyond them must not write past the array.
+        if (index < 0 || index >= kSlotCount)
+            throw Error("查询“" + queryName + "”的参数 <" + name + "> 的序号 " + indexText +
+                        " 不在 0 到 7 之间");
+        TQryPack& slot = slots[static_cast<std::size_t>(index)];
+        slot.Fragment = block;
+        slot.Name = name;
+        slot.Index = index;
+        slot.Tip = FieldOf(block, "|", 2);
+        slot.Key = FieldOf(block, "|", 3);
+        slot.Default = UpperCase(FieldOf(block, "|", 4));
+        slot.Flag = UpperCase(AfterNth(name, "|", 4));
+        if (lookup)
+            lookup(slot);
+        slot.Used = true;
+        ++count;
+    }
+    return count;
+}
+
+TCrossDef ReadCrossDefinition(const std::string& text)
+{
+    TCrossDef def;
+    std::string copy = Trim(text);
+    for (int round = 0; round < 10; ++round) {
+        const std::string word = UpperCase(FieldOf(copy, " ", 1));
+        copy = Trim(AfterNth(copy, " ", 1));
+        if (word == "WHERE")
+            break;
+        const std::string value = FieldOf(copy, " ", 1);
+        if (word == "CROSS")
+            def.Table = value;
+        else if (word == "GROUPBY")
+            def.GroupField = value;
+        else if (word == "CASE")
+            def.CaseField = value;
+        else if (word == "SUM")
+            def.SumField = value;
+        copy = Trim(AfterNth(copy, " ", 1));
+    }
+    const std::string upper = UpperCase(text);
+    const std::size_t where = upper.find("WHERE");
+    if (where != std::string::npos)
+        def.Condition = AfterNth(text.substr(where), " ", 1);
+    return def;
+}
+
+} // namespace vantaro

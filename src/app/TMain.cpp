@@ -1,0 +1,796 @@
+#include "app/TMain.h"
+
+#include "app/ColumnFit.h"
+#include "app/Dictionary.h"
+#include "app/ErrorReport.h"
+#include "app/ParamLogic.h"
+#include "app/TDictEdit.h"
+#include "app/TSQLMade.h"
+#include "app/TSetDialog.h"
+#include "app/TcustomParam.h"
+#include "base/Error.h"
+#include "base/IniFile.h"
+#include "base/File.h"
+#include "base/TextOps.h"
+#include "db/DataSource.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "grid/DBGridEhWidget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QKeyEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace vantaro {
+
+namespace {
+
+const char* const kNoQuery = "你还没有选择报表";
+const char* const kRestoreCaption = "恢复(ESC)";
+const char* const kRootText = "所有报表";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const char* s) { return QString::fromUtf8(s); }
+
+QFont PixelFont(const char* face, int pixels)
+{
+    QFont f(QString::fromUtf8(face));
+    f.setPixelSize(pixels);
+    return f;
+}
+
+QWidget* Panel(const char* name, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+template <class Layout>
+Layout* Tight(Layout* layout)
+{
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// Milliseconds since system start, wrapping like the 32-bit tick count it stands for.
+std::uint32_t TickCount()
+{
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(QDeadlineTimer::current().deadline()) & 0xFFFFFFFFu);
+}
+
+// The three tree icons: library root, query, selected query.
+QIcon TreeIcon(int which)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (which == 0) {
+        p.setBrush(QColor(0xE8, 0xB8, 0x40));
+        p.setPen(QColor(0x90, 0x68, 0x10));
+        p.drawRect(1, 4, 14, 10);
+        p.drawRect(1, 2, 6, 3);
+    } else {
+        p.setBrush(which == 2 ? QColor(0xFF, 0xF0, 0x90) : QColor(Qt::white));
+        p.setPen(QColor(0x30, 0x50, 0x90));
+        p.drawRect(3, 1, 10, 14);
+        for (int y = 4; y <= 11; y += 3)
+            p.drawLine(5, y, 11, y);
+    }
+    return QIcon(pm);
+}
+
+} // namespace
+
+namespace {
+// Reports a left press after the bar has handled it, so the tab it switched to is already active.
+class TTabBar : public QTabBar {
+public:
+    TTabBar(QWidget* parent, std::function<void()> onLeftPress) : QTabBar(parent), onLeftPress_(std::move(onLeftPress)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        QTabBar::mousePressEvent(event);
+        if (event->button() == Qt::LeftButton)
+            onLeftPress_();
+    }
+
+private:
+    std::function<void()> onLeftPress_;
+};
+} // namespace
+
+TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent)
+{
+    setTabBar(new TTabBar(this, [this] { emit leftPressed(); }));
+}
+
+TMain::TMain(const std::string& programFolder, QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Main"));
+    namespace fs = std::filesystem;
+    std::string folder = programFolder.empty() ? QCoreApplication::applicationDirPath().toStdString() : programFolder;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    programFolder_ = folder;
+    libraryPath_ = programFolder_ + "查询库";
+    iniPath_ = programFolder_ + "vantaro.ini";
+
+    BuildWidgets();
+    BuildMenus();
+
+    // Start-up order: tree, parameter controls, database, configuration.
+    Guarded([&] { FillTree(); });
+    for (int i = 0; i < kSlotCount; ++i) {
+        auto* control = new TcustomParam(scrollBox2_->widget());
+        control->setObjectName(QStringLiteral("Param%1").arg(i));
+        control->hide();
+        params_[static_cast<std::size_t>(i)] = control;
+        slots_[static_cast<std::size_t>(i)].Control = control;
+    }
+    database_ = std::make_unique<TDatabase>();
+    database_->AliasName = "OVRA";
+    database_->DatabaseName = "his";
+    database_->LoginPrompt = false;
+    database_->IniFileName = iniPath_;
+    // Deployment values; the alias section of the configuration gives the real ones.
+    database_->SetParam("user name", "");
+    database_->SetParam("password", "");
+    query1_ = std::make_unique<TQuery>(database_.get());
+    query1_->Name = "Query1";
+    qtemp_ = std::make_unique<TQuery>(database_.get());
+    qtemp_->Name = "Qtemp";
+    dataSource1_ = std::make_unique<TDataSource>();
+    dataSource1_->SetDataSet(query1_.get());
+    grid_->SetDataSource(dataSource1_.get());
+    try {
+        StartDatabase();
+        autoFitAtStart_ = ReadConfigBool("AutoFitWidth");
+        shading_ = ReadConfigBool("BackColoreEnable");
+    } catch (const std::exception& e) {
+        // The window opens all the same; the flags read after the failing step stay false.
+        ShowError(e.what());
+    }
+}
+
+TMain::~TMain()
+{
+    qApp->removeEventFilter(this);
+    for (TcustomParam*& control : params_) {
+        delete control;
+        control = nullptr;
+    }
+    for (TQryPack& slot : slots_)
+        slot.Control = nullptr;
+    // The grid is a child widget and outlives these members: unbind it first.
+    grid_->SetDataSource(nullptr);
+    dataSource1_->SetDataSet(nullptr);
+    try {
+        database_->Close();
+    } catch (const std::exception&) {
+        // Nothing is left to tell at shutdown.
+    }
+    qtemp_.reset();
+    query1_.reset();
+    database_.reset();
+}
+
+void TMain::BuildWidgets()
+{
+    setWindowTitle(Q("报表"));
+    resize(688, 420);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    auto* central = Panel("Central", this);
+    setCentralWidget(central);
+    clientLayout_ = Tight(new QVBoxLayout(central));
+
+    // Top bar: the two command buttons, then the title of the selected query.
+    auto* panel12 = Panel("Panel12", central);
+    panel12->setFixedHeight(32);
+    auto* topLayout = Tight(new QHBoxLayout(panel12));
+    auto* panel14 = Panel("Panel14", panel12);
+    panel14->setFixedWidth(160);
+    auto* buttonsLayout = Tight(new QHBoxLayout(panel14));
+    bExecute_ = new QPushButton(Q("查询(F5)"), panel14);
+    bExecute_->setObjectName(QStringLiteral("B_Execute"));
+    bReport_ = new QPushButton(Q("报表(&F8)"), panel14);
+    bReport_->setObjectName(QStringLiteral("B_Report"));
+    for (QPushButton* b : {bExecute_, bReport_}) {
+        b->setFlat(true);
+        b->setFixedSize(80, 31);
+        b->setFont(PixelFont("黑体", 12));
+        QPalette p = b->palette();
+        p.setColor(QPalette::ButtonText, Qt::blue);
+        b->setPalette(p);
+        b->setFocusPolicy(Qt::NoFocus);
+        buttonsLayout->addWidget(b);
+    }
+    buttonsLayout->addStretch();
+    topLayout->addWidget(panel14);
+    panel13_ = new QLabel(Q(kNoQuery), panel12);
+    panel13_->setObjectName(QStringLiteral("Panel13"));
+    panel13_->setAlignment(Qt::AlignCenter);
+    panel13_->setAutoFillBackground(true);
+    panel13_->setFont(PixelFont("楷体_GB2312", 27));
+    {
+        QPalette p = panel13_->palette();
+        p.setColor(QPalette::Window, QColor(0x00, 0x80, 0x80));
+        p.setColor(QPalette::WindowText, Qt::white);
+        panel13_->setPalette(p);
+    }
+    topLayout->addWidget(panel13_, 1);
+    clientLayout_->addWidget(panel12);
+
+    // Client area: tree | splitter | parameters, query text and result tabs.
+    panel1_ = Panel("Panel1", central);
+    auto* panel1Layout = Tight(new QHBoxLayout(panel1_));
+    splitter1_ = new QSplitter(Qt::Horizontal, panel1_);
+    splitter1_->setObjectName(QStringLiteral("Splitter1"));
+    splitter1_->setHandleWidth(8);
+    splitter1_->setChildrenCollapsible(false);
+    panel1Layout->addWidget(splitter1_);
+
+    auto* panel4 = Panel("Panel4", splitter1_);
+    auto* panel4Layout = Tight(new QVBoxLayout(panel4));
+    tree_ = new QTreeWidget(panel4);
+    tree_->setObjectName(QStringLiteral("TreeView1"));
+    tree_->setHeaderHidden(true);
+    tree_->setIndentation(19);
+    tree_->setIconSize(QSize(16, 16));
+    tree_->setMouseTracking(true);
+    tree_->setAllColumnsShowFocus(true);
+    tree_->setAutoExpandDelay(0);
+    panel4Layout->addWidget(tree_);
+    splitter1_->addWidget(panel4);
+
+    auto* panel2 = Panel("Panel2", splitter1_);
+    auto* panel2Layout = Tight(new QVBoxLayout(panel2));
+    splitter2_ = new QSplitter(Qt::Vertical, panel2);
+    splitter2_->setObjectName(QStringLiteral("Splitter2"));
+    splitter2_->setHandleWidth(7);
+    splitter2_->setChildrenCollapsible(false);
+    panel2Layout->addWidget(splitter2_);
+    splitter1_->addWidget(panel2);
+    splitter1_->setStretchFactor(0, 0);
+    splitter1_->setStretchFactor(1, 1);
+    splitter1_->setSizes({161, 688 - 161 - 8});
+
+    panel5_ = Panel("Panel5", splitter2_);
+    panel5_->setMinimumHeight(28);
+    auto* panel5Layout = Tight(new QHBoxLayout(panel5_));
+    auto* panel9 = Panel("Panel9", panel5_);
+    panel9->setFixedWidth(300);
+    auto* panel9Layout = Tight(new QVBoxLayout(panel9));
+    auto* panel11 = new QLabel(Q("请输入查询的参数"), panel9);
+    panel11->setObjectName(QStringLiteral("Panel11"));
+    panel11->setFixedHeight(20);
+    panel11->setAlignment(Qt::AlignCenter);
+    panel11->setFrameShape(QFrame::Panel);
+    panel11->setFrameShadow(QFrame::Raised);
+    panel9Layout->addWidget(panel11);
+    scrollBox2_ = new QScrollArea(panel9);
+    scrollBox2_->setObjectName(QStringLiteral("ScrollBox2"));
+    scrollBox2_->setFrameShape(QFrame::NoFrame);
+    auto* scrollContent = new QWidget;
+    scrollContent->setObjectName(QStringLiteral("ScrollBox2Content"));
+    scrollContent->resize(293, 0);
+    scrollBox2_->setWidget(scrollContent);
+    panel9Layout->addWidget(scrollBox2_, 1);
+    panel5Layout->addWidget(panel9);
+    auto* panel10 = Panel("Panel10", panel5_);
+    auto* panel10Layout = Tight(new QVBoxLayout(panel10));
+    memo1_ = new QPlainTextEdit(panel10);
+    memo1_->setObjectName(QStringLiteral("Memo1"));
+    memo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    panel10Layout->addWidget(memo1_);
+    panel5Layout->addWidget(panel10, 1);
+    splitter2_->addWidget(panel5_);
+
+    auto* panel6 = Panel("Panel6", splitter2_);
+    auto* panel6Layout = Tight(new QVBoxLayout(panel6));
+    pageControl_ = new TPageControl(panel6);
+    pageControl_->setObjectName(QStringLiteral("PageControl1"));
+    panel6Layout->addWidget(pageControl_);
+    splitter2_->addWidget(panel6);
+    splitter2_->setStretchFactor(0, 0);
+    splitter2_->setStretchFactor(1, 1);
+
+    tabSheet1_ = Panel("TabSheet1", pageControl_);
+    Tight(new QVBoxLayout(tabSheet1_));
+    grid_ = new TDBGridEhWidget(tabSheet1_);
+    grid_->setObjectName(QStringLiteral("DBGridEh1"));
+    ApplyResultGridSettings(grid_->Grid());
+    // Fitted columns are often narrower than their amounts: a cut-off number would read as another
+    // number, so texts that do not fit end in "..." instead.
+    grid_->Grid().ColumnDefValues().EndEllipsis = true;
+    // The title click tells the column's data-type code; the window caption serves as the display.
+    grid_->Grid().OnTitleClick = [this](TColumnEh& column) {
+        if (TField* field = column.Field())
+            setWindowTitle(QString::number(static_cast<int>(field->DataType())));
+    };
+    tabSheet1_->layout()->addWidget(grid_);
+    pageControl_->addTab(tabSheet1_, Q("网格"));
+
+    tabSheet2_ = Panel("TabSheet2", pageControl_);
+    Tight(new QVBoxLayout(tabSheet2_));
+    // Stands in for the report preview until the report engine provides it.
+    auto* preview = new QScrollArea(tabSheet2_);
+    preview->setObjectName(QStringLiteral("frPreview1"));
+    preview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    preview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    preview_ = preview;
+    tabSheet2_->layout()->addWidget(preview_);
+    pageControl_->addTab(tabSheet2_, Q("预览"));
+
+    auto* tabSheet3 = Panel("TabSheet3", pageControl_);
+    auto* sheet3Layout = Tight(new QVBoxLayout(tabSheet3));
+    memo2_ = new QPlainTextEdit(tabSheet3);
+    memo2_->setObjectName(QStringLiteral("Memo2"));
+    sheet3Layout->addWidget(memo2_);
+    pageControl_->addTab(tabSheet3, QStringLiteral("SQL"));
+
+    clientLayout_->addWidget(panel1_, 1);
+
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    statusPanel_ = new QLabel(status);
+    statusPanel_->setObjectName(QStringLiteral("StatusPanel0"));
+    statusPanel_->setFixedWidth(50);
+    status->addWidget(statusPanel_);
+    setStatusBar(status);
+
+    SetPanel5Height(ParamPanelHeight(0));
+
+    connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { Guarded([&] { SelectNode(item); }); });
+    connect(pageControl_, &TPageControl::leftPressed, this, [this] { Guarded([&] { TabPressed(TickCount()); }); });
+    connect(splitter1_, &QSplitter::splitterMoved, this, [this] { Guarded([&] { GridColumnFit(); }); });
+    connect(bExecute_, &QPushButton::clicked, this, [this] { Guarded([&] { RunQuery(); }); });
+    connect(bReport_, &QPushButton::clicked, this, [this] { Guarded([&] { ReportAction(); }); });
+}
+
+void TMain::BuildMenus()
+{
+    auto action = [this](const char* name, const char* caption, auto handler) {
+        auto* a = new QAction(Q(caption), this);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [handler] { Guarded(handler); });
+        return a;
+    };
+
+    // The action list.
+    aExec_ = action("A_Exec", "查询", [this] { RunQuery(); });
+    aReport_ = action("A_report", "报表(&F8)", [this] { ReportAction(); });
+    aNewQry_ = action("A_newQry", "新建查询(&N)", [this] { NewQuery(); });
+    // The grid, its printing and its export own these; they do nothing until those exist.
+    QAction* aSelAll = action("A_SelAll", "全选", [] {});
+    QAction* aCopy = action("A_copy", "复制", [] {});
+    QAction* aSet = action("A_set", "设置", [] {});
+    QAction* aPrint = action("A_print", "打印网格", [] {});
+    QAction* aSaveAsXls = action("A_saveAsXLS", "传输到EXCEL", [] {});
+
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu* system = bar->addMenu(Q("系统(&S)"));
+    system->addAction(action("N11", "设置", [this] { OpenSettings(); }));
+    // Left free to the program; closing the window is what an operator expects of it.
+    system->addAction(action("N3", "退出", [this] { close(); }));
+    QMenu* operate = bar->addMenu(Q("操作(&A)"));
+    operate->addAction(action("N19", "刷新列表", [this] { FillTree(); }));
+    QMenu* dictionary = bar->addMenu(Q("字典"));
+    dictionary->addAction(action("N6", "编辑字典", [this] { OpenDictionary(); }));
+    QMenu* report = bar->addMenu(Q("动态报表"));
+    report->addAction(action("report1", "报表(&F8)", [this] { aReport_->trigger(); }));
+    report->addAction(action("design1", "design", [] {}));
+    QMenu* query = bar->addMenu(Q("查询"));
+    query->addAction(action("N20", "新建查询(&N)", [this] { aNewQry_->trigger(); }));
+    query->addAction(action("N21", "保存查询", [this] { SaveQuery(); }));
+    query->addAction(action("N23", "设计报表", [] {}));
+    query->addAction(action("N24", "保存报表", [] {}));
+
+    auto* popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("PopupMenu1"));
+    popup->addAction(aSelAll);
+    popup->addAction(aCopy);
+    popup->addSeparator();
+    popup->addAction(aSet);
+    popup->addSeparator();
+    popup->addAction(aPrint);
+    popup->addSeparator();
+    popup->addAction(aSaveAsXls);
+    popup->addSeparator();
+    popup->addAction(action("N8", "保存网格设置", [] {}));
+    popup->addAction(action("N9", "载入网络设置", [] {}));
+    // The menu opens over the rows, which are the scroll area's viewport.
+    QWidget* rows = grid_->viewport();
+    rows->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(rows, &QWidget::customContextMenuRequested, this,
+            [rows, popup](const QPoint& pos) { popup->popup(rows->mapToGlobal(pos)); });
+
+    // The window sees its keys before its controls.
+    qApp->installEventFilter(this);
+}
+
+bool TMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
+        static_cast<QWidget*>(watched)->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_F5 && key != Qt::Key_F8 && key != Qt::Key_Escape)
+        return false;
+    // Taken here, so the key does not travel on to the parents (which would see it again).
+    Guarded([&] {
+        if (key == Qt::Key_F5)
+            aExec_->trigger();
+        if (key == Qt::Key_F8)
+            aReport_->trigger();
+        if (key == Qt::Key_Escape)
+            Restore();
+    });
+    return true;
+}
+
+void TMain::StartDatabase()
+{
+    qtemp_->Close();
+    qtemp_->SQL().Clear();
+    qtemp_->SQL().Add("select fHospitalName  from 医院信息描述表");
+    qtemp_->Open();
+    hospitalName_ = Trim(qtemp_->Fields(0).AsString());
+    qtemp_->Close();
+}
+
+std::vector<std::pair<std::string, std::string>> TMain::LoadValueList(const std::string& sql)
+{
+    qtemp_->Close();
+    qtemp_->SQL().Clear();
+    qtemp_->SQL().Add(sql);
+    qtemp_->Open();
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (qtemp_->First(); !qtemp_->Eof(); qtemp_->Next())
+        rows.emplace_back(Trim(qtemp_->Fields(0).AsString()), Trim(qtemp_->Fields(1).AsString()));
+    return rows;
+}
+
+bool TMain::ReadConfigBool(const char* key) const { return ReadIniBool(iniPath_, "system", key); }
+
+void TMain::SetRemembered(const std::string& start, const std::string& end)
+{
+    runState_.RememberedStart = start;
+    runState_.RememberedEnd = end;
+}
+
+// ---- query tree and query files ----
+
+void TMain::FillTree()
+{
+    namespace fs = std::filesystem;
+    tree_->clear();
+    auto* root = new QTreeWidgetItem(tree_, QStringList(Q(kRootText)));
+    root->setIcon(0, TreeIcon(0));
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(libraryPath_), ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec))
+            continue;
+        const fs::path name = it->path().filename();
+        if (UpperCase(name.extension().string()) != ".QRY")
+            continue;
+        names.push_back(name.stem().string());
+    }
+    // The listing of the file system the program came from is in name order; readdir order is not.
+    std::sort(names.begin(), names.end());
+    QIcon query = TreeIcon(1);
+    query.addPixmap(TreeIcon(2).pixmap(16, 16), QIcon::Selected);
+    for (const std::string& n : names) {
+        auto* item = new QTreeWidgetItem(root, QStringList(Q(n)));
+        item->setIcon(0, query);
+    }
+    root->setExpanded(true);
+}
+
+void TMain::SelectNode(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    const std::string text = node->text(0).toStdString();
+    currentQueryPath_ = FindFileNoCase(libraryPath_, text + ".qry");
+    panel13_->setText(Q(kNoQuery));
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(currentQueryPath_), ec))
+        return;
+    panel13_->setText(Q(text));
+
+    const DecodedText file = ReadTextFile(currentQueryPath_);
+    currentQueryEncoding_ = file.encoding;
+    memo1_->setPlainText(Q(ReplaceAll(file.text, "\r\n", "\n")));
+    queryText_ = NormalizeQueryText(file.text);
+
+    ResetPanel();
+    workingSql_ = queryText_;
+    paramCount_ = 0;
+    std::optional<std::vector<std::string>> dictionary;
+    paramCount_ = ReadPlaceholders(queryText_, slots_, text,
+                                   [&](TQryPack& slot) { LookupKey(slot, dictionary); });
+    FillPanel();
+    SetPanel5Height(ParamPanelHeight(paramCount_));
+}
+
+void TMain::LookupKey(TQryPack& slot, std::optional<std::vector<std::string>>& dictionary)
+{
+    // The dictionary is read once per selection, at the first placeholder that needs it.
+    if (!dictionary)
+        dictionary = ReadDictionaryLines(programFolder_);
+    if (const auto entry = FindDictEntry(*dictionary, slot.Key))
+        ApplyDictEntry(slot, *entry, [this](const std::string& sql) { return LoadValueList(sql); });
+    else
+        ApplyNoDictEntry(slot);
+}
+
+void TMain::NewQuery()
+{
+    std::optional<std::string> path;
+    if (AskNewQueryPath) {
+        path = AskNewQueryPath();
+    } else {
+        const QString chosen = QFileDialog::getSaveFileName(this, QString(), Q(libraryPath_), Q("OVRA查询 (*.qry)"));
+        if (!chosen.isEmpty())
+            path = chosen.toStdString();
+    }
+    if (path) {
+        std::filesystem::path p(*path);
+        p.replace_extension(".qry");
+        currentQueryPath_ = p.string();
+    } else {
+        currentQueryPath_.clear();
+    }
+    currentQueryEncoding_ = TextEncoding::Gb;
+    memo1_->clear();
+}
+
+void TMain::SaveQuery()
+{
+    if (currentQueryPath_.empty())
+        throw Error("Cannot create file \"\"");
+    std::string text;
+    const QStringList lines = memo1_->toPlainText().split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        text += line.toStdString() + "\r\n";
+    WriteTextFile(currentQueryPath_, text, currentQueryEncoding_);
+}
+
+// ---- parameter panel ----
+
+void TMain::ResetPanel()
+{
+    for (TQryPack& slot : slots_) {
+        slot.Control->hide();
+        slot.Control->SetEditString({});
+        slot.Flag.clear();
+        slot.Used = false;
+    }
+}
+
+void TMain::FillPanel()
+{
+    const TCalendarDate today = CurrentDate();
+    for (TQryPack& slot : slots_) {
+        if (!slot.Used)
+            continue;
+        TcustomParam* control = slot.Control;
+        control->SetStyle(slot.Style);
+        if (slot.Style == TEditStyle::esCombobox || slot.Style == TEditStyle::esStringList)
+            control->SetComboboxString(slot.DisplayList);
+        control->SetEditString(InitialValue(slot, runState_.RememberedStart, runState_.RememberedEnd, today));
+        control->SetTip(slot.Tip);
+    }
+    const auto tops = LayoutTops(slots_);
+    int bottom = 0;
+    for (int i = 0; i < kSlotCount; ++i) {
+        const int top = tops[static_cast<std::size_t>(i)];
+        if (top < 0)
+            continue;
+        TcustomParam* control = params_[static_cast<std::size_t>(i)];
+        control->move(0, top);
+        control->show();
+        bottom = top + control->height();
+    }
+    scrollBox2_->widget()->resize(293, bottom);
+}
+
+void TMain::SetPanel5Height(int height)
+{
+    panel5Height_ = height;
+    const int total = splitter2_->height();
+    splitter2_->setSizes({height, std::max(1, total - height - splitter2_->handleWidth())});
+}
+
+void TMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    SetPanel5Height(panel5Height_);
+    Guarded([&] { GridColumnFit(); });
+}
+
+// ---- result tabs ----
+
+void TMain::TabPressed(std::uint32_t nowMs)
+{
+    const TTabPress press = tracker_.Press(nowMs, pageControl_->currentIndex());
+    if (press.What == TTabPress::Kind::ClearCaption) {
+        setWindowTitle(QString());
+        return;
+    }
+    if (press.What != TTabPress::Kind::Maximise)
+        return;
+    setWindowTitle(Q(press.Caption));
+    if (press.Tab > 1)
+        return;
+    if (ReadConfigBool("DblClickMaxSize"))
+        Maximise(press.Tab);
+    if (press.Tab == 0) {
+        bExecute_->setText(Q(kRestoreCaption));
+        GridColumnFit();
+    } else {
+        bReport_->setText(Q(kRestoreCaption));
+    }
+}
+
+void TMain::Maximise(int tab)
+{
+    QWidget* content = tab == 0 ? static_cast<QWidget*>(grid_) : preview_;
+    if (content->parentWidget() == centralWidget())
+        return;
+    // Covers everything between the top bar and the status bar.
+    panel1_->hide();
+    content->setParent(centralWidget());
+    clientLayout_->insertWidget(1, content, 1);
+    content->show();
+}
+
+void TMain::Restore()
+{
+    bExecute_->setText(Q("查询(F5)"));
+    bReport_->setText(Q("报表(F8)"));
+    for (auto [content, sheet] : {std::pair<QWidget*, QWidget*>{grid_, tabSheet1_}, std::pair<QWidget*, QWidget*>{preview_, tabSheet2_}}) {
+        if (content->parentWidget() == sheet)
+            continue;
+        clientLayout_->removeWidget(content);
+        content->setParent(sheet);
+        sheet->layout()->addWidget(content);
+        content->show();
+    }
+    panel1_->show();
+    if (tracker_.RememberedTab() == 0)
+        GridColumnFit();
+}
+
+// ---- running queries ----
+
+void TMain::RunQuery()
+{
+    if (bExecute_->text() == Q(kRestoreCaption)) {
+        Restore();
+        return;
+    }
+    Restore();
+    workingSql_ = queryText_;
+    const TRunOutcome run = PerformRun(
+        queryText_, slots_, [this](int slot) { return params_[static_cast<std::size_t>(slot)]->EditString(); },
+        runState_, [this](const TCrossDef& def) { return GenerateCrossTabSql(*database_, def); }, *query1_);
+    if (!run.Executed)
+        return;
+    workingSql_ = run.WorkingSql;
+    memo2_->setPlainText(Q(ReplaceAll(run.Memo2Text, "\r\n", "\n")));
+    if (run.Failure)
+        ShowWarning(run.Failure->Text, run.Failure->Detail, this);
+    GridColumnFit();
+    pageControl_->setCurrentIndex(0);
+}
+
+void TMain::GridColumnFit()
+{
+    if (!grid_ || !query1_)
+        return;
+    // Whatever goes wrong here leaves the columns as they are; the fit is a convenience.
+    try {
+        TColumnFit fit;
+        fit.AutoFitWidth = ReadConfigBool("AutoFitWidth");
+        fit.DatasetOpen = query1_->Active();
+        if (!fit.AutoFitWidth || !fit.DatasetOpen)
+            return;
+        fit.Fields = FitFieldsOf(*query1_);
+        // Just moved between the tab and the window: the layout gives it its width first.
+        if (QLayout* layout = grid_->parentWidget() ? grid_->parentWidget()->layout() : nullptr)
+            layout->activate();
+        fit.GridWidth = grid_->width();
+        fit.AutoFitWidthAtStart = autoFitAtStart_;
+        fit.DateMask = ReadIniString(iniPath_, "system", "DateMask");
+        fit.FloatMask = ReadIniString(iniPath_, "system", "FloatMask");
+        const TColumnFitResult result = fit.Fit();
+        if (!result.Applied)
+            return;
+        TDBGridColumnsEh& columns = grid_->Grid().Columns();
+        // Emptied, the collection is refilled with one default column per field.
+        columns.Clear();
+        for (const std::string& caption : result.Captions)
+            setWindowTitle(Q(caption));
+        statusPanel_->setText(Q(result.StatusText));
+        columns.BeginUpdate();
+        const int n = std::min(columns.Count(), static_cast<int>(result.Columns.size()));
+        for (int i = 0; i < n; ++i) {
+            const TColumnFitting& f = result.Columns[static_cast<std::size_t>(i)];
+            TColumnEh& column = columns[i];
+            if (f.DisplayFormat)
+                column.SetDisplayFormat(*f.DisplayFormat);
+            if (f.Width)
+                column.SetWidth(*f.Width);
+        }
+        columns.EndUpdate();
+    } catch (const std::exception&) {
+    }
+}
+
+// ---- commands owned by later parts of the workflow ----
+
+void TMain::ReportAction()
+{
+    if (bReport_->text() == Q(kRestoreCaption)) {
+        Restore();
+        return;
+    }
+    Restore();
+}
+
+
+// ---- dialogs ----
+
+TDictEdit* TMain::DictEdit()
+{
+    if (!dictEdit_)
+        dictEdit_ = new TDictEdit(programFolder_, this);
+    return dictEdit_;
+}
+
+TSetDialog* TMain::SetDialog()
+{
+    if (!setDialog_)
+        setDialog_ = new TSetDialog(iniPath_, this);
+    return setDialog_;
+}
+
+void TMain::OpenDictionary() { DictEdit()->exec(); }
+
+void TMain::OpenSettings()
+{
+    if (SetDialog()->exec() == QDialog::Accepted)
+        shading_ = ReadConfigBool("BackColoreEnable");
+}
+
+} // namespace vantaro

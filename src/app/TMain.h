@@ -1,0 +1,165 @@
+// The main window: query tree, parameter panel, query text, result tabs, menus, actions and keys, and
+// the state the query workflow keeps between commands.
+#pragma once
+
+#include "app/QueryReader.h"
+#include "app/SqlAssembly.h"
+#include "app/TabPressTracker.h"
+#include "base/Codec.h"
+
+#include <QMainWindow>
+#include <QTabWidget>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QAction;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QStatusBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+
+namespace vantaro {
+
+class TcustomParam;
+class TDictEdit;
+class TSetDialog;
+class TDatabase;
+class TDataSource;
+class TDBGridEhWidget;
+class TQuery;
+
+// The result tabs; reports left presses on the tab row after the tab has changed.
+class TPageControl : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit TPageControl(QWidget* parent);
+signals:
+    void leftPressed();
+};
+
+class TMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // `programFolder` empty: the folder of the executable.
+    explicit TMain(const std::string& programFolder = {}, QWidget* parent = nullptr);
+    ~TMain() override;
+
+    // Query tree and queries.
+    void FillTree();
+    void SelectNode(QTreeWidgetItem* node);
+    void NewQuery();
+    void SaveQuery();
+
+    // The result tabs' double press and its undoing.
+    void TabPressed(std::uint32_t nowMs);
+    void Restore();
+
+    // F5: assembles the statement, opens Query1 with it, fits the grid and shows the grid tab.
+    void RunQuery();
+    void ReportAction();
+    // Sizes the result grid's columns to its width (when AutoFitWidth is on); never raises.
+    void GridColumnFit();
+    void OpenSettings();
+    void OpenDictionary();
+
+    // Lazily created dialogs, kept until the window goes.
+    TDictEdit* DictEdit();
+    TSetDialog* SetDialog();
+
+    const std::string& ProgramFolder() const { return programFolder_; }
+    const std::string& IniPath() const { return iniPath_; }
+    const std::string& CurrentQueryPath() const { return currentQueryPath_; }
+    const std::string& QueryText() const { return queryText_; }
+    const std::string& WorkingSql() const { return workingSql_; }
+    const std::string& HospitalName() const { return hospitalName_; }
+    int ParameterCount() const { return paramCount_; }
+    const TSlots& Slots() const { return slots_; }
+    TcustomParam* ParamControl(int slot) const { return params_[static_cast<std::size_t>(slot)]; }
+    bool ShadingFlag() const { return shading_; }
+    bool AutoFitWidthAtStart() const { return autoFitAtStart_; }
+    std::string RememberedStart() const { return runState_.RememberedStart; }
+    std::string RememberedEnd() const { return runState_.RememberedEnd; }
+    void SetRemembered(const std::string& start, const std::string& end);
+    // Start/end values and report times the runs leave behind.
+    const TRunState& RunState() const { return runState_; }
+    TQuery& Query1() const { return *query1_; }
+    TDatabase& Database1() const { return *database_; }
+    TDBGridEhWidget* Grid() const { return grid_; }
+
+    // Asks for the file name of a new query; nothing when cancelled. Replaceable for tests.
+    std::function<std::optional<std::string>()> AskNewQueryPath;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildWidgets();
+    void BuildMenus();
+    void StartDatabase();
+    void ResetPanel();
+    void FillPanel();
+    void SetPanel5Height(int height);
+    void LookupKey(TQryPack& slot, std::optional<std::vector<std::string>>& dictionary);
+    std::vector<std::pair<std::string, std::string>> LoadValueList(const std::string& sql);
+    void Maximise(int tab);
+    bool ReadConfigBool(const char* key) const;
+
+    std::string programFolder_; // with trailing separator
+    std::string libraryPath_;
+    std::string iniPath_;
+    std::string currentQueryPath_;
+    TextEncoding currentQueryEncoding_ = TextEncoding::Gb;
+    std::string queryText_;
+    std::string workingSql_;
+    TSlots slots_;
+    std::array<TcustomParam*, kSlotCount> params_{};
+    int paramCount_ = 0;
+    std::string hospitalName_;
+    TRunState runState_;
+    bool shading_ = false;
+    bool autoFitAtStart_ = false;
+    TTabPressTracker tracker_;
+    int panel5Height_ = 28;
+
+    std::unique_ptr<TDatabase> database_;
+    std::unique_ptr<TQuery> query1_;
+    std::unique_ptr<TQuery> qtemp_;
+    std::unique_ptr<TDataSource> dataSource1_;
+
+    // Components.
+    QVBoxLayout* clientLayout_ = nullptr;
+    QWidget* panel1_ = nullptr;
+    QPushButton* bExecute_ = nullptr;
+    QPushButton* bReport_ = nullptr;
+    QLabel* panel13_ = nullptr;
+    QLabel* statusPanel_ = nullptr;
+    QTreeWidget* tree_ = nullptr;
+    QSplitter* splitter1_ = nullptr;
+    QSplitter* splitter2_ = nullptr;
+    QWidget* panel5_ = nullptr;
+    QScrollArea* scrollBox2_ = nullptr;
+    QPlainTextEdit* memo1_ = nullptr;
+    QPlainTextEdit* memo2_ = nullptr;
+    TPageControl* pageControl_ = nullptr;
+    QWidget* tabSheet1_ = nullptr;
+    QWidget* tabSheet2_ = nullptr;
+    TDBGridEhWidget* grid_ = nullptr;
+    QWidget* preview_ = nullptr;
+    QAction* aExec_ = nullptr;
+    QAction* aReport_ = nullptr;
+    QAction* aNewQry_ = nullptr;
+
+    TDictEdit* dictEdit_ = nullptr;
+    TSetDialog* setDialog_ = nullptr;
+};
+
+} // namespace vantaro

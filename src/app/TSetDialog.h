@@ -1,0 +1,35 @@
+// The settings dialog: one edit or check box per key of section "system", each named as its key and
+// loaded and saved by name.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace vantaro {
+
+class TSetDialog : public QDialog {
+public:
+    TSetDialog(const std::string& iniPath, QWidget* parent);
+
+    // "确定": writes every control in component order, then closes with OK.
+    void Save();
+    // "设置" beside the shading colour: asks for a colour starting at black.
+    void ChooseBackColour();
+
+    // The controls in component order (the order of loading and saving).
+    const std::vector<QWidget*>& Controls() const { return controls_; }
+
+private:
+    void Load();
+
+    std::string iniPath_;
+    std::vector<QWidget*> controls_;
+    QLineEdit* backcolor_ = nullptr;
+};
+
+} // namespace vantaro

@@ -1,0 +1,96 @@
+// A small program folder in a temporary directory (configuration, query library, dictionary and an
+// SQLite database, all in the encodings the program expects) and the Qt application for UI tests.
+#pragma once
+
+#include "app/ErrorReport.h"
+#include "base/Codec.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vantaro::test {
+
+// The application of the test program, created before the first test and destroyed after the last
+// one, while the libraries it cleans up after are still there.
+QApplication& App();
+
+inline void WriteGb(const std::filesystem::path& path, const std::string& utf8)
+{
+    std::ofstream(path, std::ios::binary) << EncodeText(utf8, TextEncoding::Gb);
+}
+
+inline std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline void Exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+}
+
+class ProgramFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App();
+        namespace fs = std::filesystem;
+        folder = fs::temp_directory_path() /
+                 ("vantaro_app_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder / "查询库");
+        WriteGb(folder / "vantaro.ini",
+                "[system]\r\nDblClickMaxSize=1\r\nAutoFitWidth=1\r\nBackColoreEnable=1\r\nDateMask=yyyy-mm-dd\r\n");
+        WriteGb(folder / "dict.dat",
+                "RQ;esDate;;\r\n"
+                "KS;esCombobox;select 编号,名称 from 科室表 order by 编号;\r\n"
+                "LX;esStringList;select 编号,名称 from 科室表 order by 编号;\r\n"
+                "MC;esString;;\r\n"
+                "JE;esNumber;;\r\n"
+                "JZ;esCheckBox;;\r\n");
+        WriteGb(folder / "查询库" / "门诊日报.qry",
+                "select * from 门诊 where 1=1\r\n"
+                "{and 日期>=<0|开始日期|RQ|[TODAY] 00:00:00|B>}\r\n"
+                "{and <1|结束日期|RQ|[TODAY] 23:59:59|E> >= 日期}\r\n"
+                "{and 科室=<3|科室|KS||>}\r\n"
+                "{and 类型=<5|类型|LX|外科|>}\r\n"
+                "{and 名称 like <2|名称|MC|%|>}\r\n"
+                "{and 急诊=<4|急诊|JZ|1|>}\r\n");
+        WriteGb(folder / "查询库" / "无参数.qry", "select 1\r\n");
+        WriteGb(folder / "查询库" / "越界.qry", "select 1 {and a=<0|甲|MC|x|>} {and b=<8|乙|MC||>}\r\n");
+        if (withDatabase) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open((folder / "hospital.db").string().c_str(), &db), SQLITE_OK);
+            Exec(db, "create table 医院信息描述表 (fHospitalName varchar(60));"
+                     "insert into 医院信息描述表 values (' 示范人民医院  ');"
+                     "create table 科室表 (编号 varchar(4), 名称 varchar(20));"
+                     "insert into 科室表 values ('01', '内科'), ('02', '外科 ');");
+            sqlite3_close(db);
+        }
+        SetErrorSink([this](const std::string& text) { errors.push_back(text); });
+    }
+
+    void TearDown() override
+    {
+        SetErrorSink({});
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string Folder() const { return folder.string() + "/"; }
+
+    bool withDatabase = true;
+    std::filesystem::path folder;
+    std::vector<std::string> errors;
+};
+
+} // namespace vantaro::test

@@ -1,0 +1,158 @@
+#include "AppFixture.h"
+
+#include "app/TDictEdit.h"
+#include "app/TMain.h"
+#include "app/TSetDialog.h"
+#include "base/IniFile.h"
+#include "base/TextOps.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace vantaro;
+using namespace vantaro::test;
+
+namespace {
+QString Q(const char* s) { return QString::fromUtf8(s); }
+
+class Dialogs : public ProgramFolder {};
+
+const char* const kKeys[] = {"DateMask", "FloatMask", "DblClickMaxSize", "AutoFitWidth", "AutoSaveGrid",
+                             "BackColoreEnable", "HideZeros", "AutoSetFontSize", "AutoSetDeltailHeigh",
+                             "DefaultFontSize", "AutoSetPageColumn", "AutoSetPageOrientation", "Left", "Top",
+                             "Right", "Bottom", "Backcolor", "AutoAddSpaceGrid", "AutoUseTemplate"};
+} // namespace
+
+TEST_F(Dialogs, DictionaryEditorOpensEditsAndSaves)
+{
+    std::filesystem::rename(folder / "dict.dat", folder / "Dict.dat");
+    TMain main(Folder());
+    TDictEdit* editor = main.DictEdit();
+    EXPECT_EQ(editor, main.DictEdit()); // kept
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("DictEdit"));
+    EXPECT_EQ(editor->List()->count(), 0);
+
+    editor->OpenFile();
+    ASSERT_EQ(editor->List()->count(), 6);
+    editor->List()->setCurrentRow(1); // the combo box line
+    EXPECT_EQ(editor->KeyEdit()->text(), Q("KS"));
+    EXPECT_EQ(editor->StyleBox()->currentText(), Q("esCombobox"));
+    EXPECT_EQ(editor->ListEdit()->text(), Q("select 编号,名称 from 科室表 order by 编号"));
+
+    editor->AddLine();
+    EXPECT_EQ(editor->List()->count(), 7);
+    EXPECT_EQ(editor->List()->currentRow(), 6);
+    EXPECT_EQ(editor->StyleBox()->currentText(), Q("esDate"));
+    editor->KeyEdit()->setText(Q("科室"));
+    editor->StyleBox()->setCurrentIndex(1); // esString
+    editor->StoreLine();
+    const std::string line = editor->List()->item(6)->text().toStdString();
+    EXPECT_EQ(line, "科室" + std::string(17, ' ') + ";esString" + std::string(3, ' ') + ";" + std::string(61, ' ') + ";");
+
+    editor->List()->setCurrentRow(0);
+    editor->DeleteLine();
+    editor->SaveFile();
+    const std::string bytes = ReadBytes(folder / "Dict.dat");
+    const DecodedText saved = DecodeText(bytes);
+    EXPECT_EQ(saved.encoding, TextEncoding::Gb);
+    const auto lines = SplitLines(saved.text);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "KS;esCombobox;select 编号,名称 from 科室表 order by 编号;");
+    EXPECT_EQ(lines[5], line);
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    // Written through a temporary file beside it: nothing else is left in the folder.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder))
+        ++entries;
+    EXPECT_EQ(entries, 4); // vantaro.ini, Dict.dat, 查询库, hospital.db
+}
+
+TEST_F(Dialogs, DictionaryEditorErrorsChangeNothing)
+{
+    TMain main(Folder());
+    TDictEdit* editor = main.DictEdit();
+    editor->OpenFile();
+    editor->List()->setCurrentRow(-1);
+    EXPECT_THROW(editor->StoreLine(), std::exception);
+    std::filesystem::remove(folder / "dict.dat");
+    EXPECT_THROW(editor->OpenFile(), std::exception);
+    EXPECT_EQ(editor->List()->count(), 6);
+}
+
+TEST_F(Dialogs, SettingsDialogWritesTheNineteenKeysInOrder)
+{
+    std::filesystem::remove(folder / "vantaro.ini");
+    TMain main(Folder());
+    TSetDialog* dialog = main.SetDialog();
+    EXPECT_EQ(dialog->windowTitle(), Q("系统设置"));
+    ASSERT_EQ(dialog->Controls().size(), 19u);
+    for (std::size_t i = 0; i < 19; ++i)
+        EXPECT_EQ(dialog->Controls()[i]->objectName().toStdString(), kKeys[i]);
+    dialog->findChild<QLineEdit*>(QStringLiteral("Left"))->setText(QStringLiteral("20"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("Backcolor"))->setText(QStringLiteral("clSilver"));
+    dialog->findChild<QCheckBox*>(QStringLiteral("BackColoreEnable"))->setChecked(true);
+    dialog->Save();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+
+    const IniPairs pairs = ReadIniSection(main.IniPath(), "system");
+    ASSERT_EQ(pairs.size(), 19u);
+    for (std::size_t i = 0; i < 19; ++i)
+        EXPECT_EQ(pairs[i].first, kKeys[i]);
+    EXPECT_EQ(ReadIniString(main.IniPath(), "system", "Left"), "20");
+    EXPECT_EQ(ReadIniString(main.IniPath(), "system", "Backcolor"), "clSilver");
+    EXPECT_EQ(ReadIniString(main.IniPath(), "system", "BackColoreEnable"), "1");
+    EXPECT_EQ(ReadIniString(main.IniPath(), "system", "AutoUseTemplate"), "0");
+    EXPECT_EQ(ReadIniString(main.IniPath(), "system", "DateMask"), "");
+}
+
+TEST_F(Dialogs, SettingsAreLoadedOnlyWhenTheDialogIsCreated)
+{
+    TMain main(Folder());
+    TSetDialog* dialog = main.SetDialog();
+    auto* dateMask = dialog->findChild<QLineEdit*>(QStringLiteral("DateMask"));
+    EXPECT_EQ(dateMask->text(), QStringLiteral("yyyy-mm-dd"));
+    EXPECT_TRUE(dialog->findChild<QCheckBox*>(QStringLiteral("DblClickMaxSize"))->isChecked());
+    EXPECT_FALSE(dialog->findChild<QCheckBox*>(QStringLiteral("HideZeros"))->isChecked());
+    WriteIniString(main.IniPath(), "system", "DateMask", "yy/mm/dd");
+    EXPECT_EQ(main.SetDialog(), dialog);
+    EXPECT_EQ(dateMask->text(), QStringLiteral("yyyy-mm-dd"));
+}
+
+TEST_F(Dialogs, SettingsOkRereadsTheShadingFlag)
+{
+    TMain main(Folder());
+    ASSERT_TRUE(main.ShadingFlag());
+    TSetDialog* dialog = main.SetDialog();
+    dialog->findChild<QCheckBox*>(QStringLiteral("BackColoreEnable"))->setChecked(false);
+    QTimer::singleShot(0, dialog, [dialog] { dialog->findChild<QPushButton*>(QStringLiteral("B_OK"))->click(); });
+    main.OpenSettings();
+    EXPECT_FALSE(main.ShadingFlag());
+    EXPECT_FALSE(ReadIniBool(main.IniPath(), "system", "BackColoreEnable"));
+}
+
+TEST_F(Dialogs, ChosenShadingColourIsWrittenByItsName)
+{
+    TMain main(Folder());
+    TSetDialog* dialog = main.SetDialog();
+    auto* backcolor = dialog->findChild<QLineEdit*>(QStringLiteral("Backcolor"));
+    struct Case {
+        QColor colour;
+        const char* text;
+    } cases[] = {{QColor(0xC0, 0xC0, 0xC0), "clSilver"}, {QColor(0x11, 0x22, 0x33), "$00332211"}};
+    for (const Case& c : cases) {
+        QTimer::singleShot(0, dialog, [&] {
+            auto* colours = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(colours, nullptr);
+            EXPECT_EQ(colours->currentColor(), QColor(Qt::black));
+            colours->setCurrentColor(c.colour);
+            colours->accept();
+        });
+        dialog->ChooseBackColour();
+        EXPECT_EQ(backcolor->text(), QString::fromLatin1(c.text));
+    }
+}

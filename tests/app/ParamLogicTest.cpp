@@ -1,0 +1,81 @@
+#include "app/ParamLogic.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantaro;
+
+namespace {
+const TCalendarDate kDay{2003, 10, 12};
+}
+
+TEST(ParamLogic, DefaultsExpandTheirDateMacros)
+{
+    struct Case {
+        const char* def;
+        const char* expected;
+    } cases[] = {
+        {"[TODAY] 00:00:00", "2003-10-12 00:00:00"},
+        {"[YESTERDAY]", "2003-10-11 "},
+        {"[WEEKDAY]", "2003-10-05 "},
+        {"[MONTHDAY] 00:00:00", "2003-10-01 00:00:00"},
+        {"[NOW]", " "},
+        {"1", "1"},
+        {"", ""},
+        {"AB[TODAY]", "2003-10-12 "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExpandDefault(c.def, kDay), c.expected) << c.def;
+    // Across month and year ends.
+    EXPECT_EQ(ExpandDefault("[WEEKDAY]", {2004, 1, 3}), "2003-12-27 ");
+    EXPECT_EQ(ExpandDefault("[YESTERDAY]", {2004, 3, 1}), "2004-02-29 ");
+}
+
+TEST(ParamLogic, RememberedStartAndEndWinOverTheDefault)
+{
+    TQryPack slot;
+    slot.Default = "[TODAY]";
+    slot.Flag = "B";
+    EXPECT_EQ(InitialValue(slot, "2001-01-01", "2002-02-02", kDay), "2001-01-01");
+    EXPECT_EQ(InitialValue(slot, "", "2002-02-02", kDay), "2003-10-12 ");
+    slot.Flag = "E";
+    EXPECT_EQ(InitialValue(slot, "2001-01-01", "2002-02-02", kDay), "2002-02-02");
+    slot.Flag = "X";
+    EXPECT_EQ(InitialValue(slot, "2001-01-01", "2002-02-02", kDay), "2003-10-12 ");
+}
+
+TEST(ParamLogic, DateEditorValue)
+{
+    struct Case {
+        const char* text;
+        const char* value;
+    } cases[] = {
+        {"2003-10-12 00:00:00", "2003-10-12 00:00:00"},
+        {"2003-10-12 9:05:00", "2003-10-12 9:05:00"},
+        {"2003-10-11 ::", "2003-10-11"}, // time left unfilled in the mask
+        {"2003-10-11 __:__:__", "2003-10-11"},
+        {"2003-10-11", "2003-10-11"},
+        {"2000-01-01 00:00:00", ""},
+        {"2000-01-01", ""},
+        {"2000-01-01 00:00:01", "2000-01-01 00:00:01"},
+        {"-- ::", ""},
+        {"2003-13-01 00:00:00", ""},
+        {"2003-02-30", ""},
+        {"2003-10-12 24:00:00", ""},
+        {"1", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DateEditorValue(c.text), c.value) << c.text;
+}
+
+TEST(ParamLogic, ControlsStandInIndexOrder)
+{
+    TSlots slots;
+    slots[3].Used = true;
+    slots[1].Used = true;
+    const auto tops = LayoutTops(slots);
+    EXPECT_EQ(tops[1], 0);
+    EXPECT_EQ(tops[3], 30);
+    EXPECT_EQ(tops[0], -1);
+    EXPECT_EQ(ParamPanelHeight(0), 28);
+    EXPECT_EQ(ParamPanelHeight(2), 88);
+}

@@ -1,0 +1,225 @@
+#include "AppFixture.h"
+
+#include "app/ColumnFit.h"
+#include "app/TMain.h"
+#include "app/TcustomParam.h"
+#include "base/Rounding.h"
+#include "db/Query.h"
+#include "grid/DBGridEhWidget.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <utility>
+
+using namespace vantaro;
+using namespace vantaro::test;
+
+namespace {
+
+QString Q(const char* s) { return QString::fromUtf8(s); }
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// A visits table, a detail query over it, a cross-tab over it and a query that cannot run.
+class RunQuery : public ProgramFolder {
+protected:
+    void SetUp() override
+    {
+        ProgramFolder::SetUp();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder / "hospital.db").string().c_str(), &db), SQLITE_OK);
+        Exec(db, "create table 门诊 (编号 integer, 日期 datetime, 科室 varchar(4), 名称 varchar(20), 金额 decimal(10,2));"
+                 "insert into 门诊 values (1, '2003-10-12 08:30:00', '01', '张三', 12.5),"
+                 " (2, '2003-10-12 09:00:00', '02', 'O''Brien', 30), (3, '2003-11-02 10:00:00', '01', '李四', 7.25),"
+                 " (4, '2003-11-03 11:00:00', '02', '王五', 100), (5, '2003-09-30 11:00:00', '02', '早', 1);");
+        sqlite3_close(db);
+        WriteGb(folder / "查询库" / "明细.qry",
+                "select 编号, 日期, 科室, 名称, 金额 from 门诊 where 1=1\r\n"
+                "{and 日期>=<0|开始|RQ|2003-10-01 00:00:00|B>}\r\n"
+                "{and <1|结束|RQ|2003-12-31 23:59:59|E> >= 日期}\r\n"
+                "{and 名称 = <2|名称|MC||>}\r\n"
+                "order by 编号\r\n");
+        WriteGb(folder / "查询库" / "交叉.qry",
+                "CROSS 门诊\r\nGROUPBY 科室\r\nCASE MONTH(日期)\r\nSUM 金额\r\n"
+                "WHERE 1=1 {and 日期 >= <0|开始|RQ|2003-10-01 00:00:00|B>}\r\n");
+        WriteGb(folder / "查询库" / "坏.qry", "select * from 不存在的表\r\n");
+        SetWarningSink([this](const std::string& text, const std::string& detail) { warnings.emplace_back(text, detail); });
+        main = std::make_unique<TMain>(Folder());
+        main->show();
+    }
+
+    void TearDown() override
+    {
+        main.reset();
+        SetWarningSink({});
+        ProgramFolder::TearDown();
+    }
+
+    void Select(const char* name)
+    {
+        auto* tree = main->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+        const auto items = tree->findItems(Q(name), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(items.isEmpty()) << name;
+        emit tree->itemClicked(items.first(), 0);
+    }
+
+    void PressF5()
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        QApplication::sendEvent(main->findChild<QWidget*>(QStringLiteral("Memo1")), &press);
+    }
+
+    TDBGridEh& Grid() { return main->Grid()->Grid(); }
+
+    // What the grid shows: column titles, then each row's cell texts.
+    Rows Shown()
+    {
+        Rows rows;
+        TDBGridEh& grid = Grid();
+        std::vector<std::string> titles;
+        for (TColumnEh* c : grid.VisibleColumns())
+            titles.push_back(c->Title().Caption());
+        rows.push_back(titles);
+        TQuery& q = main->Query1();
+        for (int r = 0; r < grid.RecordCount(); ++r) {
+            TRecordReader reader(q, r);
+            std::vector<std::string> cells;
+            for (TColumnEh* c : grid.VisibleColumns())
+                cells.push_back(c->DisplayText());
+            rows.push_back(cells);
+        }
+        return rows;
+    }
+
+    QString Memo2() { return main->findChild<QPlainTextEdit*>(QStringLiteral("Memo2"))->toPlainText(); }
+    int CurrentTab() { return main->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->currentIndex(); }
+
+    std::unique_ptr<TMain> main;
+    std::vector<std::pair<std::string, std::string>> warnings;
+};
+
+} // namespace
+
+TEST_F(RunQuery, F5WithDefaultsShowsTheRowsOfTheDatabaseAndFitsTheColumns)
+{
+    Select("明细");
+    main->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(2);
+    PressF5();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_TRUE(warnings.empty()) << warnings.front().second;
+
+    // The date column takes DateMask; the row of 2003-09-30 lies before the default start.
+    EXPECT_EQ(Shown(), (Rows{{"编号", "日期", "科室", "名称", "金额"},
+                             {"1", "2003-10-12", "01", "张三", "12.5"},
+                             {"2", "2003-10-12", "02", "O'Brien", "30"},
+                             {"3", "2003-11-02", "01", "李四", "7.25"},
+                             {"4", "2003-11-03", "02", "王五", "100"}}));
+    EXPECT_EQ(CurrentTab(), 0);
+    EXPECT_EQ(Memo2().toStdString(), main->WorkingSql() + "\n");
+    EXPECT_NE(main->WorkingSql().find("日期>='2003-10-01 00:00:00'"), std::string::npos) << main->WorkingSql();
+    EXPECT_EQ(main->RunState().RememberedStart, "2003-10-01 00:00:00");
+    EXPECT_EQ(main->RunState().EndTime, "2003-12-31 23:59:59");
+
+    // Units: integer 5, date 12, varchar(4) 4+2, varchar(20) 20/2, decimal 5 = 38.
+    EXPECT_EQ(main->windowTitle(), Q("38"));
+    const float scale = static_cast<float>(main->Grid()->width() - 60) / 38.0f;
+    ASSERT_LT(scale, 20.0f);
+    EXPECT_EQ(main->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->text().toStdString(),
+              ScaleText(scale));
+    const int units[] = {5, 12, 6, 10, 5};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Grid().Columns()[i].Width(), RoundToInt64(units[i] * static_cast<double>(scale)))
+            << i;
+
+    // Painting reads every row without moving the result's cursor or telling anyone.
+    main->Query1().Next();
+    int scrolls = 0;
+    main->Query1().AfterScroll.Set([&](TQuery&) { ++scrolls; });
+    main->Grid()->Snapshot();
+    EXPECT_EQ(main->Query1().RecNo(), 2);
+    EXPECT_EQ(scrolls, 0);
+}
+
+TEST_F(RunQuery, QuotesInAStringParameterStayInsideTheLiteral)
+{
+    Select("明细");
+    auto* execute = main->findChild<QPushButton*>(QStringLiteral("B_Execute"));
+    const std::pair<const char*, int> cases[] = {{"O'Brien", 1}, {"x' or '1'='1", 0}, {"张三", 1}};
+    for (const auto& [value, rows] : cases) {
+        SCOPED_TRACE(value);
+        main->ParamControl(2)->SetEditString(value);
+        execute->click();
+        ASSERT_TRUE(warnings.empty()) << warnings.front().second;
+        ASSERT_TRUE(main->Query1().Active());
+        EXPECT_EQ(main->Query1().RecordCount(), rows);
+        if (rows) {
+            EXPECT_EQ(main->Query1().FieldByName("名称").AsString(), value);
+        }
+    }
+}
+
+TEST_F(RunQuery, AFailedQueryShowsTheErrorBoxWithTheEngineMessage)
+{
+    Select("明细");
+    PressF5();
+    ASSERT_GT(Grid().RecordCount(), 0);
+    Select("坏");
+    main->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(2);
+    PressF5();
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].first, "Error");
+    EXPECT_NE(warnings[0].second.find("不存在的表"), std::string::npos) << warnings[0].second;
+    // The run goes on: the statement is shown, the grid is empty and its tab active.
+    EXPECT_EQ(Memo2(), Q("select * from 不存在的表 \n"));
+    EXPECT_FALSE(main->Query1().Active());
+    EXPECT_EQ(Grid().RecordCount(), 0);
+    EXPECT_EQ(CurrentTab(), 0);
+
+    const auto box = MakeWarningBox("Error", "no such table", main.get());
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->text(), Q("Error"));
+    EXPECT_EQ(box->detailedText(), Q("no such table"));
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+}
+
+TEST_F(RunQuery, CrossTabShowsAColumnPerMonthATotalRowAndARowTotal)
+{
+    Select("交叉");
+    PressF5();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_TRUE(warnings.empty()) << warnings.front().second;
+    EXPECT_EQ(Shown(), (Rows{{"科室", "10月", "11月", "小计"},
+                             {"01", "12.5", "7.25", "19.75"},
+                             {"02", "30", "100", "130"},
+                             {"合计", "42.5", "107.25", "149.75"}}));
+}
+
+TEST_F(RunQuery, TitleClickWritesTheFieldsTypeCodeIntoTheCaption)
+{
+    Select("明细");
+    PressF5();
+    QWidget* rows = main->Grid()->viewport();
+    TDBGridEh& grid = Grid();
+    const std::pair<int, const char*> cases[] = {{0, "3"}, {1, "11"}, {3, "1"}};
+    for (const auto& [column, code] : cases) {
+        const QPoint at(grid.ColumnX(column) + grid.VisibleColumns()[static_cast<std::size_t>(column)]->Width() / 2,
+                        grid.DataTop() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, rows->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(rows, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, rows->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(rows, &release);
+        EXPECT_EQ(main->windowTitle(), Q(code)) << column;
+    }
+    // The click reorders nothing.
+    EXPECT_EQ(main->Query1().Fields(0).AsString(), "1");
+}
