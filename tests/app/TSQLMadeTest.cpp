@@ -132,14 +132,12 @@ protected:
         visits_ = "门诊_" + std::to_string(getpid());
         const bool sqlite = backend_ == test::Backend::Sqlite;
         if (!sqlite) {
-            // PostgreSQL has no MONTH(); the saved queries need one. A schema of this process keeps it
-            // and the table away from test processes running beside this one.
+            // A schema of this process keeps the table away from test processes running beside
+            // this one. MONTH() reaches PostgreSQL rewritten as EXTRACT.
             schema_ = "vantaro_cross_" + std::to_string(getpid());
             db_.ExecSQL("drop schema if exists " + schema_ + " cascade");
             db_.ExecSQL("create schema " + schema_);
             db_.ExecSQL("set search_path to " + schema_ + ", public");
-            db_.ExecSQL("create function month(d timestamp) returns integer language sql immutable "
-                        "return extract(month from d)::integer");
         }
         const std::string time = sqlite ? "datetime" : "timestamp";
         const std::string rows[] = {

@@ -43,12 +43,22 @@ Variant FieldValueByRules(const TfrFieldData& field);
 // the field does not exist.
 Variant ReadFieldValue(TfrFieldSource& dataset, std::string_view field);
 
-// A report object (view, band, page) whose properties are readable by name.
+// A report object (view, band, page) whose properties are readable by name, and, for scripts,
+// writable and callable by name.
 class TfrPropertySource {
 public:
     virtual ~TfrPropertySource() = default;
     virtual bool HasProperty(std::string_view property) const = 0;
     virtual Variant GetProperty(std::string_view property) = 0;
+    // Unknown properties are ignored.
+    virtual void SetProperty(std::string_view /*property*/, const Variant& /*value*/) {}
+    // A named method with up to three arguments (texts or values, as the method documents); an empty
+    // result means the object has no such method.
+    virtual Variant CallMethod(std::string_view /*method*/, const Variant& /*p1*/, const Variant& /*p2*/,
+                               const Variant& /*p3*/)
+    {
+        return Variant();
+    }
 };
 
 // The report being prepared, as value lookup sees it. Counters and positions default to 0 so a

@@ -8,6 +8,35 @@
 
 namespace vantaro {
 
+TfrPropertySource* FindPropertyOwner(TfrLookupContext& context, const std::string& name, std::string& property)
+{
+    TfrPropertySource* object = nullptr;
+    property = name;
+    std::size_t dot = name.find('.');
+    if (dot == std::string::npos) {
+        object = context.CurrentObject();
+    } else {
+        std::string head = name.substr(0, dot);
+        property = name.substr(dot + 1);
+        bool pageRef = head.size() > 4 && StartsWithText(head, "PAGE") &&
+                       head.find_first_not_of("0123456789", 4) == std::string::npos;
+        if (pageRef) {
+            // More digits than any page count: no such page.
+            object = head.size() <= 9 ? context.DesignPage(std::stoi(head.substr(4))) : nullptr;
+        } else {
+            object = context.FindObject(head);
+            if (!object) {
+                TfrPropertySource* current = context.CurrentObject();
+                if (current && current->HasProperty(head)) {
+                    object = current;
+                    property = name;
+                }
+            }
+        }
+    }
+    return object;
+}
+
 TfrValueLookup::~TfrValueLookup()
 {
     if (installed_) {
@@ -114,31 +143,8 @@ Variant TfrValueLookup::GetInterpreterValue(const std::string& name)
         if (name == "FINALPASS")
             return Variant(Context->FinalPass());
 
-        // An object property: "Prop" of the current object, "Object.Prop", or "PageN.Prop" of design page N.
-        TfrPropertySource* object = nullptr;
-        std::string property = name;
-        std::size_t dot = name.find('.');
-        if (dot == std::string::npos) {
-            object = Context->CurrentObject();
-        } else {
-            std::string head = name.substr(0, dot);
-            property = name.substr(dot + 1);
-            bool pageRef = head.size() > 4 && StartsWithText(head, "PAGE") &&
-                           head.find_first_not_of("0123456789", 4) == std::string::npos;
-            if (pageRef) {
-                // More digits than any page count: no such page.
-                object = head.size() <= 9 ? Context->DesignPage(std::stoi(head.substr(4))) : nullptr;
-            } else {
-                object = Context->FindObject(head);
-                if (!object) {
-                    TfrPropertySource* current = Context->CurrentObject();
-                    if (current && current->HasProperty(head)) {
-                        object = current;
-                        property = name;
-                    }
-                }
-            }
-        }
+        std::string property;
+        TfrPropertySource* object = FindPropertyOwner(*Context, name, property);
         if (object && object->HasProperty(property))
             return object->GetProperty(property);
     }

@@ -13,6 +13,11 @@
 
 namespace vantaro {
 
+// The object a script name refers to and the property part of the name: "Prop" of the current object,
+// "Object.Prop", or "PageN.Prop" of design page N (a dotted name the current object declares as a
+// whole is its property too). nullptr when no object is meant.
+TfrPropertySource* FindPropertyOwner(TfrLookupContext& context, const std::string& name, std::string& property);
+
 class TfrValueLookup {
 public:
     TfrValueLookup() = default;
