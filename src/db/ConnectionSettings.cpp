@@ -1,4 +1,5 @@
 #include "db/ConnectionSettings.h"
+#include "base/TextOps.h"
 
 #include "base/Error.h"
 #include "base/IniFile.h"
@@ -7,17 +8,6 @@
 #include <filesystem>
 
 namespace vantaro {
-
-namespace {
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-} // namespace
 
 TConnectionSettings ReadConnectionSettings(const std::string& iniPath, const std::string& alias)
 {
@@ -29,7 +19,7 @@ TConnectionSettings ReadConnectionSettings(const std::string& iniPath, const std
     std::string driver = read("Driver");
     s.Database = read("Database");
     s.FromSection = ini.SectionExists(alias);
-    std::string d = Lower(driver);
+    std::string d = LowerCase(driver);
     if (d.empty() || d == "sqlite" || d == "qsqlite")
         s.Driver = TDriverKind::Sqlite;
     else if (d == "odbc" || d == "qodbc")

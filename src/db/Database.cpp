@@ -1,4 +1,5 @@
 #include "db/Database.h"
+#include "base/TextOps.h"
 
 #include "base/DateTime.h"
 #include "base/Error.h"
@@ -29,13 +30,6 @@
 namespace vantaro {
 
 namespace {
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string ErrorText(const QSqlError& e)
 {
@@ -185,7 +179,7 @@ TDatabase::~TDatabase()
 void TDatabase::SetParam(const std::string& name, const std::string& value)
 {
     for (auto& p : params_)
-        if (Lower(p.first) == Lower(name)) {
+        if (SameText(p.first, name)) {
             p.second = value;
             return;
         }
@@ -195,7 +189,7 @@ void TDatabase::SetParam(const std::string& name, const std::string& value)
 std::string TDatabase::Param(const std::string& name) const
 {
     for (const auto& p : params_)
-        if (Lower(p.first) == Lower(name))
+        if (SameText(p.first, name))
             return p.second;
     return {};
 }

@@ -1,4 +1,5 @@
 #include "db/Dialect.h"
+#include "base/TextOps.h"
 
 #include <cctype>
 #include <optional>
@@ -42,16 +43,6 @@ bool IsWordChar(char c)
 {
     auto u = static_cast<unsigned char>(c);
     return std::isalnum(u) || c == '_' || c == '@' || c == '#' || c == '$' || u >= 0x80;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 // Walks SQL text, knowing where literals, quoted names and comments are.
@@ -150,19 +141,19 @@ private:
 std::optional<std::string> PostgresCall(std::string_view name, const std::string& args)
 {
     for (const char* part : {"year", "month", "day"})
-        if (EqualsNoCase(name, part)) {
+        if (SameText(name, part)) {
             std::string upper;
             for (const char* p = part; *p; ++p)
                 upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
             // EXTRACT yields a double; the callers compare and group by whole numbers.
             return "CAST(EXTRACT(" + upper + " FROM " + args + ") AS INTEGER)";
         }
-    if (EqualsNoCase(name, "isnull"))
+    if (SameText(name, "isnull"))
         return "COALESCE(" + args + ")";
     // LEN does not count trailing blanks.
-    if (EqualsNoCase(name, "len"))
+    if (SameText(name, "len"))
         return "LENGTH(RTRIM(" + args + "))";
-    if (EqualsNoCase(name, "getdate")) {
+    if (SameText(name, "getdate")) {
         for (char c : args)
             if (!std::isspace(static_cast<unsigned char>(c)))
                 return std::nullopt;
@@ -252,17 +243,17 @@ std::string AdaptSql(std::string_view sql, TSqlDialect d)
         if (IsWordChar(c)) {
             std::string_view word = scan.WordAt(i);
             bool wordStart = i == 0 || !IsWordChar(sql[i - 1]);
-            if (wordStart && EqualsNoCase(word, "select")) {
+            if (wordStart && SameText(word, "select")) {
                 // select [distinct|all] top N | top (N), not followed by "percent" or "with ties".
                 std::size_t j = scan.SkipSpace(i + word.size());
                 std::size_t quantifierEnd = i + word.size();
                 std::string_view next = scan.WordAt(j);
-                if (EqualsNoCase(next, "distinct") || EqualsNoCase(next, "all")) {
+                if (SameText(next, "distinct") || SameText(next, "all")) {
                     quantifierEnd = j + next.size();
                     j = scan.SkipSpace(quantifierEnd);
                     next = scan.WordAt(j);
                 }
-                if (EqualsNoCase(next, "top")) {
+                if (SameText(next, "top")) {
                     std::size_t k = scan.SkipSpace(j + 3);
                     bool paren = k < sql.size() && sql[k] == '(';
                     if (paren)
@@ -281,7 +272,7 @@ std::string AdaptSql(std::string_view sql, TSqlDialect d)
                     if (ok) {
                         std::size_t rest = scan.SkipSpace(after);
                         std::string_view follow = scan.WordAt(rest);
-                        if (EqualsNoCase(follow, "percent") || EqualsNoCase(follow, "with"))
+                        if (SameText(follow, "percent") || SameText(follow, "with"))
                             ok = false;
                     }
                     bool taken = false;
@@ -310,7 +301,7 @@ std::string AdaptSql(std::string_view sql, TSqlDialect d)
                     }
                 }
             }
-            if (d == TSqlDialect::SQLite && wordStart && EqualsNoCase(word, "isnull")) {
+            if (d == TSqlDialect::SQLite && wordStart && SameText(word, "isnull")) {
                 // SQLite parses ISNULL as the postfix operator, so the call never reaches a
                 // function of that name; IFNULL is the same function.
                 std::size_t j = scan.SkipSpace(i + word.size());

@@ -1,4 +1,5 @@
 #include "db/Query.h"
+#include "base/TextOps.h"
 
 #include "base/Error.h"
 #include "db/Database.h"
@@ -12,16 +13,6 @@ namespace vantaro {
 namespace {
 
 constexpr const char* kClosedDataSet = "Cannot perform this operation on a closed dataset";
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // Unique across all datasets, so a bookmark never matches another result.
 std::uint64_t NextGeneration()
@@ -314,7 +305,7 @@ TField& TQuery::Fields(int index) const
 TField* TQuery::FindField(std::string_view name) const
 {
     for (const auto& f : fields_)
-        if (SameName(f->FieldName, name))
+        if (SameText(f->FieldName, name))
             return f.get();
     return nullptr;
 }
