@@ -111,14 +111,17 @@ Color StringToColor(std::string_view text)
 
 Color ColorToRGB(Color c)
 {
-    // Classic desktop scheme, indexed by system colour number.
-    static const Color scheme[] = {
-        0xC8D0D4, 0x808000, 0x6A240A, 0x808080, 0xC8D0D4, 0xFFFFFF, 0x000000, 0x000000,
-        0x000000, 0xFFFFFF, 0xC8D0D4, 0xC8D0D4, 0x808080, 0x6A240A, 0xFFFFFF, 0xC8D0D4,
-        0x808080, 0x808080, 0x000000, 0xC8D0D4, 0xFFFFFF, 0x404040, 0xC8D0D4, 0x000000,
-        0xE1FFFF, 0xB5B5B5, 0x800000, 0xF0CAA6, 0xC0C0C0, 0x6A240A, 0xC8D0D4,
+    // One light desktop scheme, indexed by system colour number; every caller that paints resolves
+    // system colours through here, so the grid, reports and printouts agree.
+    static constexpr auto rgb = [](unsigned r, unsigned g, unsigned b) -> Color { return r | (g << 8) | (b << 16); };
+    static constexpr Color scheme[] = {
+        rgb(200, 200, 200), rgb(0, 0, 0),       rgb(153, 180, 209), rgb(191, 205, 219), rgb(240, 240, 240),
+        rgb(255, 255, 255), rgb(100, 100, 100), rgb(0, 0, 0),       rgb(0, 0, 0),       rgb(0, 0, 0),
+        rgb(180, 180, 180), rgb(244, 247, 252), rgb(171, 171, 171), rgb(0, 120, 215),   rgb(255, 255, 255),
+        rgb(240, 240, 240), rgb(160, 160, 160), rgb(109, 109, 109), rgb(0, 0, 0),       rgb(0, 0, 0),
+        rgb(255, 255, 255), rgb(105, 105, 105), rgb(227, 227, 227), rgb(0, 0, 0),       rgb(255, 255, 225),
     };
-    if ((c & 0xFF000000u) == clSystemColor) {
+    if (c & clSystemColor) {
         std::uint32_t index = c & 0xFFu;
         if (index < sizeof scheme / sizeof scheme[0])
             return scheme[index];
