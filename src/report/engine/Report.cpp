@@ -458,8 +458,8 @@ void TfrReport::ShowPreparedReport() {
 }
 
 void TfrReport::PrintPreparedReport(const std::string&, int, bool, int) { NotAvailable("PrintPreparedReport"); }
-void TfrReport::LoadPreparedReport(const std::string&) { NotAvailable("LoadPreparedReport"); }
-void TfrReport::SavePreparedReport(const std::string&) { NotAvailable("SavePreparedReport"); }
+void TfrReport::LoadPreparedReport(const std::string& fileName) { EMFPages.LoadFromFile(fileName); }
+void TfrReport::SavePreparedReport(const std::string& fileName) { EMFPages.SaveToFile(fileName); }
 
 int TfrReport::DesignReport() {
     SelectPrinter(PrinterName);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/Variant.h"
+#include "report/engine/EMFPages.h"
 #include "report/engine/Page.h"
 #include "report/script/DataDictionary.h"
 
@@ -73,6 +74,7 @@ public:
 
     // Other fields.
     TfrPages Pages;
+    TfrEMFPages EMFPages{this};  // the prepared pages
     TfrDataDictionary Dictionary;
     bool UseDefaultPrinter = false;
     bool DoublePass = false;

@@ -374,7 +374,8 @@ void TfrView::BeginPaint() {
     SavedGapX = GapX;
     SavedGapY = GapY;
     SavedFrameWidth = FrameWidth;
-    if (!frEngine().Preparing) {
+    // The designer paints at scale 1; prepared pages are painted scaled into the preview or printer.
+    if (!frEngine().Preparing && frEngine().DocMode == TfrDocMode::dmDesigning) {
         ScaleX = ScaleY = 1.0;
         OffsetX = OffsetY = 0;
     }
@@ -695,36 +696,6 @@ void TfrMemoView::DeclareProperties() {
     for (const char* p : {"WordWrap", "WordBreak", "AutoWidth", "TextOnly", "Suppress", "HideZeros", "Underlines",
                           "RTLReading"})
         AddProperty(p, frdtBoolean);
-}
-
-void TfrMemoView::Paint(Canvas& canvas) {
-    PaintCanvas = &canvas;
-    ApplyBandAlign();
-    BeginPaint();
-    PaintBackground();
-    // Plain line-by-line drawing of the design text; wrapping, formats and highlight belong to the
-    // memo layout unit.
-    if (Visible && !frEngine().FirstPassActive && !Memo.empty()) {
-        canvas.Save();
-        Font f = MemoFont;
-        f.size = std::clamp(f.size, 1, 500);
-        canvas.SetFont(f);
-        FontMetrics m = canvas.GetFontMetrics();
-        int step = std::max(1, m.height + std::clamp(LineSpacing, -10000, 10000));
-        int y = Top + GapY;
-        for (const std::string& line : Memo) {
-            if (y > PaintRect.bottom) break;
-            int tw = canvas.TextWidth(line);
-            int x = Left + GapX;
-            if ((Alignment & 3) == frtaRight) x = Left + Width - GapX - tw - 1;
-            else if ((Alignment & 3) == frtaCenter) x = Left + GapX + (Width - 2 * GapX - tw) / 2;
-            canvas.TextOut(x, y, line, &PaintRect);
-            y += step;
-        }
-        canvas.Restore();
-    }
-    PaintFrame();
-    EndPaint();
 }
 
 void TfrMemoView::LoadFromStream(FrReader& r, int v) {

@@ -3,6 +3,7 @@
 // type-code factory.
 #pragma once
 
+#include "base/Colors.h"
 #include "base/Error.h"
 #include "base/Variant.h"
 #include "platform/Canvas.h"
@@ -21,11 +22,6 @@ class FrWriter;
 class TfrPage;
 class TfrBand;
 
-// Colour value meaning "no colour".
-inline constexpr Color clNone = 0x1FFFFFFF;
-inline constexpr Color clWhite = 0xFFFFFF;
-inline constexpr Color clBlack = 0;
-inline constexpr Color clBtnFace = 0x8000000F;
 
 // Frame edges.
 inline constexpr int frftNone = 0, frftRight = 1, frftBottom = 2, frftLeft = 4, frftTop = 8;
@@ -191,6 +187,9 @@ public:
     virtual void LoadFromStream(FrReader& r, int version);
     virtual void SaveToStream(FrWriter& w);
     virtual std::vector<TfrMenuItem> MenuItems() const;
+    // Writes the object in its finished form into a prepared page: type code, class name for type 10,
+    // and the body with WriteMode 1.
+    virtual void WriteToPrepared(FrWriter& w);
     // The outline for hit testing, including the frame; enlarged by 10 pixels on every side when asked.
     virtual Rect ClipRegion(bool enlarged) const;
 
@@ -228,6 +227,8 @@ public:
     int LineHeight = 0;
     int LinesShown = 0;
     std::uint8_t Measuring = 0;
+    // Height of the text (width for rotated text) by the last wrap, gaps included; shared by all.
+    static inline int TextHeight = 0;
     int Alignment = frtaLeft;
     int HighlightFontStyle = 2;  // stored encoding: bold
     Color HighlightFontColor = clBlack;
@@ -245,6 +246,28 @@ public:
     void SaveToStream(FrWriter& w) override;
     std::vector<TfrMenuItem> MenuItems() const override;
     void LoadFromBlob(const Variant& value) override;
+    void WriteToPrepared(FrWriter& w) override;
+
+    // Fills ExpandedMemo from Memo: the report's OnBeforePrint, else every line with its bracketed
+    // expressions replaced by their display text.
+    void ExpandMemo();
+    // One line with every bracketed expression replaced by its display text.
+    std::string ExpandExpressions(const std::string& line);
+    // Wraps ExpandedMemo at the unscaled size on the canvas; sets LineHeight and TextHeight.
+    std::vector<std::string> WrapMemo(Canvas& measure);
+    // Draws ExpandedMemo (wrapped lines) on PaintCanvas with the paint transform applied.
+    void DrawMemo();
+    int CalcHeight() override;
+    int MinHeight() override;
+    int RemainHeight() override;
+    // The width the text needs in one line per source line, frame and gaps included.
+    int AutoWidth();
+    // Replaces font and fill by the highlight attributes when the condition holds (errors: no highlight).
+    void ApplyHighlight();
+
+private:
+    int PixelFontHeight(double scale, bool truncate) const;
+    std::string measuredText_;  // the expanded text of the last CalcHeight (for Suppress)
 };
 
 class TfrLineView : public TfrStretcheable {

@@ -139,7 +139,8 @@ TEST(ObjectModel, MethodsByName) {
     m.CallMethod("MEMO.CLEAR", {}, {}, {});
     EXPECT_TRUE(m.Memo.empty());
     m.Height = 40;
-    EXPECT_EQ(m.CallMethod("CalcHeight", {}, {}, {}).ToInt(), 40);
+    // An empty text needs only its two gaps.
+    EXPECT_EQ(m.CallMethod("CalcHeight", {}, {}, {}).ToInt(), 2 * m.GapY);
     EXPECT_TRUE(m.CallMethod("NoSuchMethod", {}, {}, {}).IsNull());
 
     TfrPictureView p;

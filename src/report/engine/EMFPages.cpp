@@ -1,0 +1,272 @@
+#include "report/engine/EMFPages.h"
+
+#include "base/File.h"
+#include "platform/Metafile.h"
+#include "report/engine/MemoLayout.h"
+#include "report/engine/Report.h"
+#include "report/engine/StreamIO.h"
+
+#include <algorithm>
+
+namespace vantaro {
+
+namespace {
+
+constexpr const char* kDamaged = "预览文件已损坏";
+
+// Restores the engine's drawing mode when a prepared page has been painted.
+struct DocModeScope {
+    explicit DocModeScope(TfrDocMode mode) : saved(frEngine().DocMode) { frEngine().DocMode = mode; }
+    ~DocModeScope() { frEngine().DocMode = saved; }
+    TfrDocMode saved;
+};
+
+std::string NewStream() { return std::string(1, static_cast<char>(kPreparedVersion)); }
+
+PrnInfo PaperMetrics(TfrReport* report, const TfrEMFPage& p) {
+    TfrPage probe(report, p.Size, p.PaperWidth, p.PaperHeight, p.Orientation, p.Bin);
+    return probe.PrintAreaInfo;
+}
+
+int PageWidthPixels(const TfrEMFPage& p) { return p.PrintAreaInfo.Pgw > 0 ? p.PrintAreaInfo.Pgw : 1; }
+int PageHeightPixels(const TfrEMFPage& p) { return p.PrintAreaInfo.Pgh > 0 ? p.PrintAreaInfo.Pgh : 1; }
+
+} // namespace
+
+std::unique_ptr<TfrEMFPage> TfrEMFPages::MakePage(const TfrPage& design) const {
+    auto p = std::make_unique<TfrEMFPage>();
+    p->Size = design.Size;
+    p->PaperWidth = design.PaperWidth;
+    p->PaperHeight = design.PaperHeight;
+    p->Orientation = design.Orientation;
+    p->Bin = design.Bin;
+    p->UseMargins = design.UseMargins ? 1 : 0;
+    p->Margins = design.Margins;
+    p->PrintAreaInfo = design.PrintAreaInfo;
+    p->Stream = NewStream();
+    return p;
+}
+
+void TfrEMFPages::Add(const TfrPage& design) { Insert(pages_.size(), design); }
+
+void TfrEMFPages::Insert(std::size_t index, const TfrPage& design) {
+    index = std::min(index, pages_.size());
+    pages_.insert(pages_.begin() + static_cast<long>(index), MakePage(design));
+    if (report_ && report_->OnBeginPage) report_->OnBeginPage(static_cast<int>(index));
+}
+
+void TfrEMFPages::Delete(std::size_t index) {
+    if (index < pages_.size()) pages_.erase(pages_.begin() + static_cast<long>(index));
+}
+
+void TfrEMFPages::AddObject(std::size_t index, TfrView& view) {
+    FrWriter w;
+    view.WriteToPrepared(w);
+    (*this)[index].Stream += w.Data();
+}
+
+std::unique_ptr<TfrPage> TfrEMFPages::ParseObjects(const TfrEMFPage& p) const {
+    auto page = std::make_unique<TfrPage>(report_, p.Size, p.PaperWidth, p.PaperHeight, p.Orientation, p.Bin);
+    page->Margins = p.Margins;
+    page->UseMargins = p.UseMargins != 0;
+    FrReader r(p.Stream);
+    int version = r.U8();
+    if (version < 21 || version > kPreparedVersion) throw StreamError(kDamaged);
+    while (!r.AtEnd()) {
+        int type = r.U8();
+        std::string className = type == gtAddIn ? r.String(version) : std::string();
+        std::unique_ptr<TfrView> view;
+        try {
+            view = frCreateObject(type, className);
+        } catch (const Error&) {
+            throw StreamError(std::string(kDamaged) + ": " + (className.empty() ? std::to_string(type) : className));
+        }
+        view->WriteMode = 1;
+        view->LoadFromStream(r, version);
+        view->WriteMode = 0;
+        page->Add(std::move(view));
+    }
+    return page;
+}
+
+TfrPage& TfrEMFPages::LoadObjects(std::size_t index) {
+    TfrEMFPage& p = (*this)[index];
+    if (p.Page) return *p.Page;
+    p.Page = ParseObjects(p);
+    bool autoWidth = std::any_of(p.Page->Objects.begin(), p.Page->Objects.end(), [](const auto& o) {
+        return o->TypeCode == gtMemo && (o->Flags & flAutoSize);
+    });
+    if (autoWidth) {
+        DocModeScope printing(TfrDocMode::dmPrinting);
+        Metafile offscreen(&frMeasureCanvas());
+        for (const auto& o : p.Page->Objects)
+            if (o->TypeCode == gtMemo && (o->Flags & flAutoSize)) o->Paint(offscreen);
+    }
+    return *p.Page;
+}
+
+void TfrEMFPages::FreeObjects(std::size_t index) { (*this)[index].Page.reset(); }
+
+void TfrEMFPages::StoreObjects(std::size_t index) {
+    TfrEMFPage& p = (*this)[index];
+    if (!p.Page) return;
+    FrWriter w;
+    w.U8(kPreparedVersion);
+    for (const auto& o : p.Page->Objects) o->WriteToPrepared(w);
+    p.Stream = w.Data();
+}
+
+void TfrEMFPages::Draw(std::size_t index, Canvas& canvas, const Rect& rect, bool toPrinter) {
+    DocModeScope printing(TfrDocMode::dmPrinting);
+    TfrEMFPage& p = (*this)[index];
+    if (!p.Loaded) {
+        p.Page.reset();
+        return;
+    }
+    TfrPage& page = LoadObjects(index);
+    double kx = static_cast<double>(rect.Width()) / PageWidthPixels(p);
+    double ky = static_cast<double>(rect.Height()) / PageHeightPixels(p);
+    for (const auto& o : page.Objects) {
+        o->ScaleX = kx;
+        o->ScaleY = ky;
+        o->OffsetX = rect.left;
+        o->OffsetY = rect.top;
+        o->Printing = toPrinter;
+        o->Paint(canvas);
+    }
+}
+
+bool TfrEMFPages::ObjectAt(std::size_t index, Point pt, bool click) {
+    TfrEMFPage& p = (*this)[index];
+    TfrPage& page = LoadObjects(index);
+    double kx = 1, ky = 1;
+    int ox = 0, oy = 0;
+    if (!p.UseMargins) {
+        const PrnInfo& pi = p.PrintAreaInfo;
+        ox = pi.Ofx + p.Margins.left;
+        oy = pi.Ofy + p.Margins.top;
+        kx = static_cast<double>(pi.Pw - p.Margins.left - p.Margins.right) / PageWidthPixels(p);
+        ky = static_cast<double>(pi.Ph - p.Margins.top - p.Margins.bottom) / PageHeightPixels(p);
+    }
+    for (auto it = page.Objects.rbegin(); it != page.Objects.rend(); ++it) {
+        TfrView& v = **it;
+        double l = ox + v.Left * kx, t = oy + v.Top * ky;
+        double r = ox + (static_cast<double>(v.Left) + v.Width) * kx, b = oy + (static_cast<double>(v.Top) + v.Height) * ky;
+        if (pt.x < l || pt.x > r || pt.y < t || pt.y > b) continue;
+        if (!report_) return false;
+        if (click) {
+            if (!report_->OnObjectClick) return false;
+            report_->OnObjectClick(&v);
+            return true;
+        }
+        if (!report_->OnMouseOverObject) return false;
+        int cursor = 0;
+        report_->OnMouseOverObject(&v, cursor);
+        return true;
+    }
+    return false;
+}
+
+// ---- the prepared-report file ----
+
+std::string TfrEMFPages::SaveToStream() const {
+    FrWriter w;
+    w.U8(kPreparedVersion);
+    w.U8(0);  // page streams stored as they are
+    w.String(report_ ? report_->PrinterName : std::string());
+    w.I32(static_cast<std::int32_t>(pages_.size()));
+    for (const auto& p : pages_) {
+        std::size_t at = w.Position();
+        w.I32(0);
+        w.U16(static_cast<std::uint16_t>(p->Size));
+        w.I32(p->PaperWidth);
+        w.I32(p->PaperHeight);
+        w.U8(p->Orientation);
+        w.I32(p->Bin);
+        w.U8(p->UseMargins ? 1 : 0);
+        w.I32(p->Margins.left);
+        w.I32(p->Margins.top);
+        w.I32(p->Margins.right);
+        w.I32(p->Margins.bottom);
+        w.Bytes(p->Stream);
+        if (w.Position() > 0x7FFFFFFF) throw Error("预览文件太大");
+        w.PatchI32(at, static_cast<std::int32_t>(w.Position()));
+    }
+    return w.Data();
+}
+
+void TfrEMFPages::LoadFromStream(std::string_view data) {
+    std::vector<std::unique_ptr<TfrEMFPage>> loaded;
+    std::string printer;
+    try {
+        FrReader r(data);
+        int version = r.U8();
+        if (version < 24 || version > 31) {
+            version = 0;
+            r.Seek(0);
+        }
+        int flag = r.U8();
+        const bool current = flag == 0 || flag == 1 || flag == 255;
+        if (!current) r.Seek(0);
+        if (current) {
+            printer = r.NewString();
+        } else {
+            std::vector<std::string> lines = r.StringList(0);
+            printer = lines.empty() ? std::string() : lines[0];
+        }
+        std::int32_t count = r.I32();
+        if (count < 0) throw StreamError(kDamaged);
+        for (std::int32_t i = 0; i < count; ++i) {
+            auto p = std::make_unique<TfrEMFPage>();
+            std::uint32_t end = r.U32();
+            p->Size = r.U16();
+            p->PaperWidth = r.I32();
+            p->PaperHeight = r.I32();
+            p->Orientation = r.U8();
+            p->Bin = -1;
+            if (current && version > 23) p->Bin = r.I32();
+            p->UseMargins = r.U8() ? 1 : 0;
+            if (current && version > 23) {
+                p->Margins.left = r.I32();
+                p->Margins.top = r.I32();
+                p->Margins.right = r.I32();
+                p->Margins.bottom = r.I32();
+            }
+            if (end < r.Position() || end > r.Size()) throw StreamError(kDamaged);
+            p->PrintAreaInfo = PaperMetrics(report_, *p);
+            std::string_view body = r.Bytes(end - r.Position());
+            if (!current) {
+                // Pages of the oldest files are metafile images: one picture covering the page.
+                TfrPictureView picture;
+                picture.Picture.SetData(TfrGraphicKind::Metafile, std::string(body));
+                picture.SetBounds(0, 0, p->PrintAreaInfo.Pgw, p->PrintAreaInfo.Pgh);
+                picture.FrameTyp = frftNone;
+                FrWriter w;
+                w.U8(kPreparedVersion);
+                picture.WriteToPrepared(w);
+                p->Stream = w.Data();
+            } else if (flag != 0) {
+                // Compressed pages cannot be read back here: they stay empty.
+                p->Stream = NewStream();
+            } else {
+                p->Stream = std::string(body);
+                ParseObjects(*p);  // a damaged page fails now, not when it is shown
+            }
+            loaded.push_back(std::move(p));
+        }
+    } catch (const Error& e) {
+        std::string what = e.what();
+        throw Error(what.rfind(kDamaged, 0) == 0 ? what : std::string(kDamaged) + ": " + what);
+    }
+    if (report_) {
+        report_->SelectPrinter(printer);
+        report_->CanRebuild = false;
+    }
+    pages_ = std::move(loaded);
+}
+
+void TfrEMFPages::LoadFromFile(const std::string& fileName) { LoadFromStream(ReadFileBytes(fileName)); }
+
+void TfrEMFPages::SaveToFile(const std::string& fileName) const { WriteFileAtomic(fileName, SaveToStream()); }
+
+} // namespace vantaro

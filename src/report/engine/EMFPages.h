@@ -1,0 +1,78 @@
+// Prepared pages: each page a compact stream of finished report objects with the paper settings of
+// the design page it came from; objects are read back on demand for painting, printing and editing.
+// The list saves to and loads from the prepared-report file (".frp").
+#pragma once
+
+#include "platform/Canvas.h"
+#include "platform/Paper.h"
+#include "report/engine/Page.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantaro {
+
+class TfrReport;
+
+// Version byte of page streams and prepared-report files.
+inline constexpr int kPreparedVersion = 24;
+
+struct TfrEMFPage {
+    Rect ScreenRect;
+    int Size = 0;
+    int PaperWidth = 0, PaperHeight = 0;
+    std::uint8_t Orientation = 0;
+    int Bin = 0;
+    std::uint8_t UseMargins = 0;
+    Rect Margins;
+    PrnInfo PrintAreaInfo;
+    std::uint8_t Loaded = 0;
+    std::string Stream;
+    std::unique_ptr<TfrPage> Page;
+};
+
+class TfrEMFPages {
+public:
+    explicit TfrEMFPages(TfrReport* report) : report_(report) {}
+
+    std::size_t Count() const { return pages_.size(); }
+    TfrEMFPage& operator[](std::size_t i) const { return *pages_.at(i); }
+
+    void Clear() { pages_.clear(); }
+    // Appends a page with the paper of the design page and an empty object stream; fires OnBeginPage.
+    void Add(const TfrPage& design);
+    // The same at a position (appended when the index is past the end).
+    void Insert(std::size_t index, const TfrPage& design);
+    void Delete(std::size_t index);
+
+    // Appends one finished object to a page's stream.
+    void AddObject(std::size_t index, TfrView& view);
+    // Builds the page's objects from its stream (kept until FreeObjects or a painted unloaded page).
+    TfrPage& LoadObjects(std::size_t index);
+    void FreeObjects(std::size_t index);
+    // Rewrites the stream from the loaded objects (after a finished page was edited).
+    void StoreObjects(std::size_t index);
+
+    // Paints the page scaled into the rectangle. A page whose Loaded flag is clear only frees its objects.
+    void Draw(std::size_t index, Canvas& canvas, const Rect& rect, bool toPrinter = false);
+    // Topmost object under a point in page pixels; fires OnObjectClick (click) or OnMouseOverObject.
+    // True when a handler was called.
+    bool ObjectAt(std::size_t index, Point p, bool click);
+
+    // The prepared-report file. Loading is all or nothing: a damaged file raises Error and leaves the
+    // pages as they were.
+    void LoadFromStream(std::string_view data);
+    std::string SaveToStream() const;
+    void LoadFromFile(const std::string& fileName);
+    void SaveToFile(const std::string& fileName) const;
+
+private:
+    std::unique_ptr<TfrEMFPage> MakePage(const TfrPage& design) const;
+    std::unique_ptr<TfrPage> ParseObjects(const TfrEMFPage& page) const;
+    TfrReport* report_;
+    std::vector<std::unique_ptr<TfrEMFPage>> pages_;
+};
+
+} // namespace vantaro

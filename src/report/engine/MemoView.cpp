@@ -1,0 +1,469 @@
+// Text objects at work: expansion of bracketed expressions, wrapping, measuring, drawing and writing
+// into prepared pages. (The object's properties and stream body live with the other views.)
+#include "base/Rounding.h"
+#include "report/engine/MemoFormat.h"
+#include "report/engine/MemoLayout.h"
+#include "report/engine/Page.h"
+#include "report/engine/Report.h"
+#include "report/engine/StreamIO.h"
+#include "report/engine/Views.h"
+#include "report/script/Parser.h"
+#include "report/script/ValueLookup.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantaro {
+
+namespace {
+
+int Round(double v) { return static_cast<int>(RoundToInt64(v)); }
+
+const std::string kMarker(1, kParagraphEnd);
+
+bool HasMarker(const std::string& s) { return s.find(kParagraphEnd) != std::string::npos; }
+
+std::string StripMarker(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), kParagraphEnd), s.end());
+    return s;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+    std::string s;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) s += "\r\n";
+        s += lines[i];
+    }
+    return s;
+}
+
+// Lines of a value text; a final line break adds no empty line.
+void AppendLines(const std::string& text, std::vector<std::string>& out) {
+    std::string cur;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            out.push_back(cur);
+            cur.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+}
+
+bool IsSpaceAt(const std::string& s, std::size_t i, std::size_t& len) {
+    if (s[i] == ' ') {
+        len = 1;
+        return true;
+    }
+    if (static_cast<unsigned char>(s[i]) == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xA0) {
+        len = 2;
+        return true;
+    }
+    return false;
+}
+
+std::size_t Utf8Len(const std::string& s, std::size_t i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    return std::min(n, s.size() - i);
+}
+
+// Draws one line along its direction (left to right, or bottom to top for rotated text) with extra
+// pixels after every character and `free` pixels spread over the spaces.
+void DrawRun(Canvas& c, int x, int y, const std::string& text, int charExtra, int free, bool rotated,
+             const Rect& clip) {
+    if (charExtra == 0 && free <= 0) {
+        c.TextOut(x, y, text, &clip);
+        return;
+    }
+    std::vector<std::pair<std::string, bool>> tokens;  // text, is a space
+    int spaces = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = 0;
+        if (IsSpaceAt(text, i, len)) {
+            tokens.push_back({text.substr(i, len), true});
+            ++spaces;
+            i += len;
+            continue;
+        }
+        len = Utf8Len(text, i);
+        if (charExtra != 0 || tokens.empty() || tokens.back().second) tokens.push_back({text.substr(i, len), false});
+        else tokens.back().first += text.substr(i, len);
+        i += len;
+    }
+    if (spaces == 0) free = 0;
+    int pos = 0, k = 0;
+    for (const auto& [t, space] : tokens) {
+        if (!space) {
+            if (rotated) c.TextOut(x, y - pos, t, &clip);
+            else c.TextOut(x + pos, y, t, &clip);
+        }
+        pos += SpacedTextWidth(c, t, charExtra);
+        if (space && free > 0) {
+            pos += static_cast<int>(static_cast<long long>(free) * (k + 1) / spaces - static_cast<long long>(free) * k / spaces);
+            ++k;
+        }
+    }
+}
+
+TfrReport* ReportOf(const TfrView& v) { return v.ParentPage ? v.ParentPage->Report : nullptr; }
+
+} // namespace
+
+// ---- writing into prepared pages ----
+
+namespace {
+void WriteRecord(TfrView& v, FrWriter& w) {
+    w.U8(v.TypeCode);
+    if (v.TypeCode == gtAddIn) w.String(v.ClassName());
+    std::uint8_t saved = v.WriteMode;
+    v.WriteMode = 1;
+    try {
+        v.SaveToStream(w);
+    } catch (...) {
+        v.WriteMode = saved;
+        throw;
+    }
+    v.WriteMode = saved;
+}
+} // namespace
+
+void TfrView::WriteToPrepared(FrWriter& w) {
+    ExpandedMemo = Memo;
+    WriteRecord(*this, w);
+}
+
+// ---- TfrMemoView ----
+
+int TfrMemoView::PixelFontHeight(double scale, bool truncate) const {
+    double h = std::clamp(MemoFont.size, 1, 500) * 96.0 / 72.0 * scale;
+    int r = truncate ? static_cast<int>(h) : Round(h);
+    return std::max(1, r);
+}
+
+std::string TfrMemoView::ExpandExpressions(const std::string& line) {
+    std::string s = line;
+    std::size_t pos = 0;
+    while ((pos = s.find('[', pos)) != std::string::npos) {
+        TfrBracketed b = ReadBracketed(s, pos);
+        std::string expr = b.inner;
+        TfrInlineFormat fmt{Format, FormatString};
+        std::size_t hash = expr.find(" #");
+        if (hash != std::string::npos) {
+            fmt = ParseInlineFormat(expr.substr(hash + 2), fmt);
+            expr.erase(hash);
+        }
+        TfrValueLookup& lookup = frMemoLookup();
+        lookup.Install();
+        lookup.Guard.clear();
+        Variant value = lookup.GetVariableValue(expr);
+        lookup.CurrentValue = value;
+        std::string text;
+        if (!lookup.PreparingAggregates) {
+            bool zero = (Flags & flHideZeros) && value.IsNumeric() && value.ToDouble() == 0;
+            if (!zero) text = FormatValue(value, fmt.Code, fmt.Text);
+        }
+        std::size_t end = std::min(b.close, s.size() - 1);
+        s.replace(pos, end - pos + 1, text);
+        pos += text.size();
+    }
+    return s;
+}
+
+void TfrMemoView::ExpandMemo() {
+    std::vector<std::string> text = Memo;
+    TfrMemoEnvironment& env = frMemoEnv();
+    if (!BoundField.empty() && env.LoadBoundField) env.LoadBoundField(*this, text);
+    if (TfrReport* report = ReportOf(*this); report && report->OnBeforePrint) report->OnBeforePrint(text, this);
+    if (text != Memo) {
+        ExpandedMemo = std::move(text);
+        return;
+    }
+    std::vector<std::string> out;
+    for (const std::string& line : Memo) {
+        std::string s = line;
+        if (!s.empty() && !(Flags & flTextOnly)) s = ExpandExpressions(s);
+        if (s.empty()) out.emplace_back();
+        else AppendLines(s, out);
+    }
+    ExpandedMemo = std::move(out);
+}
+
+std::vector<std::string> TfrMemoView::WrapMemo(Canvas& m) {
+    m.Save();
+    Font f = MemoFont;
+    f.size = std::clamp(f.size, 1, 500);
+    f.height = PixelFontHeight(1.0, false);
+    f.angle = 0;
+    m.SetFont(f);
+    const bool rotated = Alignment & frtaVertical;
+    LineHeight = LineSpacing + f.height;
+    const int avail = rotated ? Height - 2 * GapY : Width - 2 * GapX;
+    const int extra = CharSpacing;
+    TextMeasure measure = [&](std::string_view t) { return SpacedTextWidth(m, t, extra); };
+    std::vector<std::string> lines;
+    if (Designing() && ExpandedMemo.size() == 1 && !ExpandedMemo[0].empty() && ExpandedMemo[0][0] == '[' &&
+        measure(ExpandedMemo[0]) > avail) {
+        lines.push_back(ExpandedMemo[0] + kMarker);
+    } else {
+        for (const std::string& line : ExpandedMemo) {
+            if (Prewrapped) lines.push_back(line);
+            else if (!(Flags & flWordWrap)) lines.push_back(line + kMarker);
+            else WrapLine(line, avail, Flags & flWordBreak, measure, lines);
+        }
+    }
+    long long th = static_cast<long long>(lines.size()) * LineHeight + 2LL * (rotated ? GapX : GapY);
+    TextHeight = static_cast<int>(std::clamp<long long>(th, INT32_MIN, INT32_MAX));
+    m.Restore();
+    return lines;
+}
+
+void TfrMemoView::DrawMemo() {
+    if (!PaintCanvas) return;
+    Canvas& c = *PaintCanvas;
+    const bool scaled = ScaleY != 1.0;
+    const int fh = PixelFontHeight(ScaleY, scaled);
+    Font f = MemoFont;
+    f.size = std::clamp(f.size, 1, 500);
+    f.height = fh;
+    const int extra = Round(CharSpacing * ScaleX);
+    const Rect clip{PaintRect.left + 1, PaintRect.top, PaintRect.right - 2, PaintRect.bottom - 1};
+    const int th = Round(TextHeight * ScaleY);
+    const int align = Alignment & 3;
+    c.Save();
+    LinesShown = 0;
+    if (!(Alignment & frtaVertical)) {
+        c.SetFont(f);
+        int y = Top + GapY;
+        if (!ClipLines) {
+            if (Alignment & frtaMiddle) y += (Height - th) / 2;
+            else if (Alignment & frtaDown) y = Top + Height - th - 1 + GapY;
+        }
+        const int step = Round(LineSpacing * ScaleY) + fh;
+        const bool designWide = Designing() && ExpandedMemo.size() == 1 && !ExpandedMemo[0].empty() &&
+                                ExpandedMemo[0][0] == '[';
+        for (const std::string& raw : ExpandedMemo) {
+            if (ClipLines && y + fh > PaintRect.bottom) break;
+            const bool paragraphEnd = HasMarker(raw);
+            std::string text = StripMarker(raw);
+            int tw = SpacedTextWidth(c, text, extra);
+            int x = Left + GapX, free = 0;
+            if (designWide && tw > Width) x = Left + Width - GapX - tw - 1;
+            else if (align == frtaRight) x = Left + Width - GapX - tw - 1;
+            else if (align == frtaCenter) x = Left + GapX + (Width - 2 * GapX - tw) / 2;
+            else if (align == 3 && !paragraphEnd) free = Width - 2 * GapX - tw;
+            DrawRun(c, x, y, text, extra, free, false, clip);
+            y += step;
+            ++LinesShown;
+        }
+    } else {
+        f.angle = 90;
+        c.SetFont(f);
+        int x = Left + GapX;
+        if (!ClipLines) {
+            if (Alignment & frtaMiddle) x += (Width - th) / 2;
+            else if (Alignment & frtaDown) x = Left + Width - th + GapX;
+        }
+        const int step = Round(LineSpacing * ScaleX) + fh;
+        for (const std::string& raw : ExpandedMemo) {
+            if (ClipLines && x + fh > PaintRect.right) break;
+            const bool paragraphEnd = HasMarker(raw);
+            std::string text = StripMarker(raw);
+            int tw = SpacedTextWidth(c, text, extra);
+            int y = Top + Height - GapY, free = 0;
+            if (align == frtaRight) y = Top + GapY + tw;
+            else if (align == frtaCenter) y = Top + Height - GapY - (Height - 2 * GapY - tw) / 2 - 1;
+            else if (align == 3 && !paragraphEnd) free = Height - 2 * GapY - tw;
+            DrawRun(c, x, y, text, extra, free, true, clip);
+            x += step;
+            ++LinesShown;
+        }
+    }
+    c.Restore();
+}
+
+void TfrMemoView::Paint(Canvas& canvas) {
+    PaintCanvas = &canvas;
+    const bool printing = !Designing();
+    const bool autoWidth = (Flags & flAutoSize) && printing && !Memo.empty();
+    if (autoWidth) {
+        int w = AutoWidth();
+        if (Alignment & frtaVertical) {
+            Height = w;
+        } else {
+            if ((Alignment & 3) == frtaRight) Left += Width - w;
+            Width = w;
+        }
+    }
+    ApplyBandAlign();
+    ClipLines = 0;
+    ExpandedMemo = Memo;
+    if (!ExpandedMemo.empty()) {
+        Prewrapped = std::any_of(ExpandedMemo.begin(), ExpandedMemo.end(), HasMarker);
+        if (ExpandedMemo.back() == kMarker) ExpandedMemo.pop_back();
+        // The measured width can differ by a pixel from the drawn one; the slack keeps one line one line.
+        int saved = Width;
+        if (autoWidth) Width += 100;
+        ExpandedMemo = WrapMemo(frMeasureCanvas());
+        Width = saved;
+    }
+    BeginPaint();
+    if (!Measuring) {
+        PaintBackground();
+        if ((Flags & flUnderlines) && !frEngine().FirstPassActive) {
+            int fh = PixelFontHeight(ScaleY, ScaleY != 1.0);
+            int step = Round(LineSpacing * ScaleY) + fh;
+            if (step > 0) {
+                canvas.Save();
+                canvas.SetPen(Pen{FrameColor, std::clamp(Round(FrameWidth), 1, 255), PenStyle::Solid});
+                int count = std::min(Height / step, 10000);
+                for (int i = 0; i < count; ++i) {
+                    int y = Top + GapY + i * step + Round(2 * ScaleY) + fh;
+                    canvas.Line(Left, y, Left + Width - 1, y);
+                }
+                canvas.Restore();
+            }
+        }
+    }
+    if (Visible && !frEngine().FirstPassActive && !Measuring && !ExpandedMemo.empty()) DrawMemo();
+    if (!Measuring) PaintFrame();
+    EndPaint();
+}
+
+int TfrMemoView::AutoWidth() {
+    std::vector<std::string> lines;
+    for (const std::string& l : Memo) lines.push_back(StripMarker(l));
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    Canvas& m = frMeasureCanvas();
+    m.Save();
+    Font f = MemoFont;
+    f.size = std::clamp(f.size, 1, 500);
+    f.height = PixelFontHeight(1.0, false);
+    f.angle = 0;
+    m.SetFont(f);
+    int widest = 0;
+    for (const std::string& l : lines) widest = std::max(widest, SpacedTextWidth(m, l, CharSpacing));
+    m.Restore();
+    return Round(widest + FrameWidth + 2.0 * GapX + 1);
+}
+
+void TfrMemoView::ApplyHighlight() {
+    if (HighlightCondition.empty()) return;
+    try {
+        TfrValueLookup& lookup = frMemoLookup();
+        lookup.Install();
+        TfrParser& parser = lookup.Parser ? *lookup.Parser : ReportParser();
+        Variant r = parser.Evaluate(HighlightCondition);
+        if (r.IsEmptyOrNull() || r == Variant(0)) return;
+    } catch (const Error&) {
+        return;
+    }
+    ApplyStoredFontStyle(MemoFont, HighlightFontStyle);
+    MemoFont.color = HighlightFontColor;
+    FillColor = HighlightFillColor;
+}
+
+int TfrMemoView::CalcHeight() {
+    if (frMemoEnv().RunScript) frMemoEnv().RunScript(*this);
+    if (!Visible) return 0;
+    Font savedFont = MemoFont;
+    Color savedFill = FillColor;
+    ExpandMemo();
+    ApplyHighlight();
+    measuredText_ = Join(ExpandedMemo);
+    Prewrapped = 0;
+    ExpandedMemo = WrapMemo(frMeasureCanvas());
+    int h = TextHeight;
+    if ((Flags & flSuppressRepeated) && measuredText_ == LastText) h = 0;
+    MemoFont = savedFont;
+    FillColor = savedFill;
+    return h;
+}
+
+int TfrMemoView::MinHeight() {
+    return Round(2.0 * FrameWidth) + LineSpacing + 2 * GapY + PixelFontHeight(1.0, false);
+}
+
+int TfrMemoView::RemainHeight() {
+    int frame = Round(2.0 * FrameWidth);
+    int lh = LineHeight > 0 ? LineHeight : LineSpacing + PixelFontHeight(1.0, false);
+    if (lh <= 0) return 2 * GapY + frame;
+    return 2 * GapY + frame + ((Height - frame - 2 * GapY) % lh);
+}
+
+void TfrMemoView::WriteToPrepared(FrWriter& w) {
+    const int sl = Left, st = Top, sw = Width, sh = Height;
+    const Font savedFont = MemoFont;
+    const Color savedFill = FillColor;
+    const std::string savedTag = Tag;
+    auto restore = [&] {
+        Left = sl;
+        Top = st;
+        Width = sw;
+        Height = sh;
+        MemoFont = savedFont;
+        FillColor = savedFill;
+        Tag = savedTag;
+        PaintMode = 0;
+        ClipLines = 0;
+    };
+    try {
+        ApplyBandAlign();
+        ClipLines = 1;
+        std::string text;
+        if (PaintMode == 0) {
+            if (frMemoEnv().RunScript) frMemoEnv().RunScript(*this);
+            ExpandMemo();
+            text = Join(ExpandedMemo);
+        } else {
+            text = measuredText_;
+        }
+        if (Visible) {
+            ApplyHighlight();
+            std::vector<std::string> all;
+            std::size_t kept = 0;
+            if (PaintMode == 2) {
+                Prewrapped = std::any_of(ExpandedMemo.begin(), ExpandedMemo.end(), HasMarker);
+                all = WrapMemo(frMeasureCanvas());
+                Prewrapped = 0;
+                // The lines that fit the cut height, as drawing would show them.
+                const int fh = PixelFontHeight(1.0, false);
+                const int step = LineSpacing + fh;
+                while (kept < all.size() && GapY + static_cast<long long>(kept) * step + fh <= Height) ++kept;
+                LinesShown = static_cast<int>(kept);
+                ExpandedMemo.assign(all.begin(), all.begin() + static_cast<long>(kept));
+                if (std::none_of(ExpandedMemo.begin(), ExpandedMemo.end(), HasMarker)) ExpandedMemo.push_back(kMarker);
+            }
+            if (!Tag.empty()) {
+                const std::int32_t f = Format;
+                const std::string fs = FormatString;
+                Format = 0;
+                FormatString.clear();
+                try {
+                    Tag = ExpandExpressions(Tag);
+                } catch (...) {
+                    Format = f;
+                    FormatString = fs;
+                    throw;
+                }
+                Format = f;
+                FormatString = fs;
+            }
+            const bool suppress = Flags & flSuppressRepeated;
+            if (!(suppress && text == LastText)) {
+                WriteRecord(*this, w);
+                if (suppress) LastText = text;
+            }
+            if (PaintMode == 2) ExpandedMemo.assign(all.begin() + static_cast<long>(kept), all.end());
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+} // namespace vantaro

@@ -1,0 +1,275 @@
+#include "ReportFixtures.h"
+#include "platform/qt/QtCanvas.h"
+#include "report/engine/EMFPages.h"
+#include "report/engine/MemoLayout.h"
+#include "report/engine/StreamIO.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+
+using namespace vantaro;
+using namespace vantaro::test;
+
+namespace {
+
+std::string TempFile(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / "vantaro-report-tests";
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
+template <typename T>
+std::unique_ptr<T> Made(int l, int t, int w, int h) {
+    auto v = std::make_unique<T>();
+    v->SetBounds(l, t, w, h);
+    return v;
+}
+
+// A prepared page made by hand: wrapped Chinese and Latin text, justified, rotated and underlined
+// text, an expression with an inline format, frames and a line.
+void PreparePage(TfrReport& report, TfrEMFPages& pages) {
+    TfrPage& design = report.Pages.Count() ? report.Pages[0] : report.Pages.Add();
+    pages.Add(design);
+    std::size_t idx = pages.Count() - 1;
+    auto add = [&](TfrView& v) { pages.AddObject(idx, v); };
+
+    auto title = Made<TfrMemoView>(40, 30, 420, 36);
+    title->Memo = {"门诊收入日报表"};
+    title->MemoFont.name = "黑体";
+    title->MemoFont.size = 18;
+    title->Alignment = frtaCenter | frtaMiddle;
+    title->FrameTyp = 15;
+    title->FrameWidth = 2;
+    add(*title);
+
+    auto chinese = Made<TfrMemoView>(40, 80, 150, 120);
+    chinese->Memo = {"本院门诊部今日共接诊患者三百二十六人次，其中急诊四十一人次，收入合计见下表。"};
+    chinese->MemoFont.name = "宋体";
+    chinese->FrameTyp = 15;
+    add(*chinese);
+
+    auto latin = Made<TfrMemoView>(210, 80, 180, 120);
+    latin->Memo = {"The quick brown fox jumps over the lazy dog and keeps running until the end of the line."};
+    latin->Alignment = 3;
+    latin->FrameTyp = 15;
+    latin->FillColor = 0xF0F0F0;
+    add(*latin);
+
+    auto rotated = Made<TfrMemoView>(410, 80, 50, 120);
+    rotated->Memo = {"竖排文字 Rotated"};
+    rotated->MemoFont.name = "宋体";
+    rotated->Alignment = frtaVertical | frtaCenter;
+    rotated->FrameTyp = 15;
+    add(*rotated);
+
+    auto underlined = Made<TfrMemoView>(40, 215, 200, 60);
+    underlined->Memo = {"签名：", "日期："};
+    underlined->Flags |= flUnderlines;
+    underlined->FrameColor = 0x808080;
+    add(*underlined);
+
+    auto expr = Made<TfrMemoView>(260, 215, 200, 24);
+    expr->Memo = {"合计 [1234.5 #N#,##0.00] 元"};
+    expr->Alignment = frtaRight;
+    expr->FrameTyp = frftBottom;
+    add(*expr);
+
+    auto line = Made<TfrLineView>(40, 290, 420, 0);
+    line->FrameWidth = 2;
+    add(*line);
+}
+
+bool Dark(const QImage& img, int x, int y) { return qGray(img.pixel(x, y)) < 128; }
+
+int DarkInside(const QImage& img, int l, int t, int r, int b) {
+    int n = 0;
+    for (int y = t; y < b; ++y)
+        for (int x = l; x < r; ++x) n += Dark(img, x, y);
+    return n;
+}
+
+} // namespace
+
+TEST(PreparedPages, SavedAndLoadedFileKeepsPagesPaperAndTexts) {
+    EnsureGuiApp();
+    TfrReport report;
+    TfrEMFPages& pages = report.EMFPages;
+    int begun = 0;
+    report.OnBeginPage = [&](int) { ++begun; };
+    PreparePage(report, pages);
+    report.Pages[0].ChangePaper(kCustomPaper, 1480, 2100, poLandscape, -1);
+    report.Pages[0].Margins = Rect{10, 20, 30, 40};
+    PreparePage(report, pages);
+    EXPECT_EQ(begun, 2);
+
+    std::string file = TempFile("pages.frp");
+    report.SavePreparedReport(file);
+    TfrReport other;
+    other.CanRebuild = true;
+    other.LoadPreparedReport(file);
+    TfrEMFPages& loaded = other.EMFPages;
+    EXPECT_FALSE(other.CanRebuild);
+    ASSERT_EQ(loaded.Count(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(loaded[i].Size, pages[i].Size);
+        EXPECT_EQ(loaded[i].PaperWidth, pages[i].PaperWidth);
+        EXPECT_EQ(loaded[i].PaperHeight, pages[i].PaperHeight);
+        EXPECT_EQ(loaded[i].Orientation, pages[i].Orientation);
+        EXPECT_EQ(loaded[i].Margins, pages[i].Margins);
+        EXPECT_EQ(loaded[i].PrintAreaInfo, pages[i].PrintAreaInfo);
+        EXPECT_EQ(loaded[i].Stream, pages[i].Stream);
+    }
+    EXPECT_EQ(loaded[1].Orientation, poLandscape);
+    EXPECT_EQ(loaded[1].Margins, (Rect{10, 20, 30, 40}));
+    TfrPage& page = loaded.LoadObjects(0);
+    ASSERT_EQ(page.Objects.size(), 7u);
+    // Texts are stored expanded; the expression is gone.
+    EXPECT_EQ(page.Objects[5]->Memo, std::vector<std::string>{"合计 1,234.50 元"});
+    EXPECT_EQ(page.Objects[0]->Memo, std::vector<std::string>{"门诊收入日报表"});
+    EXPECT_EQ(page.Objects[6]->TypeCode, gtLine);
+}
+
+TEST(PreparedPages, DamagedFilesFailClearlyAndKeepThePagesThatWereThere) {
+    EnsureGuiApp();
+    TfrReport report;
+    TfrEMFPages pages(&report);
+    PreparePage(report, pages);
+    std::string good = pages.SaveToStream();
+
+    TfrEMFPages target(&report);
+    target.LoadFromStream(good);
+    const std::string before = target.SaveToStream();
+    for (std::size_t n = 0; n < good.size(); ++n) {
+        EXPECT_THROW(target.LoadFromStream(std::string_view(good).substr(0, n)), Error) << n;
+        ASSERT_EQ(target.SaveToStream(), before);
+    }
+    // Lying counts and end positions.
+    std::string bad = good;
+    bad[bad.size() - 1] = '\x7F';
+    FrWriter count;
+    count.I32(0x7FFFFFFF);
+    std::string hugeCount = good;
+    std::size_t countAt = 2 + 2 + report.PrinterName.size() + 1;
+    hugeCount.replace(countAt, 4, count.Data());
+    std::string endBack = good;
+    endBack.replace(countAt + 4, 4, std::string(4, '\0'));
+    for (const std::string& b : {hugeCount, endBack}) {
+        EXPECT_THROW(target.LoadFromStream(b), Error);
+        EXPECT_EQ(target.SaveToStream(), before);
+    }
+}
+
+TEST(PreparedPages, OldestLayoutShowsEachPageAsOnePicture) {
+    EnsureGuiApp();
+    FrWriter w;
+    w.Bytes("PrinterX\r");  // old line list: lines ended by 13, then 0
+    w.U8(0);
+    w.I32(1);
+    std::size_t at = w.Position();
+    w.I32(0);
+    w.U16(kPaperA4);
+    w.I32(2100);
+    w.I32(2970);
+    w.U8(poPortrait);
+    w.U8(1);
+    w.Bytes(std::string("\x01\0\0\0 EMF-bytes", 14));
+    w.PatchI32(at, static_cast<std::int32_t>(w.Position()));
+
+    TfrReport report;
+    TfrEMFPages pages(&report);
+    pages.LoadFromStream(w.Data());
+    ASSERT_EQ(pages.Count(), 1u);
+    EXPECT_EQ(report.PrinterName, "PrinterX");
+    EXPECT_EQ(pages[0].Bin, -1);
+    TfrPage& page = pages.LoadObjects(0);
+    ASSERT_EQ(page.Objects.size(), 1u);
+    auto* pic = dynamic_cast<TfrPictureView*>(page.Objects[0].get());
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->Picture.Kind(), TfrGraphicKind::Metafile);
+    EXPECT_EQ(pic->Width, pages[0].PrintAreaInfo.Pgw);
+    EXPECT_EQ(pic->Height, pages[0].PrintAreaInfo.Pgh);
+}
+
+TEST(PreparedPages, UnloadedPageFreesItsObjectsAndEditedPagesAreStoredBack) {
+    EnsureGuiApp();
+    TfrReport report;
+    TfrEMFPages pages(&report);
+    PreparePage(report, pages);
+    QImage img(200, 300, QImage::Format_ARGB32);
+    QtCanvas canvas(&img);
+    pages.LoadObjects(0);
+    pages.Draw(0, canvas, Rect{0, 0, 200, 300});
+    EXPECT_EQ(pages[0].Page, nullptr);
+
+    pages[0].Loaded = 1;
+    pages.Draw(0, canvas, Rect{0, 0, 200, 300});
+    ASSERT_NE(pages[0].Page, nullptr);
+    pages[0].Page->Objects[1]->Memo = {"改过的文字"};
+    pages.Delete(5);  // out of range: nothing happens
+    pages.StoreObjects(0);
+    pages.FreeObjects(0);
+    EXPECT_EQ(pages.LoadObjects(0).Objects[1]->Memo, std::vector<std::string>{"改过的文字"});
+}
+
+TEST(PreparedPages, PageClicksFindTheTopmostObject) {
+    EnsureGuiApp();
+    TfrReport report;
+    TfrEMFPages pages(&report);
+    PreparePage(report, pages);
+    TfrView* clicked = nullptr;
+    EXPECT_FALSE(pages.ObjectAt(0, Point{100, 100}, true));  // no handler
+    report.OnObjectClick = [&](TfrView* v) { clicked = v; };
+    EXPECT_TRUE(pages.ObjectAt(0, Point{100, 100}, true));
+    ASSERT_NE(clicked, nullptr);
+    EXPECT_EQ(clicked->Memo[0].substr(0, 6), "本院");
+    EXPECT_FALSE(pages.ObjectAt(0, Point{700, 1000}, true));
+}
+
+// Renders a hand-made prepared page from a saved and reloaded ".frp" into a PNG.
+TEST(PreparedPages, ReloadedPageRendersTextFramesAndLines) {
+    EnsureGuiApp();
+    TfrReport report;
+    TfrEMFPages pages(&report);
+    PreparePage(report, pages);
+    std::string file = TempFile("render.frp");
+    pages.SaveToFile(file);
+    TfrEMFPages loaded(&report);
+    loaded.LoadFromFile(file);
+    loaded[0].Loaded = 1;
+
+    const PrnInfo& pi = loaded[0].PrintAreaInfo;
+    QImage img(pi.Pgw, pi.Pgh, QImage::Format_ARGB32);
+    img.setDotsPerMeterX(3780);
+    img.setDotsPerMeterY(3780);
+    img.fill(Qt::white);
+    {
+        QtCanvas canvas(&img);
+        loaded.Draw(0, canvas, Rect{0, 0, pi.Pgw, pi.Pgh});
+    }
+    QImage crop = img.copy(0, 0, 500, 310);
+    ASSERT_TRUE(crop.save(QString::fromStdString(TempFile("prepared-page.png")), "PNG"));
+
+    // Frames: the 2-pixel title frame, the Chinese text frame; the line at y 290.
+    EXPECT_TRUE(Dark(img, 40, 50));
+    EXPECT_TRUE(Dark(img, 41, 50));
+    EXPECT_TRUE(Dark(img, 40, 150));
+    EXPECT_TRUE(Dark(img, 300, 290));
+    // Text is drawn inside every text object, and the Chinese text fills several lines.
+    EXPECT_GT(DarkInside(img, 42, 82, 188, 95), 20);
+    EXPECT_GT(DarkInside(img, 42, 130, 188, 145), 20);
+    EXPECT_GT(DarkInside(img, 212, 82, 388, 150), 100);
+    EXPECT_GT(DarkInside(img, 412, 82, 458, 198), 50);
+    EXPECT_GT(DarkInside(img, 262, 217, 458, 238), 50);
+    // The justified rows reach the right edge of their object; the last row does not.
+    auto rowRight = [&](int top, int bottom) {
+        int right = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 212; x < 388; ++x)
+                if (Dark(img, x, y)) right = std::max(right, x);
+        return right;
+    };
+    EXPECT_GT(rowRight(82, 95), 380);
+}
