@@ -1,0 +1,417 @@
+#include "app/Tfr.h"
+
+#include "base/Codec.h"
+#include "base/Colors.h"
+#include "base/Error.h"
+#include "base/IniFile.h"
+#include "base/Rounding.h"
+#include "base/TextOps.h"
+#include "db/Query.h"
+#include "report/engine/Page.h"
+#include "report/engine/Report.h"
+#include "report/engine/Views.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace vantaro {
+
+namespace {
+
+constexpr int kTitleBandHeight = 60;
+constexpr int kFooterBandHeight = 20;
+constexpr int kDetailBandHeight = 20;
+constexpr int kAllFrames = frftRight | frftBottom | frftLeft | frftTop;
+// Display-format codes: user-defined date pattern; user-defined number pattern with "." decimals.
+constexpr std::int32_t kDateFormat = 0x0204002C;
+constexpr std::int32_t kFloatFormat = 0x0104002E;
+constexpr const char* kDataSetName = "frDBDataSet1";
+
+struct CellFormat {
+    std::int32_t Code = 0;
+    std::string Text; // empty: the cell keeps the default format
+};
+
+int Round(double v) { return static_cast<int>(RoundToInt64(v)); }
+
+int MarginValue(const std::string& text)
+{
+    std::int32_t v = 0;
+    if (!TryStrToInt(text, v))
+        throw Error("'" + text + "' is not a valid integer value");
+    return v;
+}
+
+// The page's objects get names as the designer would give them, so the built report can be edited
+// and saved as a template like any other.
+class Namer {
+public:
+    void Name(TfrView& v)
+    {
+        if (!v.Name.empty())
+            return;
+        int& n = next_[v.NamePrefix];
+        v.Name = v.NamePrefix + std::to_string(++n);
+    }
+
+private:
+    std::map<std::string, int> next_;
+};
+
+} // namespace
+
+TfrSettings ReadTfrSettings(const std::string& iniPath)
+{
+    IniFile ini(iniPath);
+    const char* s = "system";
+    TfrSettings r;
+    r.DateMask = ini.ReadString(s, "DateMask");
+    r.FloatMask = ini.ReadString(s, "FloatMask");
+    r.HideZeros = ini.ReadBool(s, "HideZeros");
+    r.AutoSetFontSize = ini.ReadBool(s, "AutoSetFontSize");
+    r.AutoSetPageOrientation = ini.ReadBool(s, "AutoSetPageOrientation");
+    r.AutoSetPageColumn = ini.ReadBool(s, "AutoSetPageColumn");
+    r.AutoSetDeltailHeigh = ini.ReadBool(s, "AutoSetDeltailHeigh");
+    r.AutoAddSpaceGrid = ini.ReadBool(s, "AutoAddSpaceGrid");
+    r.Left = ini.ReadString(s, "Left");
+    r.Top = ini.ReadString(s, "Top");
+    r.Right = ini.ReadString(s, "Right");
+    r.Bottom = ini.ReadString(s, "Bottom");
+    r.Backcolor = ini.ReadString(s, "Backcolor");
+    return r;
+}
+
+// ---- TfrQuerySource ----
+
+bool TfrQuerySource::Active() const { return query_.Active(); }
+
+std::vector<TfrFieldInfo> TfrQuerySource::FieldList() const
+{
+    std::vector<TfrFieldInfo> list;
+    for (int i = 0; i < query_.FieldCount(); ++i) {
+        const TField& f = query_.Fields(i);
+        list.push_back({f.FieldName, static_cast<int>(f.DataType())});
+    }
+    return list;
+}
+
+void TfrQuerySource::First() { query_.First(); }
+bool TfrQuerySource::Eof() const { return query_.Eof(); }
+void TfrQuerySource::Next() { query_.Next(); }
+std::string TfrQuerySource::AsString(int field) const { return query_.Fields(field).AsString(); }
+double TfrQuerySource::AsFloat(int field) const { return query_.Fields(field).AsFloat(); }
+void TfrQuerySource::DisableControls() { query_.DisableControls(); }
+void TfrQuerySource::EnableControls() { query_.EnableControls(); }
+
+// ---- Tfr ----
+
+TfrPackKind FieldKindOf(int dataType)
+{
+    switch (dataType) {
+    case ftFloat:
+    case ftCurrency:
+        return fpFloat;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+        return fpInteger;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+        return fpDate;
+    default:
+        return fpText;
+    }
+}
+
+void Tfr::Run()
+{
+    if (!dataSet_ || !dataSet_->Active())
+        return;
+    if (!report_)
+        throw Error("没有可生成的报表");
+    dataSet_->DisableControls();
+    struct Enable {
+        TfrDataSource* d;
+        ~Enable() { d->EnableControls(); }
+    } enable{dataSet_};
+    Measure();
+    Build();
+    // The page takes its orientation before the report is prepared, so one showing gives the
+    // landscape pages already.
+    report_->ShowReport();
+}
+
+void Tfr::Measure()
+{
+    measured_ = false;
+    dateFormat_ = settings_.DateMask;
+    floatFormat_ = settings_.FloatMask;
+
+    packs_.clear();
+    std::vector<TfrFieldInfo> fields = dataSet_ ? dataSet_->FieldList() : std::vector<TfrFieldInfo>{};
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        packs_.push_back({static_cast<std::int32_t>(i), Trim(fields[i].Name), FieldKindOf(fields[i].DataType), 0});
+
+    if (dataSet_ && !packs_.empty()) {
+        char buf[400];
+        for (dataSet_->First(); !dataSet_->Eof(); dataSet_->Next()) {
+            for (auto& p : packs_) {
+                std::string text;
+                if (p.Kind == fpInteger) {
+                    // Integers count as if printed with two decimals: 123 takes the room of 123.00.
+                    std::snprintf(buf, sizeof buf, "%10.2f", dataSet_->AsFloat(p.Index));
+                    text = Trim(buf);
+                } else {
+                    text = Trim(dataSet_->AsString(p.Index));
+                }
+                p.Width = std::max<std::int32_t>(p.Width, static_cast<std::int32_t>(GbLength(text)));
+            }
+        }
+    }
+
+    total_ = 0;
+    for (auto& p : packs_) {
+        if (p.Kind == fpDate)
+            p.Width = static_cast<std::int32_t>(GbLength(dateFormat_)) - 2;
+        else if (p.Kind == fpFloat && p.Width <= 6)
+            p.Width += 2;
+        // A date format shorter than two characters would give the column a negative width.
+        p.Width = std::max(p.Width + 1, 0);
+        total_ += p.Width;
+    }
+    if (total_ <= 0)
+        throw Error("查询结果没有可以排版的列（没有字段，或只有日期字段而日期格式太短），无法生成报表。");
+
+    fontSize_ = 9;
+    hideZeros_ = settings_.HideZeros;
+    titleHeight_ = kTitleBandHeight;
+    detailHeight_ = kDetailBandHeight;
+    footerHeight_ = kFooterBandHeight;
+
+    left_ = MarginValue(settings_.Left);
+    right_ = MarginValue(settings_.Right);
+    top_ = MarginValue(settings_.Top);
+    bottom_ = MarginValue(settings_.Bottom);
+
+    title_ = caption_;
+
+    landscape_ = false;
+    columns_ = 0;
+    const long long avail = static_cast<long long>(kTfrPortraitWidth) - left_ - right_;
+    const long long tenTimes = static_cast<long long>(total_) * 10;
+    if (tenTimes > avail + 300) {
+        if (settings_.AutoSetPageOrientation) {
+            landscape_ = true;
+            scale_ = static_cast<float>(static_cast<double>(kTfrLandscapeWidth - left_ - right_) / total_);
+        } else {
+            scale_ = static_cast<float>(static_cast<double>(avail) / total_);
+        }
+    } else if (static_cast<double>(avail) / 2 > static_cast<double>(tenTimes)) {
+        if (settings_.AutoSetPageColumn) {
+            columns_ = 2;
+            scale_ = static_cast<float>(static_cast<double>(avail) / 2 / total_);
+        } else {
+            scale_ = static_cast<float>(static_cast<double>(avail) / total_);
+        }
+    } else {
+        scale_ = static_cast<float>(static_cast<double>(avail) / total_);
+    }
+    if (scale_ <= 0)
+        throw Error("页边距太大，页面上没有可以排版的宽度，无法生成报表。");
+
+    if (settings_.AutoSetFontSize) {
+        if (scale_ < 4)
+            fontSize_ = 6;
+        else if (scale_ < 9)
+            fontSize_ = Round(scale_) + 1;
+        else
+            fontSize_ = 10;
+    }
+    if (settings_.AutoSetDeltailHeigh)
+        detailHeight_ = Round(20.0 / 10 * fontSize_);
+    measured_ = true;
+}
+
+void Tfr::Build()
+{
+    if (!report_)
+        throw Error("没有可生成的报表");
+    if (!measured_)
+        throw Error("报表的列还没有测量，无法生成报表。");
+    // Converted before anything is touched, so a bad colour leaves the report as it was.
+    const Color shade = StringToColor(settings_.Backcolor);
+
+    const int P = landscape_ ? kTfrLandscapeWidth : kTfrPortraitWidth;
+    const int W = P - left_ - right_;
+    const int T = top_;
+    const int H = detailHeight_;
+    const int F = footerHeight_;
+
+    report_->Pages.Clear();
+    TfrPage& page = report_->Pages.Add();
+    page.Margins = Rect{left_, top_, right_, bottom_};
+    // Through the property, so the paper turns with the orientation.
+    page.SetProperty("Orientation", landscape_ ? poLandscape : poPortrait);
+
+    Namer namer;
+    auto add = [&](auto view) {
+        auto* v = static_cast<decltype(view.get())>(page.Add(std::move(view)));
+        return v;
+    };
+    auto band = [&](int kind, int top, int height) {
+        auto* b = add(std::make_unique<TfrBandView>());
+        b->SetBandType(kind);
+        b->SetBounds(0, top, 0, height);
+        return b;
+    };
+    auto cell = [&](int x, int y, int w, int h, const std::string& text, int alignment, const CellFormat& format,
+                    int frame) {
+        auto* m = add(std::make_unique<TfrMemoView>());
+        m->Alignment = alignment;
+        m->SetBounds(x, y, w, h);
+        m->SetProperty("Memo", text);
+        m->SetProperty("font.size", fontSize_);
+        m->SetProperty("HideZeros", hideZeros_);
+        m->FrameTyp = static_cast<std::uint16_t>(frame);
+        if (!format.Text.empty()) {
+            m->Format = format.Code;
+            m->FormatString = format.Text;
+        }
+    };
+
+    band(btPageHeader, T, titleHeight_);
+
+    auto* title = add(std::make_unique<TfrMemoView>());
+    title->SetBounds(left_, T, W, titleHeight_);
+    title->SetProperty("font.size", 18);
+    title->SetProperty("font.style", 2);
+    title->Alignment = frtaCenter;
+    title->SetProperty("Memo", title_);
+
+    auto* detail = band(btMasterData, T + 100, H);
+    detail->Columns = columns_;
+    detail->FormatString = kDataSetName;
+    detail->Name = "bdetail";
+
+    auto* shading = add(std::make_unique<TfrMemoView>());
+    shading->SetBounds(left_, T + 100, W, H);
+    shading->FrameTyp = frftNone;
+    shading->HighlightCondition = "[line#] mod 2 and BackColoreEnable";
+    shading->HighlightFillColor = shade;
+
+    std::vector<std::string> lines = SplitLines(params_);
+    int y = T + 16;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        auto* m = add(std::make_unique<TfrMemoView>());
+        m->SetBounds(left_ + 10, y, 8 * static_cast<int>(GbLength(*it)), 13);
+        m->Memo = {*it};
+        m->SetProperty("font.size", 8);
+        m->SetProperty("font.style", 1);
+        y -= 12;
+    }
+
+    int x = left_;
+    for (const auto& p : packs_) {
+        const int w = Round(p.Width * static_cast<double>(scale_));
+        int alignment = frtaLeft;
+        CellFormat format;
+        switch (p.Kind) {
+        case fpDate:
+            alignment = frtaCenter;
+            // The column's kind decides the category: a date pattern without "-" (yyyy/mm/dd) is
+            // still a date pattern, and a number pattern with a negative section still a number.
+            format = {kDateFormat, dateFormat_};
+            break;
+        case fpInteger:
+            alignment = frtaRight;
+            break;
+        case fpFloat:
+            alignment = frtaRight;
+            format = {kFloatFormat, floatFormat_};
+            break;
+        case fpText:
+            break;
+        }
+        cell(x, T + 30, w, 30, p.Name, frtaCenter, {}, kAllFrames);
+        cell(x, T + 100, w, H, "[Query1.\"" + p.Name + "\"]", alignment, format, kAllFrames);
+        if (settings_.AutoAddSpaceGrid)
+            cell(x, T + 300, w, H, {}, alignment, format, kAllFrames);
+        x += w;
+    }
+
+    auto* footer = band(btPageFooter, T + 400, F);
+    footer->FormatString = kDataSetName;
+    footer->Name = "bfooter";
+
+    if (settings_.AutoAddSpaceGrid) {
+        auto* masterFooter = band(btMasterFooter, T + 250, H);
+        // At the end of the data, empty ruled rows fill the rest of the last page.
+        masterFooter->Script = {" while FreeSpace >20 do ", "ShowBand(Child1)"};
+        auto* child = band(btChild, T + 300, H);
+        child->Name = "child1";
+    }
+
+    cell(left_, T + 400, W, F, "第[page#]页", frtaCenter, {}, frftNone);
+    cell(left_, T + 400, 280, F, "[单位名称]", frtaLeft, {}, frftNone);
+
+    for (const auto& o : page.Objects)
+        namer.Name(*o);
+}
+
+// ---- the main window's side ----
+
+std::string ReportParamText(const TSlots& slots)
+{
+    std::vector<std::string> lines;
+    for (const TQryPack& s : slots) {
+        if (!s.Used || s.Value.empty())
+            continue;
+        if (s.Flag == "B")
+            lines.push_back("开始时间:" + s.Value);
+        else if (s.Flag == "E")
+            lines.push_back("结束时间:" + s.Value);
+        else
+            lines.push_back(s.Flag + ":" + s.Value);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            text += "\r\n";
+        text += lines[i];
+    }
+    return text;
+}
+
+std::string ReportTemplatePath(const std::string& queryPath)
+{
+    return std::filesystem::path(queryPath).replace_extension(".frf").string();
+}
+
+void GetReportValue(const std::string& parName, Variant& parValue, bool shading, const std::string& hospitalName,
+                    const TSlots& slots, const TRunState& run)
+{
+    if (SameText(parName, "BackColoreEnable")) {
+        parValue = shading;
+        return;
+    }
+    if (SameText(parName, "单位名称")) {
+        parValue = hospitalName;
+        return;
+    }
+    for (const TQryPack& s : slots) {
+        if (SameText(s.Report.VarName, parName)) {
+            parValue = s.Report.VarValue;
+            break;
+        }
+    }
+    if (SameText(parName, "开始时间"))
+        parValue = run.StartTime;
+    else if (SameText(parName, "结束时间"))
+        parValue = run.EndTime;
+}
+
+} // namespace vantaro
