@@ -4,6 +4,7 @@
 #include "app/Dictionary.h"
 #include "app/ErrorReport.h"
 #include "app/ParamLogic.h"
+#include "app/Tfr.h"
 #include "app/TDictEdit.h"
 #include "app/TSQLMade.h"
 #include "app/TSetDialog.h"
@@ -16,6 +17,7 @@
 #include "db/Database.h"
 #include "db/Query.h"
 #include "grid/DBGridEhWidget.h"
+#include "report/engine/Report.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,6 +51,19 @@ namespace {
 const char* const kNoQuery = "你还没有选择报表";
 const char* const kRestoreCaption = "恢复(ESC)";
 const char* const kRootText = "所有报表";
+const char* const kNoDesigner = "报表设计器尚未提供。";
+
+// Keeps a dataset's controls disabled for a scope, however it is left.
+class TControlsOff {
+public:
+    explicit TControlsOff(TQuery& query) : query_(query) { query_.DisableControls(); }
+    ~TControlsOff() { query_.EnableControls(); }
+    TControlsOff(const TControlsOff&) = delete;
+    TControlsOff& operator=(const TControlsOff&) = delete;
+
+private:
+    TQuery& query_;
+};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString Q(const char* s) { return QString::fromUtf8(s); }
@@ -167,6 +182,10 @@ TMain::TMain(const std::string& programFolder, QWidget* parent) : QMainWindow(pa
     dataSource1_ = std::make_unique<TDataSource>();
     dataSource1_->SetDataSet(query1_.get());
     grid_->SetDataSource(dataSource1_.get());
+    frReport1_ = std::make_unique<TfrReport>();
+    frReport1_->OnGetValue = [this](const std::string& parName, Variant& parValue) {
+        GetReportValue(parName, parValue, shading_, hospitalName_, slots_, runState_);
+    };
     try {
         StartDatabase();
         autoFitAtStart_ = ReadConfigBool("AutoFitWidth");
@@ -194,6 +213,7 @@ TMain::~TMain()
     } catch (const std::exception&) {
         // Nothing is left to tell at shutdown.
     }
+    frReport1_.reset();
     qtemp_.reset();
     query1_.reset();
     database_.reset();
@@ -406,12 +426,12 @@ void TMain::BuildMenus()
     dictionary->addAction(action("N6", "编辑字典", [this] { OpenDictionary(); }));
     QMenu* report = bar->addMenu(Q("动态报表"));
     report->addAction(action("report1", "报表(&F8)", [this] { aReport_->trigger(); }));
-    report->addAction(action("design1", "design", [] {}));
+    report->addAction(action("design1", "design", [this] { DesignHeldReport(); }));
     QMenu* query = bar->addMenu(Q("查询"));
     query->addAction(action("N20", "新建查询(&N)", [this] { aNewQry_->trigger(); }));
     query->addAction(action("N21", "保存查询", [this] { SaveQuery(); }));
-    query->addAction(action("N23", "设计报表", [] {}));
-    query->addAction(action("N24", "保存报表", [] {}));
+    query->addAction(action("N23", "设计报表", [this] { DesignQueryReport(); }));
+    query->addAction(action("N24", "保存报表", [this] { SaveQueryReport(); }));
 
     auto* popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("PopupMenu1"));
@@ -757,7 +777,7 @@ void TMain::GridColumnFit()
     }
 }
 
-// ---- commands owned by later parts of the workflow ----
+// ---- reports ----
 
 void TMain::ReportAction()
 {
@@ -766,6 +786,53 @@ void TMain::ReportAction()
         return;
     }
     Restore();
+    if (!currentQueryPath_.empty()) {
+        const std::string templatePath = ReportTemplatePath(currentQueryPath_);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(std::filesystem::path(templatePath), ec) &&
+            ReadConfigBool("AutoUseTemplate")) {
+            frReport1_->LoadFromFile(templatePath);
+            TControlsOff off(*query1_);
+            // The operator stays on the tab they were on.
+            frReport1_->ShowReport();
+            return;
+        }
+    }
+    TControlsOff off(*query1_);
+    TfrQuerySource source(*query1_);
+    Tfr builder;
+    builder.SetReport(frReport1_.get());
+    builder.SetDataSet(&source);
+    builder.SetTitle(panel13_->text().toStdString());
+    builder.SetParams(ReportParamText(slots_));
+    builder.SetSettings(ReadTfrSettings(iniPath_));
+    builder.Run();
+    pageControl_->setCurrentIndex(1);
+}
+
+void TMain::DesignQueryReport()
+{
+    // A missing template leaves the report as it was, typically the last automatic one.
+    if (!currentQueryPath_.empty())
+        frReport1_->LoadFromFile(ReportTemplatePath(currentQueryPath_));
+    DesignHeldReport();
+}
+
+void TMain::SaveQueryReport()
+{
+    if (currentQueryPath_.empty())
+        throw Error("你还没有选择报表，无法保存报表模板。");
+    // An empty report would silently replace a working template with nothing.
+    if (frReport1_->Pages.Count() == 0)
+        throw Error("还没有可保存的报表：请先生成或载入报表。");
+    frReport1_->SaveToFile(ReportTemplatePath(currentQueryPath_));
+}
+
+void TMain::DesignHeldReport()
+{
+    if (!TfrReport::DesignHook)
+        throw Error(kNoDesigner);
+    frReport1_->DesignReport();
 }
 
 

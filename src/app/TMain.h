@@ -33,6 +33,7 @@ class TDictEdit;
 class TSetDialog;
 class TDatabase;
 class TDataSource;
+class TfrReport;
 class TDBGridEhWidget;
 class TQuery;
 
@@ -64,7 +65,14 @@ public:
 
     // F5: assembles the statement, opens Query1 with it, fits the grid and shows the grid tab.
     void RunQuery();
+    // F8: the query's template when configured and present, else the automatic report; then shown.
     void ReportAction();
+    // "设计报表": the query's template (when there is one) into frReport1, then the designer.
+    void DesignQueryReport();
+    // "保存报表": frReport1 as the query's template.
+    void SaveQueryReport();
+    // "design": the designer on whatever frReport1 holds.
+    void DesignHeldReport();
     // Sizes the result grid's columns to its width (when AutoFitWidth is on); never raises.
     void GridColumnFit();
     void OpenSettings();
@@ -93,6 +101,7 @@ public:
     TQuery& Query1() const { return *query1_; }
     TDatabase& Database1() const { return *database_; }
     TDBGridEhWidget* Grid() const { return grid_; }
+    TfrReport& frReport1() const { return *frReport1_; }
 
     // Asks for the file name of a new query; nothing when cancelled. Replaceable for tests.
     std::function<std::optional<std::string>()> AskNewQueryPath;
@@ -134,6 +143,7 @@ private:
     std::unique_ptr<TQuery> query1_;
     std::unique_ptr<TQuery> qtemp_;
     std::unique_ptr<TDataSource> dataSource1_;
+    std::unique_ptr<TfrReport> frReport1_;
 
     // Components.
     QVBoxLayout* clientLayout_ = nullptr;

@@ -1,0 +1,381 @@
+#include "AppFixture.h"
+
+#include "app/ScriptDialogs.h"
+#include "app/TMain.h"
+#include "db/Query.h"
+#include "report/engine/Page.h"
+#include "report/engine/Report.h"
+#include "report/engine/Views.h"
+
+#include <QAction>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <functional>
+
+using namespace vantaro;
+using namespace vantaro::test;
+
+namespace {
+
+QString Q(const char* s) { return QString::fromUtf8(s); }
+
+const char* const kIni = "[system]\r\nBackColoreEnable=1\r\nDateMask=yyyy-mm-dd\r\nFloatMask=#,##0.00\r\n"
+                         "Left=20\r\nTop=20\r\nRight=20\r\nBottom=20\r\nBackcolor=clSilver\r\n";
+
+// A visits table, a query over it with start, end and a flagged parameter, and a query whose only
+// column is a date.
+class ReportAction : public ProgramFolder {
+protected:
+    void SetUp() override
+    {
+        ProgramFolder::SetUp();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder / "hospital.db").string().c_str(), &db), SQLITE_OK);
+        Exec(db, "create table 门诊 (编号 integer, 日期 datetime, 科室 varchar(4), 名称 varchar(20), 金额 float);"
+                 "insert into 门诊 values (1, '2003-10-12 08:30:00', '01', '张三', 12.5),"
+                 " (2, '2003-10-12 09:00:00', '01', '李四', 30);");
+        sqlite3_close(db);
+        WriteIni("");
+        WriteGb(folder / "查询库" / "明细.qry",
+                "select 编号, 日期, 科室, 名称, 金额 from 门诊 where 1=1\r\n"
+                "{and 日期>=<0|开始|RQ|2003-10-01 00:00:00|B>}\r\n"
+                "{and <1|结束|RQ|2003-12-31 23:59:59|E> >= 日期}\r\n"
+                "{and 科室 = <2|科室|MC|01|科室>}\r\n"
+                "order by 编号\r\n");
+        WriteGb(folder / "查询库" / "日期.qry", "select 日期 from 门诊\r\n");
+        savedPrepare = TfrReport::PrepareHook;
+        savedShow = TfrReport::ShowPreparedHook;
+        main = std::make_unique<TMain>(Folder());
+        main->show();
+    }
+
+    void TearDown() override
+    {
+        main.reset();
+        TfrReport::PrepareHook = savedPrepare;
+        TfrReport::ShowPreparedHook = savedShow;
+        ProgramFolder::TearDown();
+    }
+
+    void WriteIni(const std::string& extra) { WriteGb(folder / "vantaro.ini", kIni + extra); }
+
+    void Select(const char* name)
+    {
+        auto* tree = main->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+        const auto items = tree->findItems(Q(name), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(items.isEmpty()) << name;
+        emit tree->itemClicked(items.first(), 0);
+    }
+
+    void Press(Qt::Key key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(main->findChild<QWidget*>(QStringLiteral("Memo1")), &press);
+    }
+
+    void Trigger(const char* action) { main->findChild<QAction*>(QString::fromLatin1(action))->trigger(); }
+
+    QTabWidget* Tabs() { return main->findChild<QTabWidget*>(QStringLiteral("PageControl1")); }
+
+    // The texts of the report's text objects, one line each.
+    std::vector<std::string> Texts(const TfrReport& report)
+    {
+        std::vector<std::string> texts;
+        for (std::size_t p = 0; p < report.Pages.Count(); ++p)
+            for (const auto& o : report.Pages[p].Objects)
+                if (const auto* m = dynamic_cast<const TfrMemoView*>(o.get())) {
+                    std::string text;
+                    for (const std::string& line : m->Memo)
+                        text += (text.empty() ? "" : "/") + line;
+                    texts.push_back(text);
+                }
+        return texts;
+    }
+
+    bool Has(const std::vector<std::string>& texts, const std::string& text)
+    {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
+    // A template of one page with one text object.
+    void WriteTemplate(const std::string& text)
+    {
+        TfrReport report;
+        TfrPage& page = report.Pages.Add();
+        auto* memo = page.Add<TfrMemoView>();
+        memo->Name = "Memo1";
+        memo->Memo = {text};
+        report.SaveToFile((folder / "查询库" / "明细.frf").string());
+    }
+
+    std::unique_ptr<TMain> main;
+    std::function<bool(TfrReport&)> savedPrepare;
+    std::function<void(TfrReport&)> savedShow;
+};
+
+const std::string kNotAvailable = "报表功能尚未提供";
+
+bool Mentions(const std::vector<std::string>& errors, const std::string& text)
+{
+    return errors.size() == 1 && errors.front().find(text) != std::string::npos;
+}
+
+TEST_F(ReportAction, F8AfterF5BuildsTheAutomaticReport)
+{
+    Select("明细");
+    Press(Qt::Key_F5);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    Press(Qt::Key_F8);
+    // Preparation is not there yet: its clear message goes through the one handler, after the build.
+    EXPECT_TRUE(Mentions(errors, kNotAvailable)) << (errors.empty() ? "" : errors.front());
+
+    const TfrReport& report = main->frReport1();
+    ASSERT_EQ(report.Pages.Count(), 1u);
+    const std::vector<std::string> texts = Texts(report);
+    EXPECT_TRUE(Has(texts, "明细"));
+    EXPECT_TRUE(Has(texts, "开始时间:2003-10-01 00:00:00"));
+    EXPECT_TRUE(Has(texts, "结束时间:2003-12-31 23:59:59"));
+    EXPECT_TRUE(Has(texts, "科室:01"));
+    for (const char* field : {"编号", "日期", "科室", "名称", "金额"}) {
+        EXPECT_TRUE(Has(texts, field)) << field;
+        EXPECT_TRUE(Has(texts, std::string("[Query1.\"") + field + "\"]")) << field;
+    }
+    EXPECT_TRUE(Has(texts, "[单位名称]"));
+    const TfrView* detail = report.FindObject("bdetail");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->TypeCode, gtBand);
+    EXPECT_NE(report.FindObject("bfooter"), nullptr);
+    EXPECT_FALSE(main->Query1().ControlsDisabled());
+    // The failed showing leaves the operator where they were.
+    EXPECT_EQ(Tabs()->currentIndex(), 0);
+}
+
+TEST_F(ReportAction, ShownReportOpensThePreviewTab)
+{
+    int shown = 0;
+    TfrReport::PrepareHook = [](TfrReport&) { return true; };
+    TfrReport::ShowPreparedHook = [&](TfrReport& r) {
+        ++shown;
+        EXPECT_EQ(&r, &main->frReport1());
+        EXPECT_TRUE(main->Query1().ControlsDisabled());
+    };
+    Select("明细");
+    Press(Qt::Key_F5);
+    Press(Qt::Key_F8);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Tabs()->currentIndex(), 1);
+    EXPECT_FALSE(main->Query1().ControlsDisabled());
+
+    // Without a result nothing is built, and the preview tab shows what it showed before.
+    main.reset();
+    main = std::make_unique<TMain>(Folder());
+    Select("明细");
+    Press(Qt::Key_F8);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(main->frReport1().Pages.Count(), 0u);
+    EXPECT_EQ(Tabs()->currentIndex(), 1);
+}
+
+TEST_F(ReportAction, RestoreCaptionOnlyRestores)
+{
+    Select("明细");
+    Press(Qt::Key_F5);
+    auto* button = main->findChild<QPushButton*>(QStringLiteral("B_Report"));
+    button->setText(Q("恢复(ESC)"));
+    button->click();
+    EXPECT_EQ(button->text(), Q("报表(F8)"));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(main->frReport1().Pages.Count(), 0u);
+}
+
+TEST_F(ReportAction, TemplateBesideTheQueryIsUsedWhenConfigured)
+{
+    WriteTemplate("模板的文字");
+    for (const bool autoUse : {true, false}) {
+        SCOPED_TRACE(autoUse);
+        WriteIni(autoUse ? "AutoUseTemplate=1\r\n" : "AutoUseTemplate=0\r\n");
+        main = std::make_unique<TMain>(Folder());
+        errors.clear();
+        Select("明细");
+        Press(Qt::Key_F5);
+        Press(Qt::Key_F8);
+        EXPECT_TRUE(Mentions(errors, kNotAvailable));
+        const std::vector<std::string> texts = Texts(main->frReport1());
+        EXPECT_EQ(Has(texts, "模板的文字"), autoUse);
+        EXPECT_EQ(Has(texts, "开始时间:2003-10-01 00:00:00"), !autoUse);
+        EXPECT_FALSE(main->Query1().ControlsDisabled());
+    }
+}
+
+TEST_F(ReportAction, SavedReportLoadsBackAsTheQuerysTemplate)
+{
+    Select("明细");
+    // Nothing built yet: an empty report must not replace a template.
+    Trigger("N24");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "查询库" / "明细.frf"));
+
+    Press(Qt::Key_F5);
+    Press(Qt::Key_F8);
+    errors.clear();
+    Trigger("N24");
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    TfrReport loaded;
+    ASSERT_TRUE(loaded.LoadFromFile((folder / "查询库" / "明细.frf").string()));
+    EXPECT_EQ(loaded.SaveToStream(), main->frReport1().SaveToStream());
+    EXPECT_EQ(Texts(loaded), Texts(main->frReport1()));
+    // Written beside and renamed over: no leftovers in the library.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "查询库"))
+        files += entry.path().extension() == ".frf" ? 1 : 0;
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(ReportAction, DesignCommandsLoadTheTemplateAndSayTheDesignerIsMissing)
+{
+    Select("明细");
+    Trigger("design1");
+    EXPECT_TRUE(Mentions(errors, "报表设计器尚未提供"));
+    errors.clear();
+    WriteTemplate("模板的文字");
+    Trigger("N23");
+    EXPECT_TRUE(Mentions(errors, "报表设计器尚未提供"));
+    EXPECT_TRUE(Has(Texts(main->frReport1()), "模板的文字"));
+}
+
+TEST_F(ReportAction, VariablesTheWindowServes)
+{
+    Select("明细");
+    Press(Qt::Key_F5);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    TfrReport& report = main->frReport1();
+    ASSERT_TRUE(report.OnGetValue);
+    struct Case {
+        const char* name;
+        Variant expected;
+    };
+    for (const Case& c : {Case{"backcoloreenable", Variant(true)}, Case{"单位名称", Variant("示范人民医院")},
+                          Case{"科室", Variant("01")}, Case{"开始时间", Variant("2003-10-01 00:00:00")},
+                          Case{"结束时间", Variant("2003-12-31 23:59:59")}, Case{"别的", Variant(42)}}) {
+        Variant value(42);
+        report.OnGetValue(c.name, value);
+        EXPECT_EQ(value.ToString(), c.expected.ToString()) << c.name;
+        EXPECT_EQ(value.IsString(), c.expected.IsString()) << c.name;
+    }
+}
+
+TEST_F(ReportAction, NoColumnsToLayOutGivesTheMessageAndNoReport)
+{
+    // Date columns take the date format's length less two: a one-letter format leaves no width.
+    std::string ini = kIni;
+    ini.replace(ini.find("DateMask=yyyy-mm-dd"), 19, "DateMask=y");
+    WriteGb(folder / "vantaro.ini", ini);
+    main = std::make_unique<TMain>(Folder());
+    Select("日期");
+    Press(Qt::Key_F5);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    Press(Qt::Key_F8);
+    EXPECT_TRUE(Mentions(errors, "没有可以排版的列")) << (errors.empty() ? "" : errors.front());
+    EXPECT_EQ(main->frReport1().Pages.Count(), 0u);
+    EXPECT_FALSE(main->Query1().ControlsDisabled());
+    EXPECT_EQ(Tabs()->currentIndex(), 0);
+}
+
+// ---- the script dialogs ----
+
+TEST(ScriptDialogs, MessageBoxButtonsAndIconsFollowTheFlags)
+{
+    App();
+    using B = QMessageBox;
+    struct Case {
+        int flags;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::Icon icon;
+    };
+    for (const Case& c : {Case{0, B::Ok, B::NoIcon}, Case{1 | 32, B::Ok | B::Cancel, B::Question},
+                          Case{3 | 16, B::Yes | B::No | B::Cancel, B::Critical}, Case{4 | 48, B::Yes | B::No, B::Warning},
+                          Case{2 | 64, B::Abort | B::Retry | B::Ignore, B::Information},
+                          Case{5, B::Retry | B::Cancel, B::NoIcon}}) {
+        const auto box = TScriptDialogs::MakeMessageBox("正文", "标题", c.flags);
+        EXPECT_EQ(box->standardButtons(), c.buttons) << c.flags;
+        EXPECT_EQ(box->icon(), c.icon) << c.flags;
+        EXPECT_EQ(box->windowTitle(), Q("标题"));
+        EXPECT_EQ(box->text(), Q("正文"));
+    }
+}
+
+// Presses a button of the modal box once it is up.
+void WhenModal(std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        act(modal);
+    });
+}
+
+TEST(ScriptDialogs, MessageBoxAnswersWithThePressedButtonsCode)
+{
+    App();
+    TScriptDialogs dialogs;
+    struct Case {
+        int flags;
+        QMessageBox::StandardButton press; // NoButton: Esc
+        int code;
+    };
+    for (const Case& c : {Case{4, QMessageBox::No, idNo}, Case{3, QMessageBox::Yes, idYes},
+                          Case{1, QMessageBox::NoButton, idCancel}, Case{0, QMessageBox::NoButton, idOk},
+                          Case{2, QMessageBox::Retry, idRetry}}) {
+        WhenModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            if (c.press == QMessageBox::NoButton) {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(box, &esc);
+            } else {
+                box->button(c.press)->click();
+            }
+        });
+        EXPECT_EQ(dialogs.MessageBox("正文", "", c.flags), c.code) << c.flags;
+    }
+}
+
+TEST(ScriptDialogs, InputBoxGivesTheTypedTextOrReportsTheCancel)
+{
+    App();
+    TScriptDialogs dialogs;
+    std::string value = "默认";
+    WhenModal([](QWidget* w) {
+        auto* box = qobject_cast<QInputDialog*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->windowTitle().isEmpty());
+        EXPECT_EQ(box->labelText(), Q("请输入科室"));
+        EXPECT_EQ(box->textValue(), Q("默认"));
+        box->setTextValue(Q("内科"));
+        box->accept();
+    });
+    EXPECT_TRUE(dialogs.InputQuery("", "请输入科室", value));
+    EXPECT_EQ(value, "内科");
+
+    WhenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    EXPECT_FALSE(dialogs.InputQuery("", "请输入科室", value));
+    EXPECT_EQ(value, "内科");
+}
+
+TEST(ScriptDialogs, InstalledForTheScripts)
+{
+    TfrScriptDialogs* before = ScriptDialogs();
+    InstallScriptDialogs();
+    EXPECT_NE(dynamic_cast<TScriptDialogs*>(ScriptDialogs()), nullptr);
+    SetScriptDialogs(before);
+}
+
+} // namespace
