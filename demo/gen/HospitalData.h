@@ -100,7 +100,7 @@ inline const std::vector<Department>& departments()
 
 struct Drug {
     std::string_view name;
-    std::string_view spec;
+    std::string_view strength; // 规格
     std::string_view unit;
     std::string_view form;
     std::string_view category; // "西药", "中成药", "中草药"

@@ -410,7 +410,7 @@ HospitalCounts fill(Database& db)
             const Drug& g = drugList[i];
             char code[32];
             std::snprintf(code, sizeof code, "YP%04zu", i + 1);
-            ins.text(code).text(g.name).text(g.spec).text(g.unit).text(g.form).text(g.category).money(g.priceFen)
+            ins.text(code).text(g.name).text(g.strength).text(g.unit).text(g.form).text(g.category).money(g.priceFen)
                 .text(kMakers[static_cast<std::size_t>(g.maker)]).run();
         }
     }
