@@ -60,9 +60,20 @@ void TfrEMFPages::Delete(std::size_t index) {
 }
 
 void TfrEMFPages::AddObject(std::size_t index, TfrView& view) {
+    // Object bodies hold end positions within the page stream (pictures), so the object is written in
+    // place at the stream's end; a failed write leaves the stream as it was.
+    std::string& stream = (*this)[index].Stream;
+    const std::size_t size = stream.size();
     FrWriter w;
-    view.WriteToPrepared(w);
-    (*this)[index].Stream += w.Data();
+    w.Data().swap(stream);
+    try {
+        view.WriteToPrepared(w);
+    } catch (...) {
+        w.Data().resize(size);
+        w.Data().swap(stream);
+        throw;
+    }
+    w.Data().swap(stream);
 }
 
 std::unique_ptr<TfrPage> TfrEMFPages::ParseObjects(const TfrEMFPage& p) const {
