@@ -18,6 +18,7 @@
 #include "db/Query.h"
 #include "grid/DBGridEhWidget.h"
 #include "report/engine/Report.h"
+#include "report/engine/ui/TfrPreview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -183,6 +184,12 @@ TMain::TMain(const std::string& programFolder, QWidget* parent) : QMainWindow(pa
     dataSource1_->SetDataSet(query1_.get());
     grid_->SetDataSource(dataSource1_.get());
     frReport1_ = std::make_unique<TfrReport>();
+    frReport1_->Preview = static_cast<TfrPreview*>(preview_);
+    frReport1_->PreviewButtons = pbZoom | pbLoad | pbSave | pbPrint | pbFind | pbExit | pbPageSetup;
+    frReport1_->ShowProgress = false;
+    frReport1_->ModifyPrepared = false;
+    if (!TfrReport::ShowPreparedHook)
+        InstallPreviewHooks();
     frReport1_->OnGetValue = [this](const std::string& parName, Variant& parValue) {
         GetReportValue(parName, parValue, shading_, hospitalName_, slots_, runState_);
     };
@@ -213,6 +220,8 @@ TMain::~TMain()
     } catch (const std::exception&) {
         // Nothing is left to tell at shutdown.
     }
+    // The preview holds the report's prepared pages: they go back before the report goes.
+    static_cast<TfrPreview*>(preview_)->Clear();
     frReport1_.reset();
     qtemp_.reset();
     query1_.reset();
@@ -359,11 +368,10 @@ void TMain::BuildWidgets()
 
     tabSheet2_ = Panel("TabSheet2", pageControl_);
     Tight(new QVBoxLayout(tabSheet2_));
-    // Stands in for the report preview until the report engine provides it.
-    auto* preview = new QScrollArea(tabSheet2_);
+    auto* preview = new TfrPreview(tabSheet2_);
     preview->setObjectName(QStringLiteral("frPreview1"));
-    preview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    preview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    preview->SetShowToolbar(true);
+    preview->SetScrollBars(ssBoth);
     preview_ = preview;
     tabSheet2_->layout()->addWidget(preview_);
     pageControl_->addTab(tabSheet2_, Q("预览"));

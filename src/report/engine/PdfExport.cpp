@@ -1,0 +1,108 @@
+#include "report/engine/PdfExport.h"
+
+#include "base/Error.h"
+#include "platform/qt/QtCanvas.h"
+#include "report/engine/EMFPages.h"
+#include "report/engine/Report.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QString>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace vantaro {
+
+namespace {
+
+// Logical canvas pixels per inch (QtCanvas) over the pixels page metrics are given in.
+constexpr double kCanvasPerPagePixel = 96.0 / kPrinterPixelsPerInch;
+
+int PixelsFromTenthMm(int tenths) { return static_cast<int>(std::lround(tenths / 254.0 * 96.0)); }
+
+QPageSize PaperOf(const TfrEMFPage& p) {
+    // Width and height are already those of the page as oriented; a page without a size falls back on
+    // its pixel metrics.
+    double w = p.PaperWidth > 0 ? p.PaperWidth / 10.0 : p.PrintAreaInfo.Pgw * 25.4 / kPrinterPixelsPerInch;
+    double h = p.PaperHeight > 0 ? p.PaperHeight / 10.0 : p.PrintAreaInfo.Pgh * 25.4 / kPrinterPixelsPerInch;
+    if (w < 1) w = 210;
+    if (h < 1) h = 297;
+    return QPageSize(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
+Rect SheetRect(const TfrEMFPage& p) {
+    int w = p.PaperWidth > 0 ? PixelsFromTenthMm(p.PaperWidth) : static_cast<int>(std::lround(p.PrintAreaInfo.Pgw * kCanvasPerPagePixel));
+    int h = p.PaperHeight > 0 ? PixelsFromTenthMm(p.PaperHeight) : static_cast<int>(std::lround(p.PrintAreaInfo.Pgh * kCanvasPerPagePixel));
+    return Rect{0, 0, w, h};
+}
+
+} // namespace
+
+Rect PreparedPageTarget(const TfrEMFPage& p, const Rect& pageRect, double zoom) {
+    if (p.UseMargins) return pageRect;
+    const PrnInfo& pi = p.PrintAreaInfo;
+    const Rect& m = p.Margins;
+    int left = pageRect.left + static_cast<int>(std::lround((pi.Ofx + m.left) * zoom));
+    int top = pageRect.top + static_cast<int>(std::lround((pi.Ofy + m.top) * zoom));
+    int width = static_cast<int>(std::lround((pi.Pw - m.left - m.right) * zoom));
+    int height = static_cast<int>(std::lround((pi.Ph - m.top - m.bottom) * zoom));
+    return Rect{left, top, left + std::max(0, width), top + std::max(0, height)};
+}
+
+void ExportPdf(TfrEMFPages& pages, const std::string& fileName) {
+    if (pages.Count() == 0) throw Error("没有可输出的页");
+    namespace fs = std::filesystem;
+    const fs::path target = fs::path(fileName);
+    fs::path temp = target;
+    temp += ".tmp";
+    {
+        QPdfWriter writer(QString::fromStdString(temp.string()));
+        writer.setCreator(QStringLiteral("Vantaro"));
+        writer.setResolution(600);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setPageSize(PaperOf(pages[0]));
+        writer.setPageOrientation(QPageLayout::Portrait);
+        QtCanvas canvas(&writer);
+        if (!canvas.Painter().isActive()) throw Error("无法写入文件 " + fileName);
+        for (std::size_t i = 0; i < pages.Count(); ++i) {
+            TfrEMFPage& p = pages[i];
+            if (i > 0) {
+                writer.setPageSize(PaperOf(p));
+                writer.newPage();
+            }
+            Rect sheet = SheetRect(p);
+            double zoom = p.PrintAreaInfo.Pgw > 0 ? static_cast<double>(sheet.Width()) / p.PrintAreaInfo.Pgw
+                                                  : kCanvasPerPagePixel;
+            // Objects are kept only while their page is drawn, as for printing.
+            const std::uint8_t wasLoaded = p.Loaded;
+            p.Loaded = 1;
+            try {
+                pages.Draw(i, canvas, PreparedPageTarget(p, sheet, zoom), true);
+            } catch (...) {
+                p.Loaded = wasLoaded;
+                pages.FreeObjects(i);
+                canvas.End();
+                std::error_code ec;
+                fs::remove(temp, ec);
+                throw;
+            }
+            p.Loaded = wasLoaded;
+            pages.FreeObjects(i);
+        }
+        canvas.End();
+    }
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        throw Error("无法写入文件 " + fileName);
+    }
+}
+
+void ExportReportPdf(TfrReport& report, const std::string& fileName) { ExportPdf(report.EMFPages, fileName); }
+
+} // namespace vantaro

@@ -1,0 +1,24 @@
+// Writes a report's prepared pages to a PDF file, each page at its own paper size; needs no widgets,
+// so the headless command and the preview's print button share it.
+#pragma once
+
+#include "platform/Canvas.h"
+
+#include <string>
+
+namespace vantaro {
+
+class TfrEMFPages;
+struct TfrEMFPage;
+class TfrReport;
+
+// Where a prepared page's objects go inside the rectangle the page occupies at the given zoom (output
+// pixels per page pixel): the whole rectangle when the page uses margins, otherwise its printable area
+// less the margins.
+Rect PreparedPageTarget(const TfrEMFPage& page, const Rect& pageRect, double zoom);
+
+// One PDF page per prepared page. The file appears complete or not at all; Error when it cannot be written.
+void ExportPdf(TfrEMFPages& pages, const std::string& fileName);
+void ExportReportPdf(TfrReport& report, const std::string& fileName);
+
+} // namespace vantaro

@@ -1,0 +1,417 @@
+#include "report/engine/EMFPages.h"
+#include "report/engine/PdfExport.h"
+#include "report/engine/Report.h"
+#include "report/engine/ui/TfrPreview.h"
+#include "report/engine/ui/TfrPreviewForm.h"
+#include "report/engine/ui/TfrProgressForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+using namespace vantaro;
+
+namespace {
+
+// Widgets need a QApplication, created before any test makes a plain GUI application.
+class WidgetApp : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (QCoreApplication::instance()) return;
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "tests";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kWidgetApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+
+std::filesystem::path TempDir() {
+    auto dir = std::filesystem::temp_directory_path() / "vantaro-preview-tests";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+int PdfPages(const std::string& file) {
+    const std::string info = Shell("pdfinfo '" + file + "'");
+    auto at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+void AddText(TfrEMFPages& pages, std::size_t index, int left, int top, const std::string& text) {
+    TfrMemoView memo;
+    memo.SetBounds(left, top, 400, 30);
+    memo.Memo = {text};
+    memo.MemoFont.name = "宋体";
+    memo.MemoFont.size = 14;
+    memo.FrameTyp = 15;
+    pages.AddObject(index, memo);
+}
+
+// Prepared pages made by hand: page n carries "第n页"; page 2 has a word twice and a Latin word.
+void PreparePages(TfrReport& report, int count) {
+    TfrPage& design = report.Pages.Count() ? report.Pages[0] : report.Pages.Add();
+    for (int i = 0; i < count; ++i) {
+        report.EMFPages.Add(design);
+        AddText(report.EMFPages, static_cast<std::size_t>(i), 60, 60, "门诊收入日报表 第" + std::to_string(i + 1) + "页");
+    }
+    if (count >= 2) {
+        AddText(report.EMFPages, 1, 60, 200, "合计 重复");
+        AddText(report.EMFPages, 1, 60, 700, "再次 重复 Vantaro");
+    }
+}
+
+std::vector<std::string> PageTexts(TfrEMFPages& pages, std::size_t index) {
+    std::vector<std::string> out;
+    for (const auto& o : pages.LoadObjects(index).Objects)
+        for (const auto& line : o->Memo) out.push_back(line);
+    pages.FreeObjects(index);
+    return out;
+}
+
+class Preview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedShow = TfrReport::ShowPreparedHook;
+        InstallPreviewHooks();
+        TfrPreviewForm::LastZoom = 1.0;
+        TfrPreviewForm::LastZoomMode = 0;
+        control = std::make_unique<TfrPreview>();
+        control->SetShowToolbar(true);
+        control->resize(800, 600);
+        control->show();
+        report.Preview = control.get();
+        report.PreviewButtons = pbZoom | pbLoad | pbSave | pbPrint | pbFind | pbExit | pbPageSetup;
+        report.Title = "日报";
+        PreparePages(report, 3);
+        report.ShowPreparedReport();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        control.reset();
+        TfrReport::ShowPreparedHook = savedShow;
+    }
+
+    TfrPreviewForm& Form() { return control->Window(); }
+    template <class T> T* Child(const char* name) { return control->findChild<T*>(QString::fromUtf8(name)); }
+    QString Indicator() { return Child<QLabel>("Label1")->text(); }
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(Form().PageBox(), &press);
+    }
+    QImage Grab() { return control->grab().toImage(); }
+
+    std::function<void(TfrReport&)> savedShow;
+    TfrReport report;
+    std::unique_ptr<TfrPreview> control;
+};
+
+} // namespace
+
+TEST(PdfExport, EveryPageAtItsPaperWithItsText) {
+    TfrReport report;
+    PreparePages(report, 1);
+    TfrPage& design = report.Pages[0];
+    design.ChangePaper(11, 0, 0, poLandscape, -1);  // A5 landscape
+    report.EMFPages.Add(design);
+    AddText(report.EMFPages, 1, 40, 40, "第二页 横向");
+    const std::string file = (TempDir() / "pages.pdf").string();
+    std::filesystem::remove(file);
+    ExportReportPdf(report, file);
+
+    const std::string info = Shell("pdfinfo -f 1 -l 2 '" + file + "'");
+    EXPECT_EQ(PdfPages(file), 2) << info;
+    EXPECT_NE(info.find("Page    1 size:  595 x 842 pts"), std::string::npos) << info;  // A4 portrait
+    EXPECT_NE(info.find("Page    2 size:  595 x 420 pts"), std::string::npos) << info;  // A5 landscape
+    const std::string text = Shell("pdftotext '" + file + "' -");
+    EXPECT_NE(text.find("门诊收入日报表 第1页"), std::string::npos) << text;
+    EXPECT_NE(text.find("第二页 横向"), std::string::npos) << text;
+    // Objects were only loaded while drawn.
+    EXPECT_FALSE(report.EMFPages[0].Page);
+
+    // A file that cannot be written fails clearly and leaves nothing behind.
+    const std::string bad = (TempDir() / "missing-folder" / "x.pdf").string();
+    EXPECT_THROW(ExportReportPdf(report, bad), Error);
+    EXPECT_FALSE(std::filesystem::exists(bad + ".tmp"));
+}
+
+TEST_F(Preview, ConnectTakesThePagesAndShowsThem) {
+    EXPECT_EQ(Form().PageCount(), 3u);
+    EXPECT_EQ(report.EMFPages.Count(), 0u);  // held by the preview while shown
+    EXPECT_EQ(Indicator(), QString::fromUtf8("页 1/3"));
+    EXPECT_EQ(Form().windowTitle(), QString::fromUtf8("预览 - 日报"));
+    // Hosted toolbar: no exit button; page setup needs the band engine.
+    EXPECT_TRUE(Child<QToolButton>("ZoomBtn")->isVisible());
+    EXPECT_TRUE(Child<QToolButton>("FindBtn")->isVisible());
+    EXPECT_FALSE(Child<QToolButton>("ExitBtn")->isVisible());
+    EXPECT_EQ(Child<QToolButton>("PageSetupBtn")->isEnabled(), static_cast<bool>(TfrReport::PrepareHook));
+
+    QImage img = Grab();
+    ASSERT_TRUE(img.save(QString::fromStdString((TempDir() / "preview.png").string())));
+    QPoint box = Form().PageBox()->mapTo(control.get(), QPoint(0, 0));
+    const Rect& page = Form().Layout().PageRects[0];
+    EXPECT_EQ(img.pixelColor(box + QPoint(page.left - 5, page.top + 50)), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(img.pixelColor(box + QPoint(page.left + 20, page.top + 200)), QColor(Qt::white));
+    // The text is drawn in the page (some dark pixels inside the first text's frame).
+    int dark = 0;
+    for (int y = page.top + 61; y < page.top + 88; ++y)
+        for (int x = page.left + 62; x < page.left + 400; ++x) dark += qGray(img.pixel(box + QPoint(x, y))) < 100;
+    EXPECT_GT(dark, 50);
+
+    control->Clear();
+    EXPECT_EQ(report.EMFPages.Count(), 3u);
+    EXPECT_EQ(Form().PageCount(), 0u);
+}
+
+TEST_F(Preview, ZoomModesChangeTheScale) {
+    const int W = Form().PageBox()->width(), H = Form().PageBox()->height();
+    const double pw = report.Pages[0].PrintAreaInfo.Pgw, ph = report.Pages[0].PrintAreaInfo.Pgh;
+    struct Case { const char* item; double zoom; int perRow; };
+    const Case cases[] = {{"N1", (W - 20) / pw, -1}, {"N2", (H - 20) / ph, 1}, {"N3", (W - 30) / (2 * pw), 2},
+                          {"N501", 0.5, -1}, {"N2001", 2.0, 1}};
+    for (const Case& c : cases) {
+        Form().Menu()->findChild<QAction*>(QString::fromLatin1(c.item))->trigger();
+        EXPECT_DOUBLE_EQ(Form().Zoom(), c.zoom) << c.item;
+        const Rect& r = Form().Layout().PageRects[0];
+        EXPECT_EQ(r.Width(), std::lround(pw * c.zoom)) << c.item;
+        if (c.perRow > 0) {
+            EXPECT_EQ(Form().Layout().PagesPerRow, c.perRow) << c.item;
+        }
+        EXPECT_EQ(Child<QToolButton>("ZoomBtn")->text(), QString::number(std::lround(c.zoom * 100)) + "%") << c.item;
+    }
+    // Two pages side by side; the choice is kept for the next preview.
+    Form().ChooseZoom(3);
+    EXPECT_EQ(Form().Layout().PageRects[1].top, Form().Layout().PageRects[0].top);
+    ASSERT_TRUE(Grab().save(QString::fromStdString((TempDir() / "preview-two.png").string())));
+    EXPECT_EQ(TfrPreviewForm::LastZoomMode, 3);
+    Form().ChooseZoom(50);
+    EXPECT_EQ(TfrPreviewForm::LastZoomMode, 0);
+    EXPECT_DOUBLE_EQ(TfrPreviewForm::LastZoom, 0.5);
+    EXPECT_TRUE(Form().Menu()->findChild<QAction*>("N501")->isChecked());
+}
+
+TEST_F(Preview, PagingKeysAndScrollingMoveTheCurrentPage) {
+    QScrollBar* v = Child<QScrollBar>("VScrollBar");
+    Key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(Form().CurrentPage(), 2);
+    EXPECT_EQ(Form().Layout().PageRects[1].top - v->value(), 10);  // page top 10 below the view top
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(Form().CurrentPage(), 3);
+    Key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(Form().CurrentPage(), 3);
+    EXPECT_EQ(Indicator(), QString::fromUtf8("页 3/3"));
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(v->value(), 0);
+    EXPECT_EQ(Form().CurrentPage(), 1);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(v->value(), 10);
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(v->value(), 210);
+
+    // Scrolling until page 2 covers the line 11 below the view top makes it current, not before.
+    const int top2 = Form().Layout().PageRects[1].top;
+    v->setValue(top2 - 12);
+    EXPECT_EQ(Form().CurrentPage(), 1);
+    v->setValue(top2 - 11);
+    EXPECT_EQ(Form().CurrentPage(), 2);
+    Child<QToolButton>("PgUp")->click();
+    EXPECT_EQ(Form().CurrentPage(), 1);
+    Child<QToolButton>("PgUp")->click();
+    EXPECT_EQ(Form().CurrentPage(), 1);
+}
+
+TEST_F(Preview, ClickOnAPageMakesItCurrentAndOnTheGreyAreaKeepsTheCurrentPage) {
+    Form().ChooseZoom(25);
+    auto press = [&](QPoint at) {
+        QMouseEvent down(QEvent::MouseButtonPress, at, Form().PageBox()->mapToGlobal(at), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form().PageBox(), &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, Form().PageBox()->mapToGlobal(at), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Form().PageBox(), &up);
+    };
+    const Rect p3 = Form().Layout().PageRects[2];
+    press(QPoint(p3.left + 5, p3.top + 5 + Form().ScrollY()));
+    EXPECT_EQ(Form().CurrentPage(), 3);
+    press(QPoint(p3.left - 5, p3.top + 5 + Form().ScrollY()));  // the gap before page 3
+    EXPECT_EQ(Form().CurrentPage(), 3);
+    // A handler that takes the click keeps the page as it is.
+    int clicked = 0;
+    report.OnObjectClick = [&](TfrView*) { ++clicked; };
+    const Rect p1 = Form().Layout().PageRects[0];
+    press(QPoint(p1.left + static_cast<int>(100 * Form().Zoom()), p1.top + static_cast<int>(70 * Form().Zoom())));
+    EXPECT_EQ(clicked, 1);
+    EXPECT_EQ(Form().CurrentPage(), 3);
+}
+
+TEST_F(Preview, FindSelectsTheTextsPageAndContinuesOnIt) {
+    EXPECT_TRUE(Form().Find("第3页", false, true));
+    EXPECT_EQ(Form().CurrentPage(), 3);
+    EXPECT_EQ(Indicator(), QString::fromUtf8("页 3/3"));
+
+    // Both occurrences on page 2, in order, before anything else; then the search ends.
+    ASSERT_TRUE(Form().Find("重复", false, true));
+    EXPECT_EQ(Form().CurrentPage(), 2);
+    const Rect first = Form().FoundRect();
+    EXPECT_NEAR(first.top, 200, 5);
+    Key(Qt::Key_F3);
+    EXPECT_EQ(Form().CurrentPage(), 2);
+    EXPECT_NEAR(Form().FoundRect().top, 700, 5);
+    EXPECT_FALSE(Form().FindNext());
+    EXPECT_EQ(Form().CurrentPage(), 2);
+
+    // Case-insensitive unless asked; the match is visible in the view.
+    EXPECT_TRUE(Form().Find("vantaro", false, true));
+    EXPECT_FALSE(Form().Find("vantaro", true, true));
+    EXPECT_TRUE(Form().Find("Vantaro", true, true));
+    const Rect& page = Form().Layout().PageRects[1];
+    const int bottom = page.top + static_cast<int>(Form().FoundRect().bottom * Form().Zoom()) + Form().ScrollY();
+    EXPECT_GT(bottom, 0);
+    EXPECT_LE(bottom, Form().PageBox()->height());
+    ASSERT_TRUE(Grab().save(QString::fromStdString((TempDir() / "preview-found.png").string())));
+    // The searched pages keep no objects.
+    for (std::size_t i = 0; i < 3; ++i)
+        if (!(*Form().ShownPages())[i].Loaded) {
+            EXPECT_FALSE((*Form().ShownPages())[i].Page) << i;
+        }
+}
+
+TEST_F(Preview, SaveAndLoadRoundTripThroughTheControl) {
+    const std::filesystem::path saved = TempDir() / "round.frp";
+    std::filesystem::remove(saved);
+    Form().AskSaveName = [&] { return std::optional<std::string>((TempDir() / "round.txt").string()); };
+    Child<QToolButton>("SaveBtn")->click();
+    ASSERT_TRUE(std::filesystem::exists(saved));  // the extension becomes ".frp"
+
+    TfrReport other;
+    TfrPreview view;
+    view.resize(640, 480);
+    view.show();
+    other.Preview = &view;
+    PreparePages(other, 1);
+    other.ShowPreparedReport();
+    view.Window().GoToPage(1);
+    view.Window().AskOpenName = [&] { return std::optional<std::string>(saved.string()); };
+    view.findChild<QToolButton*>("LoadBtn")->click();
+    ASSERT_EQ(view.Window().PageCount(), 3u);
+    EXPECT_EQ(view.CurrentPage(), 1);
+    EXPECT_EQ(view.findChild<QLabel*>("Label1")->text(), QString::fromUtf8("页 1/3"));
+    TfrEMFPages& loaded = *view.Window().ShownPages();
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(PageTexts(loaded, i), PageTexts(*Form().ShownPages(), i)) << i;
+    EXPECT_FALSE(other.CanRebuild);
+
+    // A damaged file changes nothing.
+    const std::string broken = (TempDir() / "broken.frp").string();
+    {
+        std::FILE* f = std::fopen(broken.c_str(), "wb");
+        std::fputs("\x18\x00garbage", f);
+        std::fclose(f);
+    }
+    view.Window().AskOpenName = [&] { return std::optional<std::string>(broken); };
+    EXPECT_THROW(view.Window().LoadCommand(), Error);
+    EXPECT_EQ(view.Window().PageCount(), 3u);
+
+    // Printing goes to the chosen PDF file.
+    const std::string pdf = (TempDir() / "printed.pdf").string();
+    std::filesystem::remove(pdf);
+    view.Window().AskPdfName = [&] { return std::optional<std::string>(pdf); };
+    view.findChild<QToolButton*>("PrintBtn")->click();
+    EXPECT_EQ(PdfPages(pdf), 3);
+    view.Clear();
+}
+
+TEST(PreviewWindow, ShowsAloneClosesWithEscAndTakesThePagesAlong) {
+    auto saved = TfrReport::ShowPreparedHook;
+    InstallPreviewHooks();
+    TfrReport report;
+    report.ModalPreview = false;
+    report.Title = "日报";
+    PreparePages(report, 2);
+    report.ShowPreparedReport();
+    TfrPreviewForm* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TfrPreviewForm*>(w); f && f->isVisible()) window = f;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("预览 - 日报"));
+    EXPECT_EQ(window->PageCount(), 2u);
+    EXPECT_EQ(report.EMFPages.Count(), 0u);
+    EXPECT_TRUE(window->findChild<QToolButton*>("ExitBtn")->isVisible());
+    EXPECT_EQ(window->WheelStep(), 1);
+    QPointer<TfrPreviewForm> alive(window);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window->PageBox(), &esc);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(report.EMFPages.Count(), 0u);  // gone with the window
+    TfrReport::ShowPreparedHook = saved;
+}
+
+TEST(PageSetup, NewPaperAndMarginsGoToReportPagesAndTheReportIsPreparedAgain) {
+    auto saved = TfrReport::PrepareHook;
+    int prepared = 0;
+    TfrReport::PrepareHook = [&](TfrReport& r) {
+        ++prepared;
+        r.EMFPages.Add(r.Pages[0]);
+        return true;
+    };
+    TfrReport report;
+    report.Pages.Add();
+    TfrPage& dialog = report.Pages.Add();
+    dialog.PageType = ptDialog;
+    dialog.Margins = Rect{1, 2, 3, 4};
+    PreparePages(report, 2);
+    ApplyPageSetup(report, 11, 1480, 2100, poLandscape, -1, Rect{1000, 2000, 1000, 2500});
+    EXPECT_EQ(prepared, 1);
+    EXPECT_EQ(report.EMFPages.Count(), 1u);  // the old pages are gone
+    const TfrPage& page = report.Pages[0];
+    EXPECT_EQ(page.Margins, (Rect{36, 72, 36, 90}));
+    EXPECT_EQ(page.Size, 11);
+    EXPECT_EQ(page.Orientation, poLandscape);
+    EXPECT_EQ(page.PaperWidth, 2100);
+    EXPECT_EQ(report.EMFPages[0].PaperWidth, 2100);
+    EXPECT_EQ(dialog.Margins, (Rect{1, 2, 3, 4}));
+    TfrReport::PrepareHook = saved;
+}
+
+TEST(ProgressWindow, ShowsCaptionAndLineAndCancelStopsTheWork) {
+    TfrProgressForm progress;
+    progress.Start("正在准备报表 - 日报");
+    progress.SetLine("正在处理页:  1");
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_EQ(progress.windowTitle(), QString::fromUtf8("正在准备报表 - 日报"));
+    EXPECT_EQ(progress.findChild<QLabel*>("Label1")->text(), QString::fromUtf8("正在处理页:  1"));
+    EXPECT_FALSE(progress.ProcessMessages());
+    auto* cancel = progress.findChild<QPushButton*>("Button1");
+    EXPECT_EQ(cancel->text(), QString::fromUtf8("取消"));
+    cancel->click();
+    EXPECT_TRUE(progress.ProcessMessages());
+    progress.Finish();
+    EXPECT_FALSE(progress.isVisible());
+}
