@@ -17,6 +17,8 @@
 #include "db/Database.h"
 #include "db/Query.h"
 #include "grid/DBGridEhWidget.h"
+#include "report/engine/BandEngine.h"
+#include "report/engine/Dataset.h"
 #include "report/engine/Report.h"
 #include "report/engine/ui/TfrPreview.h"
 
@@ -184,6 +186,13 @@ TMain::TMain(const std::string& programFolder, QWidget* parent) : QMainWindow(pa
     dataSource1_->SetDataSet(query1_.get());
     grid_->SetDataSource(dataSource1_.get());
     frReport1_ = std::make_unique<TfrReport>();
+    frDBDataSet1_ = std::make_unique<TfrDBDataSet>();
+    frDBDataSet1_->Name = "frDBDataSet1";
+    frDBDataSet1_->SetDataSet(query1_.get());
+    frReport1_->Dataset = frDBDataSet1_.get();
+    // Band data sources and field references name these components.
+    frComponents().Add(query1_.get());
+    frComponents().Add(frDBDataSet1_.get());
     frReport1_->Preview = static_cast<TfrPreview*>(preview_);
     frReport1_->PreviewButtons = pbZoom | pbLoad | pbSave | pbPrint | pbFind | pbExit | pbPageSetup;
     frReport1_->ShowProgress = false;
@@ -206,6 +215,8 @@ TMain::TMain(const std::string& programFolder, QWidget* parent) : QMainWindow(pa
 TMain::~TMain()
 {
     qApp->removeEventFilter(this);
+    frComponents().Remove(frDBDataSet1_.get());
+    frComponents().Remove(query1_.get());
     for (TcustomParam*& control : params_) {
         delete control;
         control = nullptr;

@@ -34,6 +34,7 @@ class TSetDialog;
 class TDatabase;
 class TDataSource;
 class TfrReport;
+class TfrDBDataSet;
 class TDBGridEhWidget;
 class TQuery;
 
@@ -144,6 +145,7 @@ private:
     std::unique_ptr<TQuery> qtemp_;
     std::unique_ptr<TDataSource> dataSource1_;
     std::unique_ptr<TfrReport> frReport1_;
+    std::unique_ptr<TfrDBDataSet> frDBDataSet1_; // the report's view of Query1
 
     // Components.
     QVBoxLayout* clientLayout_ = nullptr;

@@ -6,11 +6,16 @@
 #include "app/TMain.h"
 #include "db/Query.h"
 #include "grid/DBGridEhWidget.h"
+#include "report/engine/BandEngine.h"
+#include "report/engine/Report.h"
+#include "report/engine/ui/TfrPreview.h"
+#include "report/engine/ui/TfrPreviewForm.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -68,4 +73,44 @@ TEST(DemoFolder, EveryQueryRunsWithItsDefaults)
     }
     SetErrorSink({});
     SetWarningSink({});
+}
+
+// F5 then F8 on a demo query: the automatic report is prepared by the band engine and shown in the
+// preview tab.
+TEST(DemoFolder, AutomaticReportIsPreparedAndShown)
+{
+    test::App();
+    namespace fs = std::filesystem;
+    const fs::path folder = DemoFolder();
+    if (!fs::exists(folder / "查询库") || !fs::exists(folder / "hospital.db"))
+        GTEST_SKIP() << "demo program folder not built (ninja program_folder)";
+    std::vector<std::string> errors;
+    SetErrorSink([&](const std::string& text) { errors.push_back(text); });
+    const auto savedHook = TfrReport::PrepareHook;
+    InstallBandEngine();
+    {
+        TMain main(folder.string());
+        main.resize(1100, 700);
+        main.show();
+        auto* tree = main.findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+        const auto items = tree->findItems(QStringLiteral("科室门诊收入统计"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(items.size(), 1);
+        emit tree->itemClicked(items.first(), 0);
+        QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        QApplication::sendEvent(tree, &f5);
+        QKeyEvent f8(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
+        QApplication::sendEvent(tree, &f8);
+        QApplication::processEvents();
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        // The preview control takes the prepared pages over from the report.
+        auto* preview = main.findChild<TfrPreview*>(QStringLiteral("frPreview1"));
+        ASSERT_NE(preview, nullptr);
+        EXPECT_GT(preview->Window().PageCount(), 0u);
+        EXPECT_EQ(main.findChild<QTabWidget*>(QStringLiteral("PageControl1"))->currentIndex(), 1);
+        const QString snapshots = qEnvironmentVariable("VANTARO_SNAPSHOTS");
+        if (!snapshots.isEmpty())
+            main.grab().save(QDir(snapshots).filePath(QStringLiteral("report.png")));
+    }
+    TfrReport::PrepareHook = savedHook;
+    SetErrorSink({});
 }
