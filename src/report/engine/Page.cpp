@@ -1,4 +1,5 @@
 #include "report/engine/Page.h"
+#include "base/TextOps.h"
 
 #include "base/Rounding.h"
 #include "report/engine/Printer.h"
@@ -11,10 +12,6 @@
 namespace vantaro {
 
 namespace {
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 int Round(double v) { return static_cast<int>(RoundToInt64(v)); }
 // Damaged templates can hold margins that overflow page arithmetic; edges saturate instead.
 int Sat(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
@@ -71,9 +68,9 @@ int TfrPage::IndexOf(const TfrView* view) const {
 }
 
 TfrView* TfrPage::FindObject(const std::string& name) const {
-    std::string u = Upper(name);
+    std::string u = UpperCase(name);
     for (const auto& o : Objects)
-        if (Upper(o->Name) == u) return o.get();
+        if (UpperCase(o->Name) == u) return o.get();
     return nullptr;
 }
 
@@ -105,7 +102,7 @@ void TfrPage::ChangePaper(int size, int width, int height, int orientation, int 
 }
 
 void TfrPage::SetProperty(const std::string& name, const Variant& value) {
-    std::string n = Upper(name);
+    std::string n = UpperCase(name);
     bool dialog = PageType == ptDialog;
     if (n == "NAME") Name = value.ToString();
     else if (n == "TYPE") PageType = static_cast<std::uint8_t>(value.ToInt());
@@ -155,7 +152,7 @@ void TfrPage::SetProperty(const std::string& name, const Variant& value) {
 }
 
 Variant TfrPage::GetProperty(const std::string& name) const {
-    std::string n = Upper(name);
+    std::string n = UpperCase(name);
     bool dialog = PageType == ptDialog;
     bool preparing = frEngine().Preparing;
     if (n == "NAME") return Name;
