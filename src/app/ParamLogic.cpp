@@ -121,4 +121,26 @@ std::array<int, kSlotCount> LayoutTops(const TSlots& slots)
     return tops;
 }
 
+std::string EditorValue(const TQryPack& slot, const std::string& text)
+{
+    switch (slot.Style) {
+    case TEditStyle::esDate:
+        return DateEditorValue(text);
+    case TEditStyle::esString:
+    case TEditStyle::esNumber:
+        return Trim(text);
+    case TEditStyle::esCombobox:
+    case TEditStyle::esStringList:
+        for (const std::string& item : slot.DisplayList)
+            if (SameText(item, text))
+                return Trim(item);
+        return {};
+    case TEditStyle::esCheckBox:
+        return text == "1" ? "1" : "0";
+    case TEditStyle::esError:
+        break;
+    }
+    return {};
+}
+
 } // namespace vantaro

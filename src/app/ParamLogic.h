@@ -30,6 +30,12 @@ std::string InitialValue(const TQryPack& slot, const std::string& rememberedStar
 // as the date alone, so an unfilled time never reaches the SQL.
 std::string DateEditorValue(const std::string& editorText);
 
+// What the editor of a slot's style gives back after it was set to `text`: dates as DateEditorValue,
+// texts and numbers trimmed, list entries by their display text (letter case ignored; empty when not
+// in the list), a check box "1" for "1" and "0" for anything else. Lets a run without controls start
+// from exactly the values the panel would show.
+std::string EditorValue(const TQryPack& slot, const std::string& text);
+
 // Top of each slot's control on the panel, -1 for slots not used: used slots in index order, 30 apart.
 std::array<int, kSlotCount> LayoutTops(const TSlots& slots);
 

@@ -41,8 +41,6 @@ bool IsNumberText(const std::string& v)
     return i == v.size();
 }
 
-std::string ParameterLabel(const TQryPack& slot) { return "参数<" + Trim(slot.Name) + ">"; }
-
 // The text that stands for a given value in the statement.
 std::string Replacement(const TQryPack& slot, const std::string& v)
 {
@@ -71,6 +69,12 @@ std::string Replacement(const TQryPack& slot, const std::string& v)
 }
 
 } // namespace
+
+std::string ParameterLabel(const TQryPack& slot)
+{
+    const std::string tip = Trim(slot.Tip);
+    return "参数“" + (tip.empty() ? Trim(slot.Name) : tip) + "”";
+}
 
 std::string Substitute(std::string_view text, TSlots& slots, const TEditStringSource& editString,
                        TRunState& state)

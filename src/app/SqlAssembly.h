@@ -28,6 +28,9 @@ using TEditStringSource = std::function<std::string(int slot)>;
 // Produces the SQL of a cross-tab definition; the main window runs a TSQLMade on its connection.
 using TCrossTabGenerator = std::function<std::string(const TCrossDef&)>;
 
+// How messages name a parameter: by the caption the panel shows beside it.
+std::string ParameterLabel(const TQryPack& slot);
+
 // Fills the used slots' values into `text`: placeholders of given parameters take the value,
 // optional blocks of empty ones disappear, remaining braces become blanks. Records each used slot's
 // `Value` and `Report` and the start/end values in `state`. A list value that is not in its list, or

@@ -51,22 +51,9 @@ namespace vantaro {
 
 namespace {
 
-const char* const kNoQuery = "你还没有选择报表";
 const char* const kRestoreCaption = "恢复(ESC)";
 const char* const kRootText = "所有报表";
 const char* const kNoDesigner = "报表设计器尚未提供。";
-
-// Keeps a dataset's controls disabled for a scope, however it is left.
-class TControlsOff {
-public:
-    explicit TControlsOff(TQuery& query) : query_(query) { query_.DisableControls(); }
-    ~TControlsOff() { query_.EnableControls(); }
-    TControlsOff(const TControlsOff&) = delete;
-    TControlsOff& operator=(const TControlsOff&) = delete;
-
-private:
-    TQuery& query_;
-};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString Q(const char* s) { return QString::fromUtf8(s); }
@@ -147,17 +134,17 @@ TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent)
     setTabBar(new TTabBar(this, [this] { emit leftPressed(); }));
 }
 
-TMain::TMain(const std::string& programFolder, QWidget* parent) : QMainWindow(parent)
+namespace {
+std::string FolderOrExecutables(const std::string& programFolder)
+{
+    return programFolder.empty() ? QCoreApplication::applicationDirPath().toStdString() : programFolder;
+}
+} // namespace
+
+TMain::TMain(const std::string& programFolder, QWidget* parent)
+    : QMainWindow(parent), workflow_(FolderOrExecutables(programFolder))
 {
     setObjectName(QStringLiteral("Main"));
-    namespace fs = std::filesystem;
-    std::string folder = programFolder.empty() ? QCoreApplication::applicationDirPath().toStdString() : programFolder;
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    programFolder_ = folder;
-    libraryPath_ = programFolder_ + "查询库";
-    iniPath_ = programFolder_ + "vantaro.ini";
-
     BuildWidgets();
     BuildMenus();
 
@@ -168,44 +155,20 @@ TMain::TMain(const std::string& programFolder, QWidget* parent) : QMainWindow(pa
         control->setObjectName(QStringLiteral("Param%1").arg(i));
         control->hide();
         params_[static_cast<std::size_t>(i)] = control;
-        slots_[static_cast<std::size_t>(i)].Control = control;
+        workflow_.Slots()[static_cast<std::size_t>(i)].Control = control;
     }
-    database_ = std::make_unique<TDatabase>();
-    database_->AliasName = "OVRA";
-    database_->DatabaseName = "his";
-    database_->LoginPrompt = false;
-    database_->IniFileName = iniPath_;
-    // Deployment values; the alias section of the configuration gives the real ones.
-    database_->SetParam("user name", "");
-    database_->SetParam("password", "");
-    query1_ = std::make_unique<TQuery>(database_.get());
-    query1_->Name = "Query1";
-    qtemp_ = std::make_unique<TQuery>(database_.get());
-    qtemp_->Name = "Qtemp";
     dataSource1_ = std::make_unique<TDataSource>();
-    dataSource1_->SetDataSet(query1_.get());
+    dataSource1_->SetDataSet(&workflow_.Query1());
     grid_->SetDataSource(dataSource1_.get());
-    frReport1_ = std::make_unique<TfrReport>();
-    frDBDataSet1_ = std::make_unique<TfrDBDataSet>();
-    frDBDataSet1_->Name = "frDBDataSet1";
-    frDBDataSet1_->SetDataSet(query1_.get());
-    frReport1_->Dataset = frDBDataSet1_.get();
-    // Band data sources and field references name these components.
-    frComponents().Add(query1_.get());
-    frComponents().Add(frDBDataSet1_.get());
-    frReport1_->Preview = static_cast<TfrPreview*>(preview_);
-    frReport1_->PreviewButtons = pbZoom | pbLoad | pbSave | pbPrint | pbFind | pbExit | pbPageSetup;
-    frReport1_->ShowProgress = false;
-    frReport1_->ModifyPrepared = false;
+    TfrReport& report = workflow_.frReport1();
+    report.Preview = static_cast<TfrPreview*>(preview_);
+    report.PreviewButtons = pbZoom | pbLoad | pbSave | pbPrint | pbFind | pbExit | pbPageSetup;
+    report.ShowProgress = false;
+    report.ModifyPrepared = false;
     if (!TfrReport::ShowPreparedHook)
         InstallPreviewHooks();
-    frReport1_->OnGetValue = [this](const std::string& parName, Variant& parValue) {
-        GetReportValue(parName, parValue, shading_, hospitalName_, slots_, runState_);
-    };
     try {
-        StartDatabase();
-        autoFitAtStart_ = ReadConfigBool("AutoFitWidth");
-        shading_ = ReadConfigBool("BackColoreEnable");
+        workflow_.Start();
     } catch (const std::exception& e) {
         // The window opens all the same; the flags read after the failing step stay false.
         ShowError(e.what());
@@ -215,28 +178,17 @@ TMain::TMain(const std::string& programFolder, QWidget* parent) : QMainWindow(pa
 TMain::~TMain()
 {
     qApp->removeEventFilter(this);
-    frComponents().Remove(frDBDataSet1_.get());
-    frComponents().Remove(query1_.get());
     for (TcustomParam*& control : params_) {
         delete control;
         control = nullptr;
     }
-    for (TQryPack& slot : slots_)
+    for (TQryPack& slot : workflow_.Slots())
         slot.Control = nullptr;
     // The grid is a child widget and outlives these members: unbind it first.
     grid_->SetDataSource(nullptr);
     dataSource1_->SetDataSet(nullptr);
-    try {
-        database_->Close();
-    } catch (const std::exception&) {
-        // Nothing is left to tell at shutdown.
-    }
     // The preview holds the report's prepared pages: they go back before the report goes.
     static_cast<TfrPreview*>(preview_)->Clear();
-    frReport1_.reset();
-    qtemp_.reset();
-    query1_.reset();
-    database_.reset();
 }
 
 void TMain::BuildWidgets()
@@ -495,59 +447,16 @@ bool TMain::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void TMain::StartDatabase()
-{
-    qtemp_->Close();
-    qtemp_->SQL().Clear();
-    qtemp_->SQL().Add("select fHospitalName  from 医院信息描述表");
-    qtemp_->Open();
-    hospitalName_ = Trim(qtemp_->Fields(0).AsString());
-    qtemp_->Close();
-}
-
-std::vector<std::pair<std::string, std::string>> TMain::LoadValueList(const std::string& sql)
-{
-    qtemp_->Close();
-    qtemp_->SQL().Clear();
-    qtemp_->SQL().Add(sql);
-    qtemp_->Open();
-    std::vector<std::pair<std::string, std::string>> rows;
-    for (qtemp_->First(); !qtemp_->Eof(); qtemp_->Next())
-        rows.emplace_back(Trim(qtemp_->Fields(0).AsString()), Trim(qtemp_->Fields(1).AsString()));
-    return rows;
-}
-
-bool TMain::ReadConfigBool(const char* key) const { return ReadIniBool(iniPath_, "system", key); }
-
-void TMain::SetRemembered(const std::string& start, const std::string& end)
-{
-    runState_.RememberedStart = start;
-    runState_.RememberedEnd = end;
-}
-
 // ---- query tree and query files ----
 
 void TMain::FillTree()
 {
-    namespace fs = std::filesystem;
     tree_->clear();
     auto* root = new QTreeWidgetItem(tree_, QStringList(Q(kRootText)));
     root->setIcon(0, TreeIcon(0));
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(fs::path(libraryPath_), ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec))
-            continue;
-        const fs::path name = it->path().filename();
-        if (UpperCase(name.extension().string()) != ".QRY")
-            continue;
-        names.push_back(name.stem().string());
-    }
-    // The listing of the file system the program came from is in name order; readdir order is not.
-    std::sort(names.begin(), names.end());
     QIcon query = TreeIcon(1);
     query.addPixmap(TreeIcon(2).pixmap(16, 16), QIcon::Selected);
-    for (const std::string& n : names) {
+    for (const std::string& n : workflow_.QueryNames()) {
         auto* item = new QTreeWidgetItem(root, QStringList(Q(n)));
         item->setIcon(0, query);
     }
@@ -559,37 +468,16 @@ void TMain::SelectNode(QTreeWidgetItem* node)
     if (!node)
         return;
     const std::string text = node->text(0).toStdString();
-    currentQueryPath_ = FindFileNoCase(libraryPath_, text + ".qry");
     panel13_->setText(Q(kNoQuery));
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(currentQueryPath_), ec))
+    const bool found = workflow_.SelectQuery(text, [&] {
+        panel13_->setText(Q(text));
+        memo1_->setPlainText(Q(ReplaceAll(workflow_.QueryFileText(), "\r\n", "\n")));
+        ResetPanel();
+    });
+    if (!found)
         return;
-    panel13_->setText(Q(text));
-
-    const DecodedText file = ReadTextFile(currentQueryPath_);
-    currentQueryEncoding_ = file.encoding;
-    memo1_->setPlainText(Q(ReplaceAll(file.text, "\r\n", "\n")));
-    queryText_ = NormalizeQueryText(file.text);
-
-    ResetPanel();
-    workingSql_ = queryText_;
-    paramCount_ = 0;
-    std::optional<std::vector<std::string>> dictionary;
-    paramCount_ = ReadPlaceholders(queryText_, slots_, text,
-                                   [&](TQryPack& slot) { LookupKey(slot, dictionary); });
     FillPanel();
-    SetPanel5Height(ParamPanelHeight(paramCount_));
-}
-
-void TMain::LookupKey(TQryPack& slot, std::optional<std::vector<std::string>>& dictionary)
-{
-    // The dictionary is read once per selection, at the first placeholder that needs it.
-    if (!dictionary)
-        dictionary = ReadDictionaryLines(programFolder_);
-    if (const auto entry = FindDictEntry(*dictionary, slot.Key))
-        ApplyDictEntry(slot, *entry, [this](const std::string& sql) { return LoadValueList(sql); });
-    else
-        ApplyNoDictEntry(slot);
+    SetPanel5Height(ParamPanelHeight(workflow_.ParameterCount()));
 }
 
 void TMain::NewQuery()
@@ -598,58 +486,53 @@ void TMain::NewQuery()
     if (AskNewQueryPath) {
         path = AskNewQueryPath();
     } else {
-        const QString chosen = QFileDialog::getSaveFileName(this, QString(), Q(libraryPath_), Q("OVRA查询 (*.qry)"));
+        const QString chosen = QFileDialog::getSaveFileName(this, QString(), Q(workflow_.LibraryPath()), Q("OVRA查询 (*.qry)"));
         if (!chosen.isEmpty())
             path = chosen.toStdString();
     }
     if (path) {
         std::filesystem::path p(*path);
         p.replace_extension(".qry");
-        currentQueryPath_ = p.string();
+        workflow_.SetNewQueryPath(p.string());
     } else {
-        currentQueryPath_.clear();
+        workflow_.SetNewQueryPath({});
     }
-    currentQueryEncoding_ = TextEncoding::Gb;
     memo1_->clear();
 }
 
 void TMain::SaveQuery()
 {
-    if (currentQueryPath_.empty())
-        throw Error("Cannot create file \"\"");
     std::string text;
     const QStringList lines = memo1_->toPlainText().split(QLatin1Char('\n'));
     for (const QString& line : lines)
         text += line.toStdString() + "\r\n";
-    WriteTextFile(currentQueryPath_, text, currentQueryEncoding_);
+    workflow_.SaveQueryText(text);
 }
 
 // ---- parameter panel ----
 
 void TMain::ResetPanel()
 {
-    for (TQryPack& slot : slots_) {
-        slot.Control->hide();
-        slot.Control->SetEditString({});
-        slot.Flag.clear();
-        slot.Used = false;
+    for (TcustomParam* control : params_) {
+        control->hide();
+        control->SetEditString({});
     }
 }
 
 void TMain::FillPanel()
 {
-    const TCalendarDate today = CurrentDate();
-    for (TQryPack& slot : slots_) {
+    for (int i = 0; i < kSlotCount; ++i) {
+        const TQryPack& slot = workflow_.Slots()[static_cast<std::size_t>(i)];
         if (!slot.Used)
             continue;
-        TcustomParam* control = slot.Control;
+        TcustomParam* control = params_[static_cast<std::size_t>(i)];
         control->SetStyle(slot.Style);
         if (slot.Style == TEditStyle::esCombobox || slot.Style == TEditStyle::esStringList)
             control->SetComboboxString(slot.DisplayList);
-        control->SetEditString(InitialValue(slot, runState_.RememberedStart, runState_.RememberedEnd, today));
+        control->SetEditString(workflow_.InitialValue(i));
         control->SetTip(slot.Tip);
     }
-    const auto tops = LayoutTops(slots_);
+    const auto tops = LayoutTops(workflow_.Slots());
     int bottom = 0;
     for (int i = 0; i < kSlotCount; ++i) {
         const int top = tops[static_cast<std::size_t>(i)];
@@ -691,7 +574,7 @@ void TMain::TabPressed(std::uint32_t nowMs)
     setWindowTitle(Q(press.Caption));
     if (press.Tab > 1)
         return;
-    if (ReadConfigBool("DblClickMaxSize"))
+    if (workflow_.ReadConfigBool("DblClickMaxSize"))
         Maximise(press.Tab);
     if (press.Tab == 0) {
         bExecute_->setText(Q(kRestoreCaption));
@@ -739,13 +622,10 @@ void TMain::RunQuery()
         return;
     }
     Restore();
-    workingSql_ = queryText_;
-    const TRunOutcome run = PerformRun(
-        queryText_, slots_, [this](int slot) { return params_[static_cast<std::size_t>(slot)]->EditString(); },
-        runState_, [this](const TCrossDef& def) { return GenerateCrossTabSql(*database_, def); }, *query1_);
+    const TRunOutcome run =
+        workflow_.Run([this](int slot) { return params_[static_cast<std::size_t>(slot)]->EditString(); });
     if (!run.Executed)
         return;
-    workingSql_ = run.WorkingSql;
     memo2_->setPlainText(Q(ReplaceAll(run.Memo2Text, "\r\n", "\n")));
     if (run.Failure)
         ShowWarning(run.Failure->Text, run.Failure->Detail, this);
@@ -755,23 +635,24 @@ void TMain::RunQuery()
 
 void TMain::GridColumnFit()
 {
-    if (!grid_ || !query1_)
+    if (!grid_)
         return;
+    TQuery& query1 = workflow_.Query1();
     // Whatever goes wrong here leaves the columns as they are; the fit is a convenience.
     try {
         TColumnFit fit;
-        fit.AutoFitWidth = ReadConfigBool("AutoFitWidth");
-        fit.DatasetOpen = query1_->Active();
+        fit.AutoFitWidth = workflow_.ReadConfigBool("AutoFitWidth");
+        fit.DatasetOpen = query1.Active();
         if (!fit.AutoFitWidth || !fit.DatasetOpen)
             return;
-        fit.Fields = FitFieldsOf(*query1_);
+        fit.Fields = FitFieldsOf(query1);
         // Just moved between the tab and the window: the layout gives it its width first.
         if (QLayout* layout = grid_->parentWidget() ? grid_->parentWidget()->layout() : nullptr)
             layout->activate();
         fit.GridWidth = grid_->width();
-        fit.AutoFitWidthAtStart = autoFitAtStart_;
-        fit.DateMask = ReadIniString(iniPath_, "system", "DateMask");
-        fit.FloatMask = ReadIniString(iniPath_, "system", "FloatMask");
+        fit.AutoFitWidthAtStart = workflow_.AutoFitWidthAtStart();
+        fit.DateMask = ReadIniString(workflow_.IniPath(), "system", "DateMask");
+        fit.FloatMask = ReadIniString(workflow_.IniPath(), "system", "FloatMask");
         const TColumnFitResult result = fit.Fit();
         if (!result.Applied)
             return;
@@ -805,53 +686,24 @@ void TMain::ReportAction()
         return;
     }
     Restore();
-    if (!currentQueryPath_.empty()) {
-        const std::string templatePath = ReportTemplatePath(currentQueryPath_);
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(std::filesystem::path(templatePath), ec) &&
-            ReadConfigBool("AutoUseTemplate")) {
-            frReport1_->LoadFromFile(templatePath);
-            TControlsOff off(*query1_);
-            // The operator stays on the tab they were on.
-            frReport1_->ShowReport();
-            return;
-        }
-    }
-    TControlsOff off(*query1_);
-    TfrQuerySource source(*query1_);
-    Tfr builder;
-    builder.SetReport(frReport1_.get());
-    builder.SetDataSet(&source);
-    builder.SetTitle(panel13_->text().toStdString());
-    builder.SetParams(ReportParamText(slots_));
-    builder.SetSettings(ReadTfrSettings(iniPath_));
-    builder.Run();
-    pageControl_->setCurrentIndex(1);
+    // With the template the operator stays on the tab they were on.
+    if (!workflow_.MakeReport(panel13_->text().toStdString()))
+        pageControl_->setCurrentIndex(1);
 }
 
 void TMain::DesignQueryReport()
 {
-    // A missing template leaves the report as it was, typically the last automatic one.
-    if (!currentQueryPath_.empty())
-        frReport1_->LoadFromFile(ReportTemplatePath(currentQueryPath_));
+    workflow_.LoadQueryTemplate();
     DesignHeldReport();
 }
 
-void TMain::SaveQueryReport()
-{
-    if (currentQueryPath_.empty())
-        throw Error("你还没有选择报表，无法保存报表模板。");
-    // An empty report would silently replace a working template with nothing.
-    if (frReport1_->Pages.Count() == 0)
-        throw Error("还没有可保存的报表：请先生成或载入报表。");
-    frReport1_->SaveToFile(ReportTemplatePath(currentQueryPath_));
-}
+void TMain::SaveQueryReport() { workflow_.SaveQueryTemplate(); }
 
 void TMain::DesignHeldReport()
 {
     if (!TfrReport::DesignHook)
         throw Error(kNoDesigner);
-    frReport1_->DesignReport();
+    workflow_.frReport1().DesignReport();
 }
 
 
@@ -860,14 +712,14 @@ void TMain::DesignHeldReport()
 TDictEdit* TMain::DictEdit()
 {
     if (!dictEdit_)
-        dictEdit_ = new TDictEdit(programFolder_, this);
+        dictEdit_ = new TDictEdit(workflow_.ProgramFolder(), this);
     return dictEdit_;
 }
 
 TSetDialog* TMain::SetDialog()
 {
     if (!setDialog_)
-        setDialog_ = new TSetDialog(iniPath_, this);
+        setDialog_ = new TSetDialog(workflow_.IniPath(), this);
     return setDialog_;
 }
 
@@ -876,7 +728,7 @@ void TMain::OpenDictionary() { DictEdit()->exec(); }
 void TMain::OpenSettings()
 {
     if (SetDialog()->exec() == QDialog::Accepted)
-        shading_ = ReadConfigBool("BackColoreEnable");
+        workflow_.ReloadShading();
 }
 
 } // namespace vantaro

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "app/QueryReader.h"
+#include "app/QueryWorkflow.h"
 #include "app/SqlAssembly.h"
 #include "app/TabPressTracker.h"
-#include "base/Codec.h"
 
 #include <QMainWindow>
 #include <QTabWidget>
@@ -83,26 +83,27 @@ public:
     TDictEdit* DictEdit();
     TSetDialog* SetDialog();
 
-    const std::string& ProgramFolder() const { return programFolder_; }
-    const std::string& IniPath() const { return iniPath_; }
-    const std::string& CurrentQueryPath() const { return currentQueryPath_; }
-    const std::string& QueryText() const { return queryText_; }
-    const std::string& WorkingSql() const { return workingSql_; }
-    const std::string& HospitalName() const { return hospitalName_; }
-    int ParameterCount() const { return paramCount_; }
-    const TSlots& Slots() const { return slots_; }
+    const std::string& ProgramFolder() const { return workflow_.ProgramFolder(); }
+    const std::string& IniPath() const { return workflow_.IniPath(); }
+    const std::string& CurrentQueryPath() const { return workflow_.CurrentQueryPath(); }
+    const std::string& QueryText() const { return workflow_.QueryText(); }
+    const std::string& WorkingSql() const { return workflow_.WorkingSql(); }
+    const std::string& HospitalName() const { return workflow_.HospitalName(); }
+    int ParameterCount() const { return workflow_.ParameterCount(); }
+    const TSlots& Slots() const { return workflow_.Slots(); }
     TcustomParam* ParamControl(int slot) const { return params_[static_cast<std::size_t>(slot)]; }
-    bool ShadingFlag() const { return shading_; }
-    bool AutoFitWidthAtStart() const { return autoFitAtStart_; }
-    std::string RememberedStart() const { return runState_.RememberedStart; }
-    std::string RememberedEnd() const { return runState_.RememberedEnd; }
-    void SetRemembered(const std::string& start, const std::string& end);
+    bool ShadingFlag() const { return workflow_.ShadingFlag(); }
+    bool AutoFitWidthAtStart() const { return workflow_.AutoFitWidthAtStart(); }
+    std::string RememberedStart() const { return workflow_.RunState().RememberedStart; }
+    std::string RememberedEnd() const { return workflow_.RunState().RememberedEnd; }
+    void SetRemembered(const std::string& start, const std::string& end) { workflow_.SetRemembered(start, end); }
     // Start/end values and report times the runs leave behind.
-    const TRunState& RunState() const { return runState_; }
-    TQuery& Query1() const { return *query1_; }
-    TDatabase& Database1() const { return *database_; }
+    const TRunState& RunState() const { return workflow_.RunState(); }
+    TQuery& Query1() const { return workflow_.Query1(); }
+    TDatabase& Database1() const { return workflow_.Database1(); }
     TDBGridEhWidget* Grid() const { return grid_; }
-    TfrReport& frReport1() const { return *frReport1_; }
+    TfrReport& frReport1() const { return workflow_.frReport1(); }
+    TQueryWorkflow& Workflow() { return workflow_; }
 
     // Asks for the file name of a new query; nothing when cancelled. Replaceable for tests.
     std::function<std::optional<std::string>()> AskNewQueryPath;
@@ -114,38 +115,17 @@ protected:
 private:
     void BuildWidgets();
     void BuildMenus();
-    void StartDatabase();
     void ResetPanel();
     void FillPanel();
     void SetPanel5Height(int height);
-    void LookupKey(TQryPack& slot, std::optional<std::vector<std::string>>& dictionary);
-    std::vector<std::pair<std::string, std::string>> LoadValueList(const std::string& sql);
     void Maximise(int tab);
-    bool ReadConfigBool(const char* key) const;
 
-    std::string programFolder_; // with trailing separator
-    std::string libraryPath_;
-    std::string iniPath_;
-    std::string currentQueryPath_;
-    TextEncoding currentQueryEncoding_ = TextEncoding::Gb;
-    std::string queryText_;
-    std::string workingSql_;
-    TSlots slots_;
+    TQueryWorkflow workflow_;
     std::array<TcustomParam*, kSlotCount> params_{};
-    int paramCount_ = 0;
-    std::string hospitalName_;
-    TRunState runState_;
-    bool shading_ = false;
-    bool autoFitAtStart_ = false;
     TTabPressTracker tracker_;
     int panel5Height_ = 28;
 
-    std::unique_ptr<TDatabase> database_;
-    std::unique_ptr<TQuery> query1_;
-    std::unique_ptr<TQuery> qtemp_;
     std::unique_ptr<TDataSource> dataSource1_;
-    std::unique_ptr<TfrReport> frReport1_;
-    std::unique_ptr<TfrDBDataSet> frDBDataSet1_; // the report's view of Query1
 
     // Components.
     QVBoxLayout* clientLayout_ = nullptr;

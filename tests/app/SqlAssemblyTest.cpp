@@ -1,4 +1,5 @@
 #include "app/SqlAssembly.h"
+#include "base/TextOps.h"
 
 #include "../db/DbFixture.h"
 #include "base/Error.h"
@@ -26,6 +27,7 @@ struct Panel {
         s.Index = index;
         s.Style = style;
         s.Flag = flag;
+        s.Tip = FieldOf(name, "|", 2);
         s.Used = true;
         return s;
     }
@@ -122,9 +124,9 @@ TEST(SubstituteTest, ValueOutsideItsListOrNotANumberStopsNamingTheParameter)
         std::string message;
     };
     const Case cases[] = {
-        {TEditStyle::esCombobox, "骨科", "参数<1|科室|KS||>的值“骨科”不在可选列表中"},
-        {TEditStyle::esStringList, "骨科", "参数<1|科室|KS||>的值“骨科”不在可选列表中"},
-        {TEditStyle::esNumber, "1; drop table t", "参数<1|科室|KS||>的值“1; drop table t”不是数字"},
+        {TEditStyle::esCombobox, "骨科", "参数“科室”的值“骨科”不在可选列表中"},
+        {TEditStyle::esStringList, "骨科", "参数“科室”的值“骨科”不在可选列表中"},
+        {TEditStyle::esNumber, "1; drop table t", "参数“科室”的值“1; drop table t”不是数字"},
     };
     for (const Case& c : cases) {
         Panel p;

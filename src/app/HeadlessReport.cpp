@@ -1,0 +1,276 @@
+#include "app/HeadlessReport.h"
+
+#include "app/ParamLogic.h"
+#include "app/QueryWorkflow.h"
+#include "app/ScriptDialogs.h"
+#include "app/SqlAssembly.h"
+#include "base/Error.h"
+#include "base/TextOps.h"
+#include "db/Query.h"
+#include "report/engine/BandEngine.h"
+#include "report/engine/PdfExport.h"
+#include "report/engine/Report.h"
+#include "report/script/FunctionLibrary.h"
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+
+namespace vantaro {
+
+namespace {
+
+// Splits "--name=value" or takes the next argument as the value.
+std::string OptionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name)
+{
+    const std::string& arg = args[i];
+    if (arg.size() > name.size() && arg[name.size()] == '=')
+        return arg.substr(name.size() + 1);
+    if (i + 1 >= args.size())
+        throw Error(name + " 后面缺少值");
+    return args[++i];
+}
+
+bool IsOption(const std::string& arg, const std::string& name)
+{
+    return arg == name || (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=');
+}
+
+std::pair<int, std::string> ParseParam(const std::string& text)
+{
+    const std::size_t eq = text.find('=');
+    const std::string index = eq == std::string::npos ? std::string() : Trim(text.substr(0, eq));
+    if (index.size() != 1 || index[0] < '0' || index[0] >= '0' + kSlotCount)
+        throw Error("--param 应写作 编号=值，编号为 0 到 7：“" + text + "”");
+    return {index[0] - '0', text.substr(eq + 1)};
+}
+
+// The value given on the command line for a slot, checked as its editor would: a date that is not
+// one, or a check box that is neither 0 nor 1, is refused rather than silently dropped.
+std::string GivenValue(const TQryPack& slot, const std::string& text)
+{
+    const std::string value = Trim(text);
+    if (value.empty())
+        return value;
+    if (slot.Style == TEditStyle::esDate) {
+        const std::string date = DateEditorValue(value);
+        if (date.empty())
+            throw Error(ParameterLabel(slot) + "的值“" + value + "”不是日期（yyyy-mm-dd 或 yyyy-mm-dd hh:nn:ss）");
+        return date;
+    }
+    if (slot.Style == TEditStyle::esCheckBox && value != "0" && value != "1")
+        throw Error(ParameterLabel(slot) + "是复选框，值应为 0 或 1，而不是“" + value + "”");
+    return value;
+}
+
+// Preparation progress on the console: the page line at most once a second.
+class TConsoleProgress : public TfrProgress {
+public:
+    explicit TConsoleProgress(std::ostream& log) : log_(log) {}
+    void Start(const std::string& caption) override
+    {
+        log_ << caption << '\n';
+        last_ = std::chrono::steady_clock::now();
+    }
+    void SetLine(const std::string& text) override
+    {
+        line_ = text;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ >= std::chrono::seconds(1)) {
+            log_ << line_ << '\n';
+            last_ = now;
+        }
+    }
+    bool ProcessMessages() override { return false; }
+    void Finish() override
+    {
+        if (!line_.empty())
+            log_ << line_ << '\n';
+    }
+
+private:
+    std::ostream& log_;
+    std::string line_;
+    std::chrono::steady_clock::time_point last_;
+};
+
+// Nobody answers a box in an unattended run: an input keeps its proposed value and a message box
+// takes its default button; both are written to the log.
+class TConsoleDialogs : public TfrScriptDialogs {
+public:
+    explicit TConsoleDialogs(std::ostream& log) : log_(log) {}
+    bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override
+    {
+        log_ << caption << ": " << prompt << " = " << value << '\n';
+        return true;
+    }
+    int MessageBox(const std::string& text, const std::string& title, int flags) override
+    {
+        log_ << (title.empty() ? std::string() : title + ": ") << text << '\n';
+        static const std::vector<int> sets[] = {
+            {idOk}, {idOk, idCancel}, {idAbort, idRetry, idIgnore}, {idYes, idNo, idCancel}, {idYes, idNo}, {idRetry, idCancel},
+        };
+        const int set = flags & 0x0F;
+        const std::vector<int>& buttons = set < 6 ? sets[set] : sets[0];
+        const std::size_t defaultButton = static_cast<std::size_t>((flags >> 8) & 0x0F);
+        return buttons[defaultButton < buttons.size() ? defaultButton : 0];
+    }
+
+private:
+    std::ostream& log_;
+};
+
+// Puts the console stand-ins in place of the report's windows for one run, and the previous ones back.
+class TConsoleHooks {
+public:
+    TConsoleHooks(std::ostream& log, bool& shown, std::string& errors)
+        : dialogs_(log), previousPrepare_(TfrReport::PrepareHook), previousShow_(TfrReport::ShowPreparedHook),
+          previousHooks_(frEngineHooks()),
+          previousDialogs_(ScriptDialogs())
+    {
+        if (!TfrReport::PrepareHook)
+            InstallBandEngine();
+        TfrReport::ShowPreparedHook = [&shown](TfrReport&) { shown = true; };
+        frEngineHooks().MakeProgress = [&log] { return std::make_unique<TConsoleProgress>(log); };
+        frEngineHooks().ErrorBox = [&errors](const std::string&, const std::string& text) {
+            errors += errors.empty() ? text : "\n" + text;
+        };
+        SetScriptDialogs(&dialogs_);
+    }
+    ~TConsoleHooks()
+    {
+        SetScriptDialogs(previousDialogs_);
+        frEngineHooks() = previousHooks_;
+        TfrReport::ShowPreparedHook = previousShow_;
+        TfrReport::PrepareHook = previousPrepare_;
+    }
+    TConsoleHooks(const TConsoleHooks&) = delete;
+    TConsoleHooks& operator=(const TConsoleHooks&) = delete;
+
+private:
+    TConsoleDialogs dialogs_;
+    std::function<bool(TfrReport&)> previousPrepare_;
+    std::function<void(TfrReport&)> previousShow_;
+    TfrEngineHooks previousHooks_;
+    TfrScriptDialogs* previousDialogs_;
+};
+
+} // namespace
+
+std::string HeadlessUsage()
+{
+    return "用法: vantaro --report 查询名 [--param 编号=值 ...] [--pdf 文件] [--frp 文件]\n"
+           "  在程序目录的查询库中运行查询，按报表按钮的规则（报表模板或自动报表）生成报表，不打开窗口。\n"
+           "  --param 编号=值  参数编号 0 到 7 的值，如同在参数栏中输入；空值去掉该条件；\n"
+           "                  未给出的参数取其默认值。日期写作 yyyy-mm-dd 或 yyyy-mm-dd hh:nn:ss，复选框写 0 或 1。\n"
+           "  --pdf 文件       把报表页写成 PDF 文件\n"
+           "  --frp 文件       把准备好的报表页写成 .frp 文件（可在预览中打开）\n"
+           "  至少给出 --pdf 或 --frp 之一。成功时退出码为 0，失败为 1，参数错误为 2。\n";
+}
+
+std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>& args)
+{
+    bool asked = false;
+    for (const std::string& arg : args)
+        for (const char* name : {"--report", "--param", "--pdf", "--frp"})
+            asked = asked || IsOption(arg, name);
+    if (!asked)
+        return std::nullopt;
+
+    THeadlessRequest request;
+    bool haveReport = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (IsOption(arg, "--report")) {
+            request.Query = Trim(OptionValue(args, i, "--report"));
+            haveReport = true;
+        } else if (IsOption(arg, "--param")) {
+            auto param = ParseParam(OptionValue(args, i, "--param"));
+            for (const auto& given : request.Params)
+                if (given.first == param.first)
+                    throw Error("参数编号 " + std::to_string(param.first) + " 给了两次");
+            request.Params.push_back(std::move(param));
+        } else if (IsOption(arg, "--pdf")) {
+            request.PdfFile = OptionValue(args, i, "--pdf");
+        } else if (IsOption(arg, "--frp")) {
+            request.FrpFile = OptionValue(args, i, "--frp");
+        } else {
+            throw Error("不认识的参数“" + arg + "”");
+        }
+    }
+    if (!haveReport || request.Query.empty())
+        throw Error("缺少 --report 查询名");
+    if (request.PdfFile.empty() && request.FrpFile.empty())
+        throw Error("至少要给出 --pdf 或 --frp");
+    return request;
+}
+
+THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadlessRequest& request, std::ostream& log)
+{
+    TQueryWorkflow workflow(programFolder);
+    workflow.Start();
+
+    std::string name = request.Query;
+    if (name.size() > 4 && UpperCase(name.substr(name.size() - 4)) == ".QRY")
+        name.resize(name.size() - 4);
+    if (!workflow.SelectQuery(name))
+        throw Error("查询库中没有查询“" + name + "”（" + workflow.LibraryPath() + "）");
+    // The title is the query's name as the tree shows it, whatever letter case was typed.
+    const std::string title = std::filesystem::path(workflow.CurrentQueryPath()).stem().string();
+
+    std::array<std::optional<std::string>, kSlotCount> given;
+    for (const auto& [index, text] : request.Params) {
+        const TQryPack& slot = workflow.Slots()[static_cast<std::size_t>(index)];
+        if (!slot.Used)
+            throw Error("查询“" + title + "”没有编号为 " + std::to_string(index) + " 的参数");
+        given[static_cast<std::size_t>(index)] = GivenValue(slot, text);
+    }
+    const TRunOutcome run = workflow.Run([&](int index) {
+        const auto& value = given[static_cast<std::size_t>(index)];
+        return value ? *value : EditorValue(workflow.Slots()[static_cast<std::size_t>(index)], workflow.InitialValue(index));
+    });
+    if (!run.Executed)
+        throw Error("查询“" + title + "”没有可运行的语句");
+    if (run.Failure)
+        throw Error("查询“" + title + "”运行出错：" + run.Failure->Detail);
+    log << title << ": " << workflow.Query1().RecordCount() << " 行\n";
+
+    TfrReport& report = workflow.frReport1();
+    bool shown = false;
+    std::string errors;
+    THeadlessResult result;
+    {
+        TConsoleHooks hooks(log, shown, errors);
+        report.ShowProgress = true;
+        result.UsedTemplate = workflow.MakeReport(title);
+    }
+    if (!errors.empty())
+        throw Error("报表生成出错：" + errors);
+    if (!shown || report.EMFPages.Count() == 0)
+        throw Error("报表没有生成任何页");
+    result.Pages = report.EMFPages.Count();
+    if (!request.PdfFile.empty())
+        ExportReportPdf(report, request.PdfFile);
+    if (!request.FrpFile.empty())
+        report.SavePreparedReport(request.FrpFile);
+    return result;
+}
+
+int HeadlessMain(const std::string& programFolder, const THeadlessRequest& request)
+{
+    try {
+        const THeadlessResult result = RunHeadlessReport(programFolder, request, std::cerr);
+        std::cerr << (result.UsedTemplate ? "报表模板" : "自动报表") << ": " << result.Pages << " 页";
+        for (const std::string* file : {&request.PdfFile, &request.FrpFile})
+            if (!file->empty())
+                std::cerr << " -> " << *file;
+        std::cerr << '\n';
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "vantaro: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+} // namespace vantaro

@@ -1,0 +1,120 @@
+// What the program does with a saved query, without any widget: the program folder's files, the
+// connection, the result query and its report, the parameter slots and the values a run remembers.
+// The main window wires its controls to it; the headless report command drives it directly, so both
+// run the same statement and build the same report.
+#pragma once
+
+#include "app/QueryReader.h"
+#include "app/SqlAssembly.h"
+#include "base/Codec.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantaro {
+
+class TDatabase;
+class TQuery;
+class TfrDBDataSet;
+class TfrReport;
+
+// The caption that stands for "no query selected", in the window's title bar and as report title.
+inline constexpr const char* kNoQuery = "你还没有选择报表";
+
+class TQueryWorkflow {
+public:
+    // `programFolder` with or without its trailing separator. Creates the components; connects nothing.
+    explicit TQueryWorkflow(const std::string& programFolder);
+    ~TQueryWorkflow();
+    TQueryWorkflow(const TQueryWorkflow&) = delete;
+    TQueryWorkflow& operator=(const TQueryWorkflow&) = delete;
+
+    // Connects and reads the hospital name, then the configuration's start-up flags. Raises on the
+    // first failing step; flags not read yet stay false.
+    void Start();
+
+    // The names of the library's queries (".qry" in any letter case), sorted.
+    std::vector<std::string> QueryNames() const;
+
+    // Makes the query named `name` current: false, with nothing changed but the path, when there is no
+    // such file. Otherwise reads its text and its placeholders into the slots, looking their keys up in
+    // the dictionary (list styles read their values through Qtemp). Errors of the placeholders or the
+    // dictionary propagate; slots read before them stay filled. `resetPanel` is called where the
+    // slots are reset, before the placeholders are read.
+    bool SelectQuery(const std::string& name, const std::function<void()>& resetPanel = {});
+    // A new query file chosen by the operator: it becomes the current path, in the default encoding.
+    void SetNewQueryPath(const std::string& path);
+    // Writes `text` to the current query file in the encoding it was read in.
+    void SaveQueryText(const std::string& text) const;
+
+    // The value a used slot's editor opens with (remembered start/end values, expanded defaults).
+    std::string InitialValue(int slot) const;
+
+    // Assembles and opens the result with the editors' texts; a failing open is returned, not raised.
+    TRunOutcome Run(const TEditStringSource& editString);
+
+    // The report action after the window's own handling: the query's template when configured and
+    // present, else the automatic report with `title`; shown through the report component. Returns
+    // true when the template was used.
+    bool MakeReport(const std::string& title);
+    // Loads the current query's template into the report, when there is one.
+    void LoadQueryTemplate();
+    // Saves the held report as the current query's template.
+    void SaveQueryTemplate();
+
+    bool ReadConfigBool(const char* key) const;
+    // Re-reads the shading flag (after the settings dialog).
+    void ReloadShading();
+    void SetRemembered(const std::string& start, const std::string& end);
+
+    const std::string& ProgramFolder() const { return programFolder_; }
+    const std::string& LibraryPath() const { return libraryPath_; }
+    const std::string& IniPath() const { return iniPath_; }
+    const std::string& CurrentQueryPath() const { return currentQueryPath_; }
+    // The current query file's text as read (for editing), and as the program runs it.
+    const std::string& QueryFileText() const { return queryFileText_; }
+    const std::string& QueryText() const { return queryText_; }
+    const std::string& WorkingSql() const { return workingSql_; }
+    const std::string& HospitalName() const { return hospitalName_; }
+    int ParameterCount() const { return paramCount_; }
+    TSlots& Slots() { return slots_; }
+    const TSlots& Slots() const { return slots_; }
+    bool ShadingFlag() const { return shading_; }
+    bool AutoFitWidthAtStart() const { return autoFitAtStart_; }
+    const TRunState& RunState() const { return runState_; }
+    TQuery& Query1() const { return *query1_; }
+    TDatabase& Database1() const { return *database_; }
+    TfrReport& frReport1() const { return *frReport1_; }
+
+private:
+    void ResetSlots();
+    void LookupKey(TQryPack& slot, std::optional<std::vector<std::string>>& dictionary);
+    std::vector<std::pair<std::string, std::string>> LoadValueList(const std::string& sql);
+
+    std::string programFolder_; // with trailing separator
+    std::string libraryPath_;
+    std::string iniPath_;
+    std::string currentQueryPath_;
+    TextEncoding currentQueryEncoding_ = TextEncoding::Gb;
+    std::string queryFileText_;
+    std::string queryText_;
+    std::string workingSql_;
+    TSlots slots_;
+    int paramCount_ = 0;
+    std::string hospitalName_;
+    TRunState runState_;
+    bool shading_ = false;
+    bool autoFitAtStart_ = false;
+
+    std::unique_ptr<TDatabase> database_;
+    std::unique_ptr<TQuery> query1_;
+    std::unique_ptr<TQuery> qtemp_;
+    std::unique_ptr<TfrReport> frReport1_;
+    std::unique_ptr<TfrDBDataSet> frDBDataSet1_; // the report's view of Query1
+};
+
+} // namespace vantaro

@@ -1,0 +1,260 @@
+#include "AppFixture.h"
+
+#include "app/HeadlessReport.h"
+#include "app/ParamLogic.h"
+#include "app/TMain.h"
+#include "app/TcustomParam.h"
+#include "base/Error.h"
+#include "report/engine/BandEngine.h"
+#include "report/engine/Page.h"
+#include "report/engine/Report.h"
+#include "report/engine/Views.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <sstream>
+
+using namespace vantaro;
+using namespace vantaro::test;
+
+namespace {
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// A visits table and a query over it with a date range, a list and a check box.
+class HeadlessReport : public ProgramFolder {
+protected:
+    void SetUp() override
+    {
+        ProgramFolder::SetUp();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder / "hospital.db").string().c_str(), &db), SQLITE_OK);
+        Exec(db, "create table 门诊 (编号 integer, 日期 datetime, 科室 varchar(4), 名称 varchar(20), 金额 float,"
+                 " 急诊 integer);"
+                 "insert into 门诊 values (1, '2003-10-12 08:30:00', '01', '张三', 12.5, 0),"
+                 " (2, '2003-10-13 09:00:00', '02', 'O''Brien', 30, 1),"
+                 " (3, '2003-11-02 10:00:00', '01', '王五', 7.25, 1);");
+        sqlite3_close(db);
+        WriteGb(folder / "vantaro.ini",
+                "[system]\r\nBackColoreEnable=1\r\nDateMask=yyyy-mm-dd\r\nFloatMask=#,##0.00\r\n"
+                "Left=20\r\nTop=20\r\nRight=20\r\nBottom=20\r\nBackcolor=clSilver\r\n");
+        WriteGb(folder / "查询库" / "明细.qry",
+                "select 编号, 日期, 科室, 名称, 金额 from 门诊 where 1=1\r\n"
+                "{and 日期>=<0|开始|RQ|2003-10-01 00:00:00|B>}\r\n"
+                "{and <1|结束|RQ|2003-12-31 23:59:59|E> >= 日期}\r\n"
+                "{and 科室 = '<2|科室|KS||科室>'}\r\n"
+                "{and 急诊 >= <3|急诊|JZ|0|急诊>}\r\n"
+                "order by 编号\r\n");
+        WriteGb(folder / "查询库" / "坏.qry", "select 不存在的列 from 门诊\r\n");
+    }
+
+    THeadlessRequest Request(std::vector<std::pair<int, std::string>> params = {})
+    {
+        THeadlessRequest r;
+        r.Query = "明细";
+        r.Params = std::move(params);
+        r.PdfFile = (folder / "out.pdf").string();
+        r.FrpFile = (folder / "out.frp").string();
+        return r;
+    }
+
+    std::string PdfText() { return Shell("pdftotext -layout '" + (folder / "out.pdf").string() + "' -"); }
+
+    std::ostringstream log;
+};
+
+} // namespace
+
+TEST(HeadlessArgs, ReadsTheReportCommand)
+{
+    EXPECT_FALSE(ParseHeadlessArgs({}).has_value());
+    EXPECT_FALSE(ParseHeadlessArgs({"-platform", "xcb"}).has_value());
+
+    const auto r = ParseHeadlessArgs({"--report", "门诊日报", "--param", "0=2026-01-01", "--param=2=内科",
+                                      "--pdf", "a.pdf", "--frp=b.frp"});
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->Query, "门诊日报");
+    ASSERT_EQ(r->Params.size(), 2u);
+    EXPECT_EQ(r->Params[0], (std::pair<int, std::string>{0, "2026-01-01"}));
+    EXPECT_EQ(r->Params[1], (std::pair<int, std::string>{2, "内科"}));
+    EXPECT_EQ(r->PdfFile, "a.pdf");
+    EXPECT_EQ(r->FrpFile, "b.frp");
+    // An empty value is a value: it drops the parameter's optional block.
+    EXPECT_EQ(ParseHeadlessArgs({"--report", "q", "--param", "3=", "--pdf", "a"})->Params[0].second, "");
+}
+
+TEST(HeadlessArgs, RefusesWhatItCannotRun)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {"--report", "q"},                                              // nothing to write
+        {"--pdf", "a.pdf"},                                             // no query
+        {"--report"},                                                   // missing value
+        {"--report", "q", "--pdf"},                                     // missing value
+        {"--report", "q", "--param", "8=1", "--pdf", "a"},              // no such slot
+        {"--report", "q", "--param", "x", "--pdf", "a"},                // no index
+        {"--report", "q", "--param", "1=a", "--param", "1=b", "--pdf", "a"}, // given twice
+        {"--report", "q", "--pdf", "a", "--landscape"},                 // unknown option
+    };
+    for (const auto& args : bad)
+        EXPECT_THROW(ParseHeadlessArgs(args), Error) << args.size();
+}
+
+TEST_F(HeadlessReport, WritesTheAutomaticReportAsPdfAndPreparedPages)
+{
+    const THeadlessResult result = RunHeadlessReport(Folder(), Request({{2, "内科"}}), log);
+    EXPECT_FALSE(result.UsedTemplate);
+    EXPECT_EQ(result.Pages, 1);
+
+    const std::string text = PdfText();
+    for (const char* expected : {"明细", "开始时间:2003-10-01 00:00:00", "科室:内科", "急诊:0", "张三", "王五",
+                                 "示范人民医院", "第1页"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(text.find("O'Brien"), std::string::npos); // other department
+
+    TfrReport loaded;
+    loaded.LoadPreparedReport((folder / "out.frp").string());
+    EXPECT_EQ(loaded.EMFPages.Count(), 1u);
+    EXPECT_NE(log.str().find("2 行"), std::string::npos) << log.str();
+}
+
+TEST_F(HeadlessReport, GivesTheSamePagesAsTheWindow)
+{
+    // The window with its defaults, then F5 and F8.
+    std::string windowPages;
+    {
+        TMain main(Folder());
+        auto* tree = main.findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+        const auto items = tree->findItems(QStringLiteral("明细"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(items.isEmpty());
+        main.SelectNode(items.first());
+        main.ParamControl(3)->SetEditString("1");
+        main.RunQuery();
+        bool shown = false;
+        const auto savedPrepare = TfrReport::PrepareHook;
+        const auto savedShow = TfrReport::ShowPreparedHook;
+        InstallBandEngine();
+        TfrReport::ShowPreparedHook = [&](TfrReport&) { shown = true; };
+        main.ReportAction();
+        TfrReport::ShowPreparedHook = savedShow;
+        TfrReport::PrepareHook = savedPrepare;
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(errors.empty()) << errors.front();
+        windowPages = main.frReport1().EMFPages.SaveToStream();
+    }
+    RunHeadlessReport(Folder(), Request({{3, "1"}}), log);
+    EXPECT_EQ(ReadBytes(folder / "out.frp"), windowPages);
+}
+
+TEST_F(HeadlessReport, UsesTheTemplateWhenConfigured)
+{
+    {
+        TfrReport report;
+        TfrPage& page = report.Pages.Add();
+        auto* memo = page.Add<TfrMemoView>();
+        memo->Name = "Memo1";
+        memo->SetBounds(20, 20, 400, 30);
+        memo->Memo = {"模板 [单位名称]"};
+        report.SaveToFile((folder / "查询库" / "明细.frf").string());
+    }
+    WriteGb(folder / "vantaro.ini", "[system]\r\nAutoUseTemplate=1\r\n");
+    const THeadlessResult result = RunHeadlessReport(Folder(), Request(), log);
+    EXPECT_TRUE(result.UsedTemplate);
+    EXPECT_NE(PdfText().find("模板 示范人民医院"), std::string::npos) << PdfText();
+}
+
+TEST_F(HeadlessReport, FailsClearlyAndWritesNothing)
+{
+    struct Case {
+        THeadlessRequest request;
+        const char* message;
+    };
+    auto with = [this](const char* query, std::vector<std::pair<int, std::string>> params) {
+        THeadlessRequest r = Request(std::move(params));
+        r.Query = query;
+        return r;
+    };
+    const Case cases[] = {
+        {with("没有", {}), "查询库中没有查询“没有”"},
+        {with("明细", {{5, "1"}}), "没有编号为 5 的参数"},
+        {with("明细", {{0, "2003-02-30"}}), "参数“开始”的值“2003-02-30”不是日期"},
+        {with("明细", {{3, "yes"}}), "值应为 0 或 1"},
+        {with("坏", {}), "运行出错"},
+    };
+    for (const Case& c : cases) {
+        try {
+            RunHeadlessReport(Folder(), c.request, log);
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.pdf")) << c.message;
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.frp")) << c.message;
+    }
+}
+
+TEST_F(HeadlessReport, StartsFromTheValuesThePanelWouldShow)
+{
+    // Every style: what the editor gives back after being set to a value.
+    TcustomParam control(nullptr);
+    TQryPack slot;
+    slot.DisplayList = {"", "内科", "Surgery"};
+    struct Case {
+        TEditStyle style;
+        const char* set;
+    } cases[] = {
+        {TEditStyle::esDate, "2003-10-12 00:00:00"}, {TEditStyle::esDate, "2003-10-12"},
+        {TEditStyle::esDate, "2000-01-01 00:00:00"}, {TEditStyle::esDate, "[TODAY]"},
+        {TEditStyle::esString, " a b "},              {TEditStyle::esNumber, "12"},
+        {TEditStyle::esCombobox, "surgery"},          {TEditStyle::esCombobox, "骨科"},
+        {TEditStyle::esStringList, "内科"},           {TEditStyle::esCheckBox, "1"},
+        {TEditStyle::esCheckBox, "0"},                {TEditStyle::esCheckBox, ""},
+    };
+    for (const Case& c : cases) {
+        slot.Style = c.style;
+        control.SetStyle(c.style);
+        control.SetComboboxString(slot.DisplayList);
+        control.SetEditString(c.set);
+        EXPECT_EQ(EditorValue(slot, c.set), control.EditString()) << static_cast<int>(c.style) << " " << c.set;
+    }
+}
+
+TEST(HeadlessCommand, RunsOnTheDemoFolder)
+{
+    App();
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../program/vantaro");
+    if (!QFileInfo::exists(program))
+        GTEST_SKIP() << "demo program folder not built (ninja program_folder)";
+    const QString pdf = QDir::temp().filePath(QStringLiteral("vantaro-headless-%1.pdf").arg(QCoreApplication::applicationPid()));
+    QProcess run;
+    run.start(program, {QStringLiteral("--report"), QStringLiteral("科室门诊收入统计"), QStringLiteral("--param"),
+                        QStringLiteral("0=2026-01-01"), QStringLiteral("--pdf"), pdf});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    const std::string text = Shell("pdftotext '" + pdf.toStdString() + "' -");
+    EXPECT_NE(text.find("科室门诊收入统计"), std::string::npos) << text;
+    EXPECT_NE(text.find("开始时间:2026-01-01"), std::string::npos) << text;
+    QFile::remove(pdf);
+
+    run.start(program, {QStringLiteral("--report"), QStringLiteral("科室门诊收入统计")});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    EXPECT_EQ(run.exitCode(), 2);
+    EXPECT_NE(run.readAllStandardError().indexOf("--pdf"), -1);
+}
