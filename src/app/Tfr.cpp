@@ -283,7 +283,13 @@ void Tfr::Build()
         }
     };
 
-    band(btPageHeader, T, titleHeight_);
+    // Two parameter lines fit beside the title; each further one moves the table down by a line, so
+    // that all of them stay on the sheet and inside the page header, which repeats them on every page.
+    const std::vector<std::string> lines = SplitLines(params_);
+    const int extraLines = std::max(0, static_cast<int>(lines.size()) - 2);
+    const int R = T + 12 * extraLines; // where the rows under the title block are reckoned from
+
+    band(btPageHeader, T, titleHeight_ + (R - T));
 
     auto* title = add(std::make_unique<TfrMemoView>());
     title->SetBounds(left_, T, W, titleHeight_);
@@ -292,19 +298,38 @@ void Tfr::Build()
     title->Alignment = frtaCenter;
     title->SetProperty("Memo", title_);
 
-    auto* detail = band(btMasterData, T + 100, H);
+    std::vector<int> widths;
+    int tableWidth = 0;
+    for (const auto& p : packs_) {
+        widths.push_back(Round(p.Width * static_cast<double>(scale_)));
+        tableWidth += widths.back();
+    }
+    const bool twoColumns = columns_ > 1;
+    // Each column of the data band is one table wide, and the second one ends at the right margin;
+    // the band's default column width would lay the second table over the first.
+    const int columnGap = twoColumns ? std::max(0, W - columns_ * tableWidth) : 0;
+    const int columnStep = tableWidth + columnGap;
+
+    auto* detail = band(btMasterData, R + 100, H);
     detail->Columns = columns_;
+    if (twoColumns) {
+        detail->ColumnWidth = tableWidth;
+        detail->ColumnGap = columnGap;
+    }
     detail->FormatString = kDataSetName;
     detail->Name = "bdetail";
 
     auto* shading = add(std::make_unique<TfrMemoView>());
-    shading->SetBounds(left_, T + 100, W, H);
+    // As wide as the table, so the fill stays inside the cells of its own column.
+    shading->SetBounds(left_, R + 100, tableWidth, H);
     shading->FrameTyp = frftNone;
-    shading->HighlightCondition = "[line#] mod 2 and BackColoreEnable";
+    // Two records share a printed row when the band has two columns: the shading goes by rows, not by
+    // records, or one column would be all grey and the other all white.
+    shading->HighlightCondition = twoColumns ? "(([line#] + 1) mod 4 > 1) and BackColoreEnable"
+                                             : "[line#] mod 2 and BackColoreEnable";
     shading->HighlightFillColor = shade;
 
-    std::vector<std::string> lines = SplitLines(params_);
-    int y = T + 16;
+    int y = R + 16;
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         auto* m = add(std::make_unique<TfrMemoView>());
         m->SetBounds(left_ + 10, y, 8 * static_cast<int>(GbLength(*it)), 13);
@@ -315,8 +340,9 @@ void Tfr::Build()
     }
 
     int x = left_;
-    for (const auto& p : packs_) {
-        const int w = Round(p.Width * static_cast<double>(scale_));
+    for (std::size_t i = 0; i < packs_.size(); ++i) {
+        const TfrFieldPack& p = packs_[i];
+        const int w = widths[i];
         int alignment = frtaLeft;
         CellFormat format;
         switch (p.Kind) {
@@ -336,27 +362,34 @@ void Tfr::Build()
         case fpText:
             break;
         }
-        cell(x, T + 30, w, 30, p.Name, frtaCenter, {}, kAllFrames);
-        cell(x, T + 100, w, H, "[Query1.\"" + p.Name + "\"]", alignment, format, kAllFrames);
+        // The header and the empty rows are drawn once per column of the data band: the page header
+        // and the child band do not repeat across columns by themselves.
+        for (int c = 0; c < std::max(columns_, 1); ++c)
+            cell(x + c * columnStep, R + 30, w, 30, p.Name, frtaCenter, {}, kAllFrames);
+        cell(x, R + 100, w, H, "[Query1.\"" + p.Name + "\"]", alignment, format, kAllFrames);
         if (settings_.AutoAddSpaceGrid)
-            cell(x, T + 300, w, H, {}, alignment, format, kAllFrames);
+            for (int c = 0; c < std::max(columns_, 1); ++c)
+                cell(x + c * columnStep, R + 300, w, H, {}, alignment, format, kAllFrames);
         x += w;
     }
 
-    auto* footer = band(btPageFooter, T + 400, F);
+    auto* footer = band(btPageFooter, R + 400, F);
     footer->FormatString = kDataSetName;
     footer->Name = "bfooter";
 
     if (settings_.AutoAddSpaceGrid) {
-        auto* masterFooter = band(btMasterFooter, T + 250, H);
+        // The band holds nothing but the script, so it takes no room: once its script has filled the
+        // page down to the last 20 pixels, a band of a row's height would not fit any more and would
+        // open a page of its own with nothing on it but the headers.
+        auto* masterFooter = band(btMasterFooter, R + 250, 0);
         // At the end of the data, empty ruled rows fill the rest of the last page.
         masterFooter->Script = {" while FreeSpace >20 do ", "ShowBand(Child1)"};
-        auto* child = band(btChild, T + 300, H);
+        auto* child = band(btChild, R + 300, H);
         child->Name = "child1";
     }
 
-    cell(left_, T + 400, W, F, "第[page#]页", frtaCenter, {}, frftNone);
-    cell(left_, T + 400, 280, F, "[单位名称]", frtaLeft, {}, frftNone);
+    cell(left_, R + 400, W, F, "第[page#]页", frtaCenter, {}, frftNone);
+    cell(left_, R + 400, 280, F, "[单位名称]", frtaLeft, {}, frftNone);
 
     for (const auto& o : page.Objects)
         namer.Name(*o);

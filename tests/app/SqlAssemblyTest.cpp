@@ -1,8 +1,8 @@
 #include "app/SqlAssembly.h"
-#include "base/TextOps.h"
 
 #include "../db/DbFixture.h"
 #include "base/Error.h"
+#include "base/TextOps.h"
 #include "db/Database.h"
 #include "db/Query.h"
 

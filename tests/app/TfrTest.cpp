@@ -81,6 +81,8 @@ std::string Describe(const TfrView& v)
             s += " src=" + b.FormatString;
         if (b.BandType() == btMasterData)
             s += " cols=" + std::to_string(b.Columns);
+        if (b.BandType() == btMasterData && b.Columns > 1)
+            s += " cw=" + std::to_string(b.ColumnWidth) + " gap=" + std::to_string(b.ColumnGap);
         for (const auto& line : b.Script)
             s += " |" + line;
         return s;
@@ -224,32 +226,41 @@ TEST(TfrTest, WorkedExampleGeometry)
     const TfrPage& page = report.Pages[0];
     EXPECT_EQ(page.Margins, (Rect{20, 20, 20, 20}));
     EXPECT_EQ(page.Orientation, poPortrait);
+    // Two columns: each one table wide (357) and the second ending at the right margin; header and
+    // empty rows for both; the shading one table wide and by printed rows; the master footer takes no
+    // room of its own.
     const std::vector<std::string> expected = {
         "band 2 0,20,0,60",
         "memo 20,20,716,60 a2 fr0 f18b '门诊日报'",
-        "band 5 0,120,0,20 src=frDBDataSet1 cols=2",
-        "memo 20,120,716,20 a0 fr0 f10 '' hl=[line#] mod 2 and BackColoreEnable:C0C0C0",
+        "band 5 0,120,0,20 src=frDBDataSet1 cols=2 cw=357 gap=2",
+        "memo 20,120,357,20 a0 fr0 f10 '' hl=(([line#] + 1) mod 4 > 1) and BackColoreEnable:C0C0C0",
         "memo 30,36,72,13 a0 fr0 f8i '科室:内科'",
         "memo 30,24,224,13 a0 fr0 f8i '开始时间:2003-10-12 00:00:00'",
         "memo 20,50,104,30 a2 fr15 f10 '名称' hz",
+        "memo 379,50,104,30 a2 fr15 f10 '名称' hz",
         "memo 20,120,104,20 a0 fr15 f10 '[Query1.\"名称\"]' hz",
         "memo 20,320,104,20 a0 fr15 f10 '' hz",
+        "memo 379,320,104,20 a0 fr15 f10 '' hz",
         "memo 124,50,119,30 a2 fr15 f10 '金额' hz",
+        "memo 483,50,119,30 a2 fr15 f10 '金额' hz",
         "memo 124,120,119,20 a1 fr15 f10 '[Query1.\"金额\"]' hz fmt=0104002E:#,##0.00",
         "memo 124,320,119,20 a1 fr15 f10 '' hz fmt=0104002E:#,##0.00",
+        "memo 483,320,119,20 a1 fr15 f10 '' hz fmt=0104002E:#,##0.00",
         "memo 243,50,134,30 a2 fr15 f10 '日期' hz",
+        "memo 602,50,134,30 a2 fr15 f10 '日期' hz",
         "memo 243,120,134,20 a2 fr15 f10 '[Query1.\"日期\"]' hz fmt=0204002C:yyyy-mm-dd",
         "memo 243,320,134,20 a2 fr15 f10 '' hz fmt=0204002C:yyyy-mm-dd",
+        "memo 602,320,134,20 a2 fr15 f10 '' hz fmt=0204002C:yyyy-mm-dd",
         "band 3 0,420,0,20 src=frDBDataSet1",
-        "band 6 0,270,0,20 | while FreeSpace >20 do  |ShowBand(Child1)",
+        "band 6 0,270,0,0 | while FreeSpace >20 do  |ShowBand(Child1)",
         "band 21 0,320,0,20",
         "memo 20,420,716,20 a2 fr0 f10 '第[page#]页' hz",
         "memo 20,420,280,20 a0 fr0 f10 '[单位名称]' hz",
     };
     EXPECT_EQ(DescribePage(report), expected);
     EXPECT_EQ(page.FindObject("bdetail"), page.Objects[2].get());
-    EXPECT_EQ(page.FindObject("bfooter"), page.Objects[15].get());
-    EXPECT_EQ(page.FindObject("child1"), page.Objects[17].get());
+    EXPECT_EQ(page.FindObject("bfooter"), page.Objects[21].get());
+    EXPECT_EQ(page.FindObject("child1"), page.Objects[23].get());
     // Every object has a name of its own, so the designer can tell them apart.
     for (std::size_t i = 0; i < page.Objects.size(); ++i)
         for (std::size_t j = i + 1; j < page.Objects.size(); ++j)
@@ -276,6 +287,7 @@ TEST(TfrTest, OneColumnLandscapeAndFormats)
     EXPECT_EQ(page[7], "memo 229,120,239,20 a1 fr15 f9 '[Query1.\"金额\"]' fmt=0104002E:0.00;-0.00");
     EXPECT_EQ(page[9], "memo 468,120,269,20 a2 fr15 f9 '[Query1.\"日期\"]' fmt=0204002C:yyyy/mm/dd");
     EXPECT_EQ(page[2], "band 5 0,120,0,20 src=frDBDataSet1 cols=0");
+    EXPECT_EQ(page[3], "memo 20,120,717,20 a0 fr0 f10 '' hl=[line#] mod 2 and BackColoreEnable:C0C0C0");
     EXPECT_EQ(page.size(), 13u); // no parameter lines, no filler rows
 
     TableSource wide({{"说明", ftString}}, {{std::string(119, 'x')}});

@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QString>
 
 #include <cmath>
@@ -66,6 +67,7 @@ QtCanvas::QtCanvas(QPaintDevice* device) : owned_(std::make_unique<QPainter>(dev
     double sy = device->logicalDpiY() / 96.0;
     painter_->scale(sx, sy);
     painter_->setRenderHint(QPainter::TextAntialiasing, true);
+    if (const QPaintEngine* engine = painter_->paintEngine()) emulatedFills_ = !engine->isExtended();
     SetPen(state_.pen);
     SetBrush(state_.brush);
     SetFont(state_.font);
@@ -73,6 +75,7 @@ QtCanvas::QtCanvas(QPaintDevice* device) : owned_(std::make_unique<QPainter>(dev
 
 QtCanvas::QtCanvas(QPainter* painter) : painter_(painter) {
     painter_->save();
+    if (const QPaintEngine* engine = painter_->paintEngine()) emulatedFills_ = !engine->isExtended();
     SetPen(state_.pen);
     SetBrush(state_.brush);
     SetFont(state_.font);
@@ -91,54 +94,95 @@ void QtCanvas::End() {
     if (owned_ && owned_->isActive()) owned_->end();
 }
 
-void QtCanvas::ApplyPen() {
+std::shared_ptr<const QtCanvas::ResolvedFont> QtCanvas::Resolve(const Font& font) {
+    FontKey key{font.name, font.PixelHeight(), font.bold, font.italic, font.underline, font.strikeOut};
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    // A report uses a handful of fonts; the bound only guards against a caller that sweeps sizes.
+    if (fonts_.size() >= 64) fonts_.clear();
+    auto resolved = std::make_shared<const ResolvedFont>(ToQFont(font));
+    fonts_.emplace(std::move(key), resolved);
+    return resolved;
+}
+
+void QtCanvas::UsePenAndBrush() {
+    if (painted_.penAndBrush) return;
     const Pen& p = state_.pen;
     if (p.style == PenStyle::Clear) {
         painter_->setPen(Qt::NoPen);
+    } else {
+        QPen pen(ToQColor(p.color));
+        pen.setWidth(std::max(1, p.width));
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        switch (p.style) {
+        case PenStyle::Dash: pen.setDashPattern({6, 2}); break;
+        case PenStyle::Dot: pen.setDashPattern({1, 1}); break;
+        case PenStyle::DashDot: pen.setDashPattern({6, 2, 1, 2}); break;
+        case PenStyle::DashDotDot: pen.setDashPattern({6, 2, 1, 2, 1, 2}); break;
+        default: break;
+        }
+        painter_->setPen(pen);
+    }
+    if (state_.brush.style == BrushStyle::Clear) painter_->setBrush(Qt::NoBrush);
+    else painter_->setBrush(ToQColor(state_.brush.color));
+    painted_.penAndBrush = true;
+    painted_.fillColor.reset();
+}
+
+void QtCanvas::UseFont() {
+    // Setting a font on a painter copies and re-resolves it for the device every time, so only a
+    // different font is set.
+    if (painted_.font == state_.resolved) return;
+    painter_->setFont(state_.resolved->font);
+    painted_.font = state_.resolved;
+}
+
+void QtCanvas::Fill(const QRect& r, const QColor& color) {
+    if (!emulatedFills_) {
+        painter_->fillRect(r, color);
         return;
     }
-    QPen pen(ToQColor(p.color));
-    pen.setWidth(std::max(1, p.width));
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-    switch (p.style) {
-    case PenStyle::Dash: pen.setDashPattern({6, 2}); break;
-    case PenStyle::Dot: pen.setDashPattern({1, 1}); break;
-    case PenStyle::DashDot: pen.setDashPattern({6, 2, 1, 2}); break;
-    case PenStyle::DashDotDot: pen.setDashPattern({6, 2, 1, 2, 1, 2}); break;
-    default: break;
+    // The same no-pen rectangle QPainter's own emulation draws, without restoring pen and brush after it.
+    if (painted_.fillColor != color.rgb()) {
+        painter_->setPen(Qt::NoPen);
+        painter_->setBrush(color);
+        painted_.fillColor = color.rgb();
+        painted_.penAndBrush = false;
     }
-    painter_->setPen(pen);
+    painter_->drawRect(r);
 }
 
 void QtCanvas::SetPen(const Pen& pen) {
     state_.pen = pen;
-    ApplyPen();
+    painted_.penAndBrush = false;
 }
 
 void QtCanvas::SetBrush(const Brush& brush) {
     state_.brush = brush;
-    if (brush.style == BrushStyle::Clear) painter_->setBrush(Qt::NoBrush);
-    else painter_->setBrush(ToQColor(brush.color));
+    painted_.penAndBrush = false;
 }
 
 void QtCanvas::SetFont(const Font& font) {
+    const Font& old = state_.font;
+    const bool sameFace = state_.resolved && font.name == old.name && font.PixelHeight() == old.PixelHeight() &&
+                          font.bold == old.bold && font.italic == old.italic && font.underline == old.underline &&
+                          font.strikeOut == old.strikeOut;
+    if (!sameFace) state_.resolved = Resolve(font);
     state_.font = font;
-    qfont_ = ToQFont(font);
-    painter_->setFont(qfont_);
 }
 
 void QtCanvas::Save() {
-    stack_.push_back(state_);
+    stack_.emplace_back(state_, painted_);
     painter_->save();
 }
 
 void QtCanvas::Restore() {
     if (stack_.empty()) return;
     painter_->restore();
-    state_ = stack_.back();
+    state_ = std::move(stack_.back().first);
+    painted_ = std::move(stack_.back().second);
     stack_.pop_back();
-    qfont_ = ToQFont(state_.font);
 }
 
 void QtCanvas::IntersectClip(const Rect& r) {
@@ -162,6 +206,7 @@ void QtCanvas::Line(int x1, int y1, int x2, int y2) {
     if (state_.pen.style == PenStyle::Clear) return;
     const int w = std::max(1, state_.pen.width);
     if (x1 != x2 && y1 != y2) {
+        UsePenAndBrush();
         painter_->setRenderHint(QPainter::Antialiasing, false);
         painter_->drawLine(QPointF(x1 + 0.5, y1 + 0.5), QPointF(x2 + 0.5, y2 + 0.5));
         return;
@@ -177,8 +222,8 @@ void QtCanvas::Line(int x1, int y1, int x2, int y2) {
     const QColor color = ToQColor(state_.pen.color);
     auto run = [&](int s, int e) {
         if (e <= s) return;
-        if (horizontal) painter_->fillRect(QRect(s, across, e - s, w), color);
-        else painter_->fillRect(QRect(across, s, w, e - s), color);
+        if (horizontal) Fill(QRect(s, across, e - s, w), color);
+        else Fill(QRect(across, s, w, e - s), color);
     };
     std::vector<int> pattern = DashPattern(state_.pen.style);
     if (pattern.empty()) {
@@ -196,7 +241,7 @@ void QtCanvas::Line(int x1, int y1, int x2, int y2) {
 void QtCanvas::Rectangle(const Rect& r) {
     if (r.IsEmpty()) return;
     if (state_.brush.style != BrushStyle::Clear)
-        painter_->fillRect(QRect(r.left, r.top, r.Width(), r.Height()), ToQColor(state_.brush.color));
+        Fill(QRect(r.left, r.top, r.Width(), r.Height()), ToQColor(state_.brush.color));
     if (state_.pen.style == PenStyle::Clear) return;
     Line(r.left, r.top, r.right, r.top);
     Line(r.left, r.bottom - 1, r.right, r.bottom - 1);
@@ -206,17 +251,24 @@ void QtCanvas::Rectangle(const Rect& r) {
 
 void QtCanvas::FillRect(const Rect& r, Color color) {
     if (r.IsEmpty()) return;
-    painter_->fillRect(QRect(r.left, r.top, r.Width(), r.Height()), ToQColor(color));
+    Fill(QRect(r.left, r.top, r.Width(), r.Height()), ToQColor(color));
 }
 
 void QtCanvas::TextOut(int x, int y, const std::string& text, const Rect* clip) {
+    UseFont();
     painter_->save();
     if (clip) IntersectClip(*clip);
     painter_->setPen(ToQColor(state_.font.color));
-    QFontMetricsF fm(qfont_);
-    painter_->translate(x, y);
-    if (state_.font.angle != 0) painter_->rotate(-state_.font.angle);
-    painter_->drawText(QPointF(0, fm.ascent()), QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    const QString s = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    const double ascent = state_.resolved->metrics.ascent();
+    if (state_.font.angle != 0) {
+        painter_->translate(x, y);
+        painter_->rotate(-state_.font.angle);
+        painter_->drawText(QPointF(0, ascent), s);
+    } else {
+        // Unrotated text needs no transform of its own; a changed transform restarts the PDF graphics state.
+        painter_->drawText(QPointF(x, y + ascent), s);
+    }
     painter_->restore();
 }
 
@@ -229,12 +281,12 @@ void QtCanvas::DrawImage(const Image& image, const Rect& target) {
 }
 
 int QtCanvas::TextWidth(const std::string& text) {
-    QFontMetricsF fm(qfont_);
+    const QFontMetricsF& fm = state_.resolved->metrics;
     return static_cast<int>(std::lround(fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<int>(text.size())))));
 }
 
 FontMetrics QtCanvas::GetFontMetrics() {
-    QFontMetricsF fm(qfont_);
+    const QFontMetricsF& fm = state_.resolved->metrics;
     FontMetrics m;
     m.ascent = static_cast<int>(std::lround(fm.ascent()));
     m.descent = static_cast<int>(std::lround(fm.descent()));

@@ -5,10 +5,15 @@
 #include "platform/Canvas.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
 #include <vector>
 
 class QPaintDevice;
@@ -41,6 +46,8 @@ public:
     int TextWidth(const std::string& text) override;
     FontMetrics GetFontMetrics() override;
 
+    // The painter's pen, brush and font are brought up to date only when a drawing call needs them, so
+    // code that paints on it directly sets its own.
     QPainter& Painter() { return *painter_; }
     // Ends painting on an owned painter (needed before a QPdfWriter/QPrinter file is complete).
     void End();
@@ -48,13 +55,42 @@ public:
     static QFont ToQFont(const Font& font);
 
 private:
-    struct State { Pen pen; Brush brush; Font font; };
-    void ApplyPen();
+    // A QFont built once per distinct face, size and style, with its metrics: building a QFont and its
+    // metrics means a font lookup, which dominated drawing pages of many small text cells.
+    struct ResolvedFont {
+        explicit ResolvedFont(const QFont& f) : font(f), metrics(f) {}
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    using FontKey = std::tuple<std::string, int, bool, bool, bool, bool>;
+    struct State {
+        Pen pen;
+        Brush brush;
+        Font font;
+        std::shared_ptr<const ResolvedFont> resolved;
+    };
+    // What the painter holds now, which may lag behind State until a drawing call needs it. Pushed with
+    // the painter's own save so that a restore of both agrees.
+    struct PainterState {
+        std::shared_ptr<const ResolvedFont> font;
+        bool penAndBrush = false;        // painter has the canvas pen and brush
+        std::optional<QRgb> fillColor;   // painter has no pen and a solid brush of this colour
+    };
+    std::shared_ptr<const ResolvedFont> Resolve(const Font& font);
+    void UsePenAndBrush();
+    void UseFont();
+    void Fill(const QRect& r, const QColor& color);
+
     std::unique_ptr<QPainter> owned_;
     QPainter* painter_;
+    // Engines that are not QPaintEngineEx (PDF, printers) emulate QPainter::fillRect by swapping pen and
+    // brush around each call, and every swap restarts the PDF graphics state; those get fills drawn in a
+    // kept no-pen state instead.
+    bool emulatedFills_ = false;
     State state_;
-    std::vector<State> stack_;
-    QFont qfont_;
+    PainterState painted_;
+    std::vector<std::pair<State, PainterState>> stack_;
+    std::map<FontKey, std::shared_ptr<const ResolvedFont>> fonts_;
 };
 
 QColor ToQColor(Color c);

@@ -402,6 +402,8 @@ void TfrBandEngine::InitPage(TfrPage& page)
                 std::vector<std::string> errors;
                 interp.PrepareScript(bv->Memo, b->Script, errors);
             }
+            // Compiled in place above, like every object's script.
+            b->ObjectScript = bv->Script;
             if (k == btGroupHeader) {
                 std::string c = Trim(bv->FormatString);
                 if (c.size() >= 2 && c.front() == '[' && c.back() == ']') c = c.substr(1, c.size() - 2);
@@ -584,6 +586,7 @@ void TfrBandEngine::PrepareObjects(TfrPage& page)
                         split.SplitScript(o->Script);
                     }
                     split.SplitScript(f->Script);
+                    split.SplitScript(f->ObjectScript);
                     if (calls.empty()) continue;
                     currentBand_ = f;
                     RegisterAggregates(*d, *f, calls, ReportParser(), &lookup_);
@@ -806,10 +809,11 @@ bool TfrBandEngine::PrintBand(TfrBand* band)
             lastBand_->ColumnCounter = 1;
         }
     }
-    if (!band->SkipScript && !band->Script.empty()) {
+    if (!band->SkipScript && (!band->Script.empty() || !band->ObjectScript.empty())) {
         inBandScript_ = true;
         try {
             RunScript(band->Script);
+            if (!report_.Terminated) RunScript(band->ObjectScript);
         } catch (...) {
             inBandScript_ = false;
             throw;

@@ -54,7 +54,9 @@ public:
     bool PrintIfSubsetEmpty = false, NewPageAfter = false, Stretched = false, PageBreak = false,
          PrintChildIfInvisible = false;
     std::vector<TfrView*> Objects;
-    std::vector<std::string> Script;  // compiled
+    std::vector<std::string> Script;  // compiled "OnBeforePrint" text (the band object's memo)
+    // The band object's own script, compiled; it runs after the memo script whenever the band prints.
+    std::vector<std::string> ObjectScript;
     TfrBandDataset Data;
     std::string GroupCondition;
     int NewPageCount = 0, NewColumnCount = 0;
