@@ -250,8 +250,17 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     if (!shown || report.EMFPages.Count() == 0)
         throw Error("报表没有生成任何页");
     result.Pages = report.EMFPages.Count();
-    if (!request.PdfFile.empty())
-        ExportReportPdf(report, request.PdfFile);
+    if (!request.PdfFile.empty()) {
+        // Writing takes longer than preparing: the page reached, at most once a second.
+        auto last = std::chrono::steady_clock::now();
+        ExportReportPdf(report, request.PdfFile, [&](std::size_t page, std::size_t count) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last < std::chrono::seconds(1) && page < count)
+                return;
+            last = now;
+            log << "正在写入 PDF: " << page << " / " << count << '\n';
+        });
+    }
     if (!request.FrpFile.empty())
         report.SavePreparedReport(request.FrpFile);
     return result;

@@ -7,6 +7,7 @@
 
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QString>
 
@@ -19,10 +20,15 @@ namespace vantaro {
 
 namespace {
 
-// Logical canvas pixels per inch (QtCanvas) over the pixels page metrics are given in.
-constexpr double kCanvasPerPagePixel = 96.0 / kPrinterPixelsPerInch;
+// The PDF is drawn in units of its own resolution. Objects are placed in whole units, and at screen
+// pixels the rounding of each cell's top and height apart shows as ruled lines drawn twice, one
+// pixel apart; at this resolution the difference cannot be seen.
+constexpr int kPdfDotsPerInch = 600;
 
-int PixelsFromTenthMm(int tenths) { return static_cast<int>(std::lround(tenths / 254.0 * 96.0)); }
+// Drawing units per inch over the pixels page metrics are given in.
+constexpr double kCanvasPerPagePixel = kPdfDotsPerInch / kPrinterPixelsPerInch;
+
+int PixelsFromTenthMm(int tenths) { return static_cast<int>(std::lround(tenths / 254.0 * kPdfDotsPerInch)); }
 
 QPageSize PaperOf(const TfrEMFPage& p) {
     // Width and height are already those of the page as oriented; a page without a size falls back on
@@ -53,47 +59,53 @@ Rect PreparedPageTarget(const TfrEMFPage& p, const Rect& pageRect, double zoom) 
     return Rect{left, top, left + std::max(0, width), top + std::max(0, height)};
 }
 
-void ExportPdf(TfrEMFPages& pages, const std::string& fileName) {
+void ExportPdf(TfrEMFPages& pages, const std::string& fileName, const TPdfProgress& progress) {
     if (pages.Count() == 0) throw Error("没有可输出的页");
     namespace fs = std::filesystem;
     const fs::path target = fs::path(fileName);
     fs::path temp = target;
     temp += ".tmp";
-    {
+    try {
         QPdfWriter writer(QString::fromStdString(temp.string()));
         writer.setCreator(QStringLiteral("Vantaro"));
-        writer.setResolution(600);
+        writer.setResolution(kPdfDotsPerInch);
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setPageSize(PaperOf(pages[0]));
         writer.setPageOrientation(QPageLayout::Portrait);
-        QtCanvas canvas(&writer);
-        if (!canvas.Painter().isActive()) throw Error("无法写入文件 " + fileName);
-        for (std::size_t i = 0; i < pages.Count(); ++i) {
-            TfrEMFPage& p = pages[i];
-            if (i > 0) {
-                writer.setPageSize(PaperOf(p));
-                writer.newPage();
-            }
-            Rect sheet = SheetRect(p);
-            double zoom = p.PrintAreaInfo.Pgw > 0 ? static_cast<double>(sheet.Width()) / p.PrintAreaInfo.Pgw
-                                                  : kCanvasPerPagePixel;
-            // Objects are kept only while their page is drawn, as for printing.
-            const std::uint8_t wasLoaded = p.Loaded;
-            p.Loaded = 1;
-            try {
-                pages.Draw(i, canvas, PreparedPageTarget(p, sheet, zoom), true);
-            } catch (...) {
+        // A painter of our own keeps the device's units as the canvas's units.
+        QPainter painter(&writer);
+        if (!painter.isActive()) throw Error("无法写入文件 " + fileName);
+        {
+            QtCanvas canvas(&painter);
+            for (std::size_t i = 0; i < pages.Count(); ++i) {
+                TfrEMFPage& p = pages[i];
+                if (i > 0) {
+                    writer.setPageSize(PaperOf(p));
+                    writer.newPage();
+                }
+                Rect sheet = SheetRect(p);
+                double zoom = p.PrintAreaInfo.Pgw > 0 ? static_cast<double>(sheet.Width()) / p.PrintAreaInfo.Pgw
+                                                      : kCanvasPerPagePixel;
+                // Objects are kept only while their page is drawn, as for printing.
+                const std::uint8_t wasLoaded = p.Loaded;
+                p.Loaded = 1;
+                try {
+                    pages.Draw(i, canvas, PreparedPageTarget(p, sheet, zoom), true);
+                } catch (...) {
+                    p.Loaded = wasLoaded;
+                    pages.FreeObjects(i);
+                    throw;
+                }
                 p.Loaded = wasLoaded;
                 pages.FreeObjects(i);
-                canvas.End();
-                std::error_code ec;
-                fs::remove(temp, ec);
-                throw;
+                if (progress) progress(i + 1, pages.Count());
             }
-            p.Loaded = wasLoaded;
-            pages.FreeObjects(i);
         }
-        canvas.End();
+        painter.end();
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(temp, ec);
+        throw;
     }
     std::error_code ec;
     fs::rename(temp, target, ec);
@@ -103,6 +115,8 @@ void ExportPdf(TfrEMFPages& pages, const std::string& fileName) {
     }
 }
 
-void ExportReportPdf(TfrReport& report, const std::string& fileName) { ExportPdf(report.EMFPages, fileName); }
+void ExportReportPdf(TfrReport& report, const std::string& fileName, const TPdfProgress& progress) {
+    ExportPdf(report.EMFPages, fileName, progress);
+}
 
 } // namespace vantaro

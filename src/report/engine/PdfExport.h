@@ -4,6 +4,8 @@
 
 #include "platform/Canvas.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace vantaro {
@@ -17,8 +19,11 @@ class TfrReport;
 // less the margins.
 Rect PreparedPageTarget(const TfrEMFPage& page, const Rect& pageRect, double zoom);
 
+// Told after each page written: its number and the page count.
+using TPdfProgress = std::function<void(std::size_t page, std::size_t count)>;
+
 // One PDF page per prepared page. The file appears complete or not at all; Error when it cannot be written.
-void ExportPdf(TfrEMFPages& pages, const std::string& fileName);
-void ExportReportPdf(TfrReport& report, const std::string& fileName);
+void ExportPdf(TfrEMFPages& pages, const std::string& fileName, const TPdfProgress& progress = {});
+void ExportReportPdf(TfrReport& report, const std::string& fileName, const TPdfProgress& progress = {});
 
 } // namespace vantaro
