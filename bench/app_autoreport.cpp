@@ -4,7 +4,6 @@
 // folder beside the benchmark (ninja program_folder).
 #include "ReportBenchFixture.h"
 
-#include "app/ParamLogic.h"
 #include "app/QueryWorkflow.h"
 #include "db/Query.h"
 #include "report/engine/PdfExport.h"
@@ -44,8 +43,7 @@ DemoReport& Demo() {
             d.workflow->Start();
             if (!d.workflow->SelectQuery("门诊就诊明细")) throw std::runtime_error("门诊就诊明细.qry missing");
             TQueryWorkflow& w = *d.workflow;
-            const TRunOutcome run =
-                w.Run([&w](int slot) { return EditorValue(w.Slots()[static_cast<std::size_t>(slot)], w.InitialValue(slot)); });
+            const TRunOutcome run = w.Run([&w](int slot) { return w.PanelValue(slot); });
             if (run.Failure) throw std::runtime_error(run.Failure->Detail);
             d.rows = w.Query1().RecordCount();
         } catch (const std::exception& e) {

@@ -64,23 +64,32 @@ std::string GivenValue(const TQryPack& slot, const std::string& text)
     return value;
 }
 
-// Preparation progress on the console: the page line at most once a second.
+// Progress lines on the console are kept to one a second.
+class TOncePerSecond {
+public:
+    bool Due()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::seconds(1))
+            return false;
+        last_ = now;
+        return true;
+    }
+
+private:
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+// Preparation progress on the console: the page line at most once a second, and the last one.
 class TConsoleProgress : public TfrProgress {
 public:
     explicit TConsoleProgress(std::ostream& log) : log_(log) {}
-    void Start(const std::string& caption) override
-    {
-        log_ << caption << '\n';
-        last_ = std::chrono::steady_clock::now();
-    }
+    void Start(const std::string& caption) override { log_ << caption << '\n'; }
     void SetLine(const std::string& text) override
     {
         line_ = text;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - last_ >= std::chrono::seconds(1)) {
+        if (pace_.Due())
             log_ << line_ << '\n';
-            last_ = now;
-        }
     }
     bool ProcessMessages() override { return false; }
     void Finish() override
@@ -92,7 +101,7 @@ public:
 private:
     std::ostream& log_;
     std::string line_;
-    std::chrono::steady_clock::time_point last_;
+    TOncePerSecond pace_;
 };
 
 // Nobody answers a box in an unattended run: an input keeps its proposed value and a message box
@@ -228,7 +237,7 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     }
     const TRunOutcome run = workflow.Run([&](int index) {
         const auto& value = given[static_cast<std::size_t>(index)];
-        return value ? *value : EditorValue(workflow.Slots()[static_cast<std::size_t>(index)], workflow.InitialValue(index));
+        return value ? *value : workflow.PanelValue(index);
     });
     if (!run.Executed)
         throw Error("查询“" + title + "”没有可运行的语句");
@@ -251,14 +260,11 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
         throw Error("报表没有生成任何页");
     result.Pages = report.EMFPages.Count();
     if (!request.PdfFile.empty()) {
-        // Writing takes longer than preparing: the page reached, at most once a second.
-        auto last = std::chrono::steady_clock::now();
+        // Writing takes longer than preparing: the page reached, at most once a second, and the last.
+        TOncePerSecond pace;
         ExportReportPdf(report, request.PdfFile, [&](std::size_t page, std::size_t count) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - last < std::chrono::seconds(1) && page < count)
-                return;
-            last = now;
-            log << "正在写入 PDF: " << page << " / " << count << '\n';
+            if (pace.Due() || page == count)
+                log << "正在写入 PDF: " << page << " / " << count << '\n';
         });
     }
     if (!request.FrpFile.empty())

@@ -201,6 +201,11 @@ std::string TQueryWorkflow::InitialValue(int slot) const
                                  runState_.RememberedEnd, CurrentDate());
 }
 
+std::string TQueryWorkflow::PanelValue(int slot) const
+{
+    return EditorValue(slots_[static_cast<std::size_t>(slot)], InitialValue(slot));
+}
+
 // ---- running ----
 
 TRunOutcome TQueryWorkflow::Run(const TEditStringSource& editString)

@@ -53,6 +53,8 @@ public:
 
     // The value a used slot's editor opens with (remembered start/end values, expanded defaults).
     std::string InitialValue(int slot) const;
+    // What the editor then gives back: the slot's value in a run that leaves the panel as filled.
+    std::string PanelValue(int slot) const;
 
     // Assembles and opens the result with the editors' texts; a failing open is returned, not raised.
     TRunOutcome Run(const TEditStringSource& editString);

@@ -181,4 +181,23 @@ std::string JoinLines(const std::vector<std::string>& lines)
     return out;
 }
 
+std::string JoinText(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            out += "\r\n";
+        out += lines[i];
+    }
+    return out;
+}
+
+std::vector<std::string> SplitText(std::string_view text)
+{
+    std::vector<std::string> lines = SplitLines(text);
+    if (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        lines.emplace_back();
+    return lines;
+}
+
 } // namespace vantaro

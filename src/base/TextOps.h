@@ -39,4 +39,10 @@ std::vector<std::string> SplitLines(std::string_view text);
 // Every line followed by CR LF, the last included.
 std::string JoinLines(const std::vector<std::string>& lines);
 
+// The pair for a text held as lines, where a final line break is part of the text: lines separated
+// by CR LF, and split back so that a final line break ends with an empty line ("a\r\n" gives "a"
+// and ""; an empty text has no lines).
+std::string JoinText(const std::vector<std::string>& lines);
+std::vector<std::string> SplitText(std::string_view text);
+
 } // namespace vantaro

@@ -38,6 +38,18 @@ private:
 
 namespace {
 
+// Holds a re-entrancy flag raised for a scope, however the scope is left.
+class TRaisedFlag {
+public:
+    explicit TRaisedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TRaisedFlag() { flag_ = false; }
+    TRaisedFlag(const TRaisedFlag&) = delete;
+    TRaisedFlag& operator=(const TRaisedFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
 bool IsDark(Color c) {
     c = ResolveColor(c);
     int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
@@ -138,14 +150,10 @@ void TDBGridEh::LayoutChanged() {
         return;
     }
     layoutPending_ = false;
-    inLayout_ = true;
-    try {
+    {
+        TRaisedFlag raised(inLayout_);
         InternalLayout();
-    } catch (...) {
-        inLayout_ = false;
-        throw;
     }
-    inLayout_ = false;
     Invalidate();
 }
 
@@ -342,14 +350,10 @@ void TDBGridEh::Invalidate() {
 void TDBGridEh::DataActiveChanged() {
     // Fields are new objects after every open: forget the old ones before anything reads them.
     for (int i = 0; i < columns_.Count(); ++i) columns_[i].ClearField();
-    structureLayout_ = true;
-    try {
+    {
+        TRaisedFlag raised(structureLayout_);
         LayoutChanged();
-    } catch (...) {
-        structureLayout_ = false;
-        throw;
     }
-    structureLayout_ = false;
     topRow_ = 0;
     ScrollToCurrent();
     Invalidate();
@@ -357,14 +361,10 @@ void TDBGridEh::DataActiveChanged() {
 
 void TDBGridEh::DataLayoutChanged() {
     // Field properties (labels, widths, visibility) changed; the fields themselves are the same.
-    structureLayout_ = true;
-    try {
+    {
+        TRaisedFlag raised(structureLayout_);
         LayoutChanged();
-    } catch (...) {
-        structureLayout_ = false;
-        throw;
     }
-    structureLayout_ = false;
 }
 
 void TDBGridEh::DataChanged() {

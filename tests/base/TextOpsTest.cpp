@@ -97,6 +97,19 @@ TEST(TextOps, SplitLinesLikeATextFileReader)
     EXPECT_EQ(JoinLines({"a", ""}), "a\r\n\r\n");
 }
 
+TEST(TextOps, SplitTextKeepsAFinalLineBreakAsAnEmptyLine)
+{
+    using V = std::vector<std::string>;
+    const std::pair<const char*, V> cases[] = {
+        {"", V{}}, {"a", V{"a"}}, {"a\r\n", V{"a", ""}}, {"\r\n", V{"", ""}}, {"a\r\nb", V{"a", "b"}},
+    };
+    for (const auto& [text, lines] : cases) {
+        EXPECT_EQ(SplitText(text), lines) << text;
+        EXPECT_EQ(JoinText(lines), text) << text;
+    }
+    EXPECT_EQ(SplitText("a\rb\n"), (V{"a", "b", ""}));
+}
+
 TEST(TextOps, CaseInsensitiveHelpers)
 {
     EXPECT_TRUE(SameText("Query1.\"Name\"", "QUERY1.\"NAME\""));

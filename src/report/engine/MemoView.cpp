@@ -1,6 +1,7 @@
 // Text objects at work: expansion of bracketed expressions, wrapping, measuring, drawing and writing
 // into prepared pages. (The object's properties and stream body live with the other views.)
 #include "base/Rounding.h"
+#include "base/TextOps.h"
 #include "report/engine/MemoFormat.h"
 #include "report/engine/MemoLayout.h"
 #include "report/engine/Page.h"
@@ -26,31 +27,6 @@ bool HasMarker(const std::string& s) { return s.find(kParagraphEnd) != std::stri
 std::string StripMarker(std::string s) {
     s.erase(std::remove(s.begin(), s.end(), kParagraphEnd), s.end());
     return s;
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-    std::string s;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i) s += "\r\n";
-        s += lines[i];
-    }
-    return s;
-}
-
-// Lines of a value text; a final line break adds no empty line.
-void AppendLines(const std::string& text, std::vector<std::string>& out) {
-    std::string cur;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            out.push_back(cur);
-            cur.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) out.push_back(cur);
 }
 
 bool IsSpaceAt(const std::string& s, std::size_t i, std::size_t& len) {
@@ -144,6 +120,14 @@ int TfrMemoView::PixelFontHeight(double scale, bool truncate) const {
     return std::max(1, r);
 }
 
+Font TfrMemoView::MeasuringFont() const {
+    Font f = MemoFont;
+    f.size = std::clamp(f.size, 1, 500);
+    f.height = PixelFontHeight(1.0, false);
+    f.angle = 0;
+    return f;
+}
+
 std::string TfrMemoView::ExpandExpressions(const std::string& line) {
     std::string s = line;
     std::size_t pos = 0;
@@ -186,18 +170,16 @@ void TfrMemoView::ExpandMemo() {
     for (const std::string& line : Memo) {
         std::string s = line;
         if (!s.empty() && !(Flags & flTextOnly)) s = ExpandExpressions(s);
+        // A final line break of a value adds no empty line.
         if (s.empty()) out.emplace_back();
-        else AppendLines(s, out);
+        else for (std::string& l : SplitLines(s)) out.push_back(std::move(l));
     }
     ExpandedMemo = std::move(out);
 }
 
 std::vector<std::string> TfrMemoView::WrapMemo(Canvas& m) {
     m.Save();
-    Font f = MemoFont;
-    f.size = std::clamp(f.size, 1, 500);
-    f.height = PixelFontHeight(1.0, false);
-    f.angle = 0;
+    const Font f = MeasuringFont();
     m.SetFont(f);
     const bool rotated = Alignment & frtaVertical;
     LineHeight = LineSpacing + f.height;
@@ -339,10 +321,7 @@ int TfrMemoView::AutoWidth() {
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
     Canvas& m = frMeasureCanvas();
     m.Save();
-    Font f = MemoFont;
-    f.size = std::clamp(f.size, 1, 500);
-    f.height = PixelFontHeight(1.0, false);
-    f.angle = 0;
+    const Font f = MeasuringFont();
     m.SetFont(f);
     int widest = 0;
     for (const std::string& l : lines) widest = std::max(widest, SpacedTextWidth(m, l, CharSpacing));
@@ -373,7 +352,7 @@ int TfrMemoView::CalcHeight() {
     Color savedFill = FillColor;
     ExpandMemo();
     ApplyHighlight();
-    measuredText_ = Join(ExpandedMemo);
+    measuredText_ = JoinText(ExpandedMemo);
     Prewrapped = 0;
     ExpandedMemo = WrapMemo(frMeasureCanvas());
     int h = TextHeight;
@@ -417,7 +396,7 @@ void TfrMemoView::WriteToPrepared(FrWriter& w) {
         if (PaintMode == 0) {
             if (frMemoEnv().RunScript) frMemoEnv().RunScript(*this);
             ExpandMemo();
-            text = Join(ExpandedMemo);
+            text = JoinText(ExpandedMemo);
         } else {
             text = measuredText_;
         }

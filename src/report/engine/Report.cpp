@@ -250,15 +250,14 @@ private:
     std::map<std::string, int> nextObject_;
 };
 
-void TfrReport::ReadPagesPart(FrReader& r, int version) {
+std::string TfrReport::ReadPagesPart(FrReader& r, int version) {
     TfrTemplateReader reader(*this, r, version);
     reader.Run();
-    if (!reader.Missing.empty()) {
-        std::string text = "Report contains the following non-plugged components:\r";
-        for (const auto& n : reader.Missing) text += n + "\r";
-        text += "You must include these components into your project.";
-        throw ClassNotFoundError(text);
-    }
+    if (reader.Missing.empty()) return {};
+    std::string text = "Report contains the following non-plugged components:\r";
+    for (const auto& n : reader.Missing) text += n + "\r";
+    text += "You must include these components into your project.";
+    return text;
 }
 
 void TfrReport::LoadFromStream(std::string_view data) {
@@ -271,18 +270,14 @@ void TfrReport::LoadFromStream(std::string_view data) {
     }
     if (version > kStreamVersion) throw Error(kBadFormat);
     TfrReport loaded;
-    bool missing = false;
-    std::string missingText;
+    std::string missing;
     try {
-        loaded.ReadPagesPart(r, version);
-    } catch (const ClassNotFoundError& e) {
-        missing = true;
-        missingText = e.ClassName;
+        missing = loaded.ReadPagesPart(r, version);
     } catch (const std::exception&) {
         throw Error(kBadFormat);
     }
     TakeContent(loaded);
-    if (missing) throw Error(missingText);
+    if (!missing.empty()) throw Error(missing);
 }
 
 void TfrReport::TakeContent(TfrReport& loaded) {
@@ -386,8 +381,7 @@ void TfrReport::LoadTemplate(const std::string& fileName, std::vector<std::strin
     TfrReport loaded;
     std::vector<std::string> desc;
     std::string picture;
-    bool missing = false;
-    std::string missingText;
+    std::string missing;
     try {
         FrReader r(data);
         desc = r.StringList(24);
@@ -397,10 +391,7 @@ void TfrReport::LoadTemplate(const std::string& fileName, std::vector<std::strin
             throw StreamError(kBadFormat);
         if (flag == 1) picture = std::string(r.Bytes(static_cast<std::size_t>(pos) - r.Position()));
         r.Seek(static_cast<std::size_t>(pos));
-        loaded.ReadPagesPart(r, kStreamVersion);
-    } catch (const ClassNotFoundError& e) {
-        missing = true;
-        missingText = e.ClassName;
+        missing = loaded.ReadPagesPart(r, kStreamVersion);
     } catch (const std::exception&) {
         throw Error(kBadFormat);
     }
@@ -410,7 +401,7 @@ void TfrReport::LoadTemplate(const std::string& fileName, std::vector<std::strin
         if (picture.empty()) bitmap->Clear();
         else bitmap->SetData(TfrGraphicKind::Bitmap, std::move(picture));
     }
-    if (missing) throw Error(missingText);
+    if (!missing.empty()) throw Error(missing);
 }
 
 std::string TfrReport::WriteReportForm() const {

@@ -123,7 +123,9 @@ public:
     static std::function<int(TfrReport&)> DesignHook;
 
 private:
-    void ReadPagesPart(FrReader& r, int version);
+    // Reads the pages into this report; the text naming the object classes that were skipped as
+    // unknown, empty when there were none.
+    std::string ReadPagesPart(FrReader& r, int version);
     void TakeContent(TfrReport& loaded);
     void WritePagesPart(FrWriter& w) const;
     friend class TfrTemplateReader;

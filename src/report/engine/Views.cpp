@@ -2,6 +2,7 @@
 
 #include "base/Locale.h"
 #include "base/Rounding.h"
+#include "base/TextOps.h"
 #include "report/engine/Page.h"
 #include "report/engine/Report.h"
 #include "report/engine/StreamIO.h"
@@ -28,31 +29,31 @@ int Round(double v) { return static_cast<int>(RoundToInt64(v)); }
 Color ToColor(const Variant& v) { return static_cast<Color>(v.ToInt64() & 0xFFFFFFFF); }
 Variant FromColor(Color c) { return Variant(static_cast<int>(static_cast<std::int32_t>(c))); }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    if (text.empty()) return lines;
-    std::string cur;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(cur);
-            cur.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            cur += c;
-        }
-    }
-    lines.push_back(cur);
-    return lines;
-}
+// Boolean properties that are one bit of Flags: reading and writing them go through one table.
+struct TFlagProperty {
+    const char* name;
+    int bit;
+};
 
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string s;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i) s += "\r\n";
-        s += lines[i];
-    }
-    return s;
+constexpr TFlagProperty kMemoFlagProperties[] = {
+    {"WORDWRAP", flWordWrap},   {"WORDBREAK", flWordBreak},        {"AUTOWIDTH", flAutoSize},
+    {"TEXTONLY", flTextOnly},   {"SUPPRESS", flSuppressRepeated},  {"HIDEZEROS", flHideZeros},
+    {"UNDERLINES", flUnderlines}, {"RTLREADING", flRTLReading},
+};
+
+constexpr TFlagProperty kBandFlagProperties[] = {
+    {"FORMNEWPAGE", flBandNewPageAfter},   {"PRINTIFSUBSETEMPTY", flBandPrintifSubsetEmpty},
+    {"BREAKED", flBandBreaked},            {"ONFIRSTPAGE", flBandOnFirstPage},
+    {"ONLASTPAGE", flBandOnLastPage},      {"REPEATHEADER", flBandRepeatHeader},
+    {"PRINTCHILDIFINVISIBLE", flBandPrintChildIfInvisible},
+};
+
+// The flag property of upper-case name `n`, or null.
+template <std::size_t N>
+const TFlagProperty* FindFlagProperty(const TFlagProperty (&table)[N], const std::string& n) {
+    for (const TFlagProperty& p : table)
+        if (n == p.name) return &p;
+    return nullptr;
 }
 
 void SetFlag(std::uint16_t& flags, int bit, bool on) {
@@ -171,7 +172,7 @@ void TfrView::SetProperty(const std::string& name, const Variant& value) {
     else if (n == "FRAMESTYLE") FrameStyle = static_cast<std::uint16_t>(value.ToInt());
     else if (n == "FILLCOLOR") FillColor = ToColor(value);
     else if (n == "VISIBLE") Visible = value.ToBool();
-    else if (n == "MEMO" || n == "DATAFIELD") Memo = SplitLines(value.ToString());
+    else if (n == "MEMO" || n == "DATAFIELD") Memo = SplitText(value.ToString());
     else if (n == "GAPX") GapX = value.ToInt();
     else if (n == "GAPY") GapY = value.ToInt();
     else if (n == "STRETCHED") SetFlag(Flags, flStretched, value.ToBool());
@@ -194,7 +195,7 @@ Variant TfrView::GetProperty(const std::string& name) const {
     if (n == "FRAMESTYLE") return static_cast<int>(FrameStyle);
     if (n == "FILLCOLOR") return FromColor(FillColor);
     if (n == "VISIBLE") return Visible;
-    if (n == "MEMO" || n == "DATAFIELD") return JoinLines(Memo);
+    if (n == "MEMO" || n == "DATAFIELD") return JoinText(Memo);
     if (n == "MEMO.COUNT") return static_cast<int>(Memo.size());
     if (n == "GAPX") return GapX;
     if (n == "GAPY") return GapY;
@@ -636,14 +637,7 @@ void TfrMemoView::SetProperty(const std::string& name, const Variant& value) {
     else if (n == "ALIGNMENT") Alignment = value.ToInt();
     else if (n == "LINESPACING") LineSpacing = value.ToInt();
     else if (n == "CHARSPACING") CharSpacing = value.ToInt();
-    else if (n == "WORDWRAP") SetFlag(Flags, flWordWrap, value.ToBool());
-    else if (n == "WORDBREAK") SetFlag(Flags, flWordBreak, value.ToBool());
-    else if (n == "AUTOWIDTH") SetFlag(Flags, flAutoSize, value.ToBool());
-    else if (n == "TEXTONLY") SetFlag(Flags, flTextOnly, value.ToBool());
-    else if (n == "SUPPRESS") SetFlag(Flags, flSuppressRepeated, value.ToBool());
-    else if (n == "HIDEZEROS") SetFlag(Flags, flHideZeros, value.ToBool());
-    else if (n == "UNDERLINES") SetFlag(Flags, flUnderlines, value.ToBool());
-    else if (n == "RTLREADING") SetFlag(Flags, flRTLReading, value.ToBool());
+    else if (const TFlagProperty* f = FindFlagProperty(kMemoFlagProperties, n)) SetFlag(Flags, f->bit, value.ToBool());
     else if (n == "DISPLAYFORMAT") FormatString = value.ToString();
     else if (n == "HIGHLIGHT") HighlightCondition = value.ToString();
     else TfrView::SetProperty(name, value);
@@ -658,14 +652,7 @@ Variant TfrMemoView::GetProperty(const std::string& name) const {
     if (n == "ALIGNMENT") return Alignment;
     if (n == "LINESPACING") return LineSpacing;
     if (n == "CHARSPACING") return CharSpacing;
-    if (n == "WORDWRAP") return (Flags & flWordWrap) != 0;
-    if (n == "WORDBREAK") return (Flags & flWordBreak) != 0;
-    if (n == "AUTOWIDTH") return (Flags & flAutoSize) != 0;
-    if (n == "TEXTONLY") return (Flags & flTextOnly) != 0;
-    if (n == "SUPPRESS") return (Flags & flSuppressRepeated) != 0;
-    if (n == "HIDEZEROS") return (Flags & flHideZeros) != 0;
-    if (n == "UNDERLINES") return (Flags & flUnderlines) != 0;
-    if (n == "RTLREADING") return (Flags & flRTLReading) != 0;
+    if (const TFlagProperty* f = FindFlagProperty(kMemoFlagProperties, n)) return (Flags & f->bit) != 0;
     if (n == "LINES.COUNT") return static_cast<int>(Memo.size());
     if (n == "DISPLAYFORMAT") return FormatString;
     return TfrView::GetProperty(name);
@@ -752,7 +739,7 @@ std::vector<TfrMenuItem> TfrMemoView::MenuItems() const {
 }
 
 void TfrMemoView::LoadFromBlob(const Variant& value) {
-    Memo = value.IsEmptyOrNull() ? std::vector<std::string>{} : SplitLines(value.ToString());
+    Memo = value.IsEmptyOrNull() ? std::vector<std::string>{} : SplitText(value.ToString());
 }
 
 // ---- TfrLineView ----
@@ -814,13 +801,7 @@ void TfrBandView::SetProperty(const std::string& name, const Variant& value) {
     std::string n = Upper(name);
     if (n == "CHILDBAND") ChildBand = value.ToString();
     else if (n == "MASTER") Master = value.ToString();
-    else if (n == "FORMNEWPAGE") SetFlag(Flags, flBandNewPageAfter, value.ToBool());
-    else if (n == "PRINTIFSUBSETEMPTY") SetFlag(Flags, flBandPrintifSubsetEmpty, value.ToBool());
-    else if (n == "BREAKED") SetFlag(Flags, flBandBreaked, value.ToBool());
-    else if (n == "ONFIRSTPAGE") SetFlag(Flags, flBandOnFirstPage, value.ToBool());
-    else if (n == "ONLASTPAGE") SetFlag(Flags, flBandOnLastPage, value.ToBool());
-    else if (n == "REPEATHEADER") SetFlag(Flags, flBandRepeatHeader, value.ToBool());
-    else if (n == "PRINTCHILDIFINVISIBLE") SetFlag(Flags, flBandPrintChildIfInvisible, value.ToBool());
+    else if (const TFlagProperty* f = FindFlagProperty(kBandFlagProperties, n)) SetFlag(Flags, f->bit, value.ToBool());
     else if (n == "CONDITION" || n == "DATASOURCE") FormatString = value.ToString();
     else if (n == "COLUMNS") Columns = value.ToInt();
     else if (n == "COLUMNGAP") ColumnGap = value.ToInt();
@@ -835,13 +816,7 @@ Variant TfrBandView::GetProperty(const std::string& name) const {
     std::string n = Upper(name);
     if (n == "CHILDBAND") return ChildBand;
     if (n == "MASTER") return Master;
-    if (n == "FORMNEWPAGE") return (Flags & flBandNewPageAfter) != 0;
-    if (n == "PRINTIFSUBSETEMPTY") return (Flags & flBandPrintifSubsetEmpty) != 0;
-    if (n == "BREAKED") return (Flags & flBandBreaked) != 0;
-    if (n == "ONFIRSTPAGE") return (Flags & flBandOnFirstPage) != 0;
-    if (n == "ONLASTPAGE") return (Flags & flBandOnLastPage) != 0;
-    if (n == "REPEATHEADER") return (Flags & flBandRepeatHeader) != 0;
-    if (n == "PRINTCHILDIFINVISIBLE") return (Flags & flBandPrintChildIfInvisible) != 0;
+    if (const TFlagProperty* f = FindFlagProperty(kBandFlagProperties, n)) return (Flags & f->bit) != 0;
     if (n == "CONDITION" || n == "DATASOURCE") return FormatString;
     if (n == "COLUMNS") return Columns;
     if (n == "COLUMNGAP") return ColumnGap;

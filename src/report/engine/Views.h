@@ -267,6 +267,8 @@ public:
 
 private:
     int PixelFontHeight(double scale, bool truncate) const;
+    // The font at scale 1 and unrotated: the one lines are wrapped and widths measured with.
+    Font MeasuringFont() const;
     std::string measuredText_;  // the expanded text of the last CalcHeight (for Suppress)
 };
 
