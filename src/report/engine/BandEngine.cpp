@@ -211,11 +211,8 @@ bool TfrBandEngine::Prepare()
     if (progress_) progress_->Finish();
     ReleaseBands();
     if (report_.OnEndDoc) report_.OnEndDoc();
-    try {
-        report_.LoadFromStream(design);
-    } catch (const ClassNotFoundError&) {
-        // Objects of unknown classes were already missing from the design that was saved.
-    }
+    // The snapshot was saved from objects that exist, so it names no unknown class.
+    report_.LoadFromStream(design);
     report_.CurrentPage = nullptr;
 
     if (error_) {
