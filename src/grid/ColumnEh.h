@@ -15,6 +15,8 @@ class TField;
 class TDBGridEh;
 class TDBGridColumnsEh;
 class TColumnEh;
+class TColumnFooterEh;
+class TColumnFootersEh;
 
 // A property value with an "assigned" flag: unassigned reads return a default computed at that moment.
 template <typename T>
@@ -112,6 +114,7 @@ private:
 class TColumnEh {
 public:
     TColumnEh(TDBGridColumnsEh* owner, bool persistent);
+    ~TColumnEh();
     TColumnEh(const TColumnEh&) = delete;
     TColumnEh& operator=(const TColumnEh&) = delete;
 
@@ -185,6 +188,15 @@ public:
     // Clears every assigned flag: the column follows its field and grid again.
     void RestoreDefaults();
 
+    // Footers: Footers()[k] serves footer row k while k is below its count, Footer() the rows beyond.
+    TColumnFooterEh& Footer() { return *footer_; }
+    const TColumnFooterEh& Footer() const { return *footer_; }
+    TColumnFootersEh& Footers() { return *footers_; }
+    const TColumnFootersEh& Footers() const { return *footers_; }
+    const TColumnFooterEh& UsedFooter(int row) const;
+    // Brings the sum-list items of every footer in line (after the field name changed).
+    void SyncFooterSums();
+
     TColumnEhType GetColumnType() const;
     // Text shown in a data cell for the dataset's current record.
     std::string DisplayText() const;
@@ -227,6 +239,8 @@ private:
     bool autoFitColWidth_ = true;
     int minWidth_ = 0;
     int maxWidth_ = 0;
+    std::unique_ptr<TColumnFooterEh> footer_;
+    std::unique_ptr<TColumnFootersEh> footers_;
 };
 
 // The grid's column collection (the grid's columns are of this collection's item class).
@@ -246,9 +260,11 @@ public:
     // True when the first column is persistent: the program chose the columns itself.
     bool Customized() const;
 
-    // Defers the grid's layout until the outermost EndUpdate.
+    // Defers the grid's layout until the outermost EndUpdate. Inside the bracket sort markers and
+    // indexes are stored as they come, without the sorted-column list's upkeep.
     void BeginUpdate();
     void EndUpdate();
+    bool Updating() const { return updateCount_ > 0; }
 
     // Grid internals.
     TColumnEh& Insert(int index, bool persistent);
@@ -259,6 +275,7 @@ private:
     void Changed();
     TDBGridEh* grid_;
     std::vector<std::unique_ptr<TColumnEh>> items_;
+    int updateCount_ = 0;
 };
 
 } // namespace vantaro
