@@ -1,9 +1,12 @@
 #include "grid/ColumnEh.h"
 
 #include "grid/ColumnFooterEh.h"
+#include "grid/ColumnSetFile.h"
 #include "grid/DBGridEh.h"
 #include "grid/GridFormat.h"
 
+#include "base/Error.h"
+#include "base/File.h"
 #include "db/Query.h"
 
 #include <algorithm>
@@ -530,6 +533,30 @@ void TDBGridColumnsEh::Move(int from, int to) {
     items_.erase(items_.begin() + from);
     items_.insert(items_.begin() + to, std::move(col));
     Changed();
+}
+
+void TDBGridColumnsEh::SaveToFile(const std::string& fileName) const {
+    WriteFileAtomic(fileName, WriteColumnSet(*this));
+}
+
+void TDBGridColumnsEh::LoadFromFile(const std::string& fileName) {
+    if (!FileExists(fileName)) throw Error("Cannot open file \"" + fileName + "\". No such file or directory");
+    ReadColumnSet(ReadFileBytes(fileName), *this);
+}
+
+void TDBGridColumnsEh::TakeColumnsOf(TDBGridColumnsEh& other) {
+    BeginUpdate();
+    while (Count() > 0) Delete(Count() - 1);
+    for (auto& col : other.items_) {
+        col->owner_ = this;
+        col->field_ = nullptr;
+        items_.push_back(std::move(col));
+    }
+    other.items_.clear();
+    for (auto& col : items_) col->SyncFooterSums();
+    if (grid_) grid_->RebuildSortMarkedColumns();
+    Changed();
+    EndUpdate();
 }
 
 void TDBGridColumnsEh::BeginUpdate() {

@@ -92,6 +92,10 @@ public:
     bool AlignmentAssigned() const { return alignment_.Assigned(); }
     bool ColorAssigned() const { return color_.Assigned(); }
     bool FontAssigned() const { return font_.Assigned(); }
+    bool EndEllipsisAssigned() const { return endEllipsis_.Assigned(); }
+    bool OrientationAssigned() const { return orientation_.Assigned(); }
+    bool TitleButtonAssigned() const { return titleButton_.Assigned(); }
+    bool ToolTipsAssigned() const { return toolTips_.Assigned(); }
     void RestoreDefaults();
     TColumnEh* Column() const { return column_; }
 
@@ -185,6 +189,10 @@ public:
     bool AlignmentAssigned() const { return alignment_.Assigned(); }
     bool ColorAssigned() const { return color_.Assigned(); }
     bool FontAssigned() const { return font_.Assigned(); }
+    bool ReadOnlyAssigned() const { return readOnly_.Assigned(); }
+    bool CheckboxesAssigned() const { return checkboxes_.Assigned(); }
+    bool EndEllipsisAssigned() const { return endEllipsis_.Assigned(); }
+    bool ToolTipsAssigned() const { return toolTips_.Assigned(); }
     // Clears every assigned flag: the column follows its field and grid again.
     void RestoreDefaults();
 
@@ -214,6 +222,7 @@ public:
     void StoreWidthRaw(int w) { width_.Set(w); }
 
 private:
+    friend class TDBGridColumnsEh;
     void Changed(bool layout = true);
 
     TDBGridColumnsEh* owner_;
@@ -265,6 +274,15 @@ public:
     void BeginUpdate();
     void EndUpdate();
     bool Updating() const { return updateCount_ > 0; }
+
+    // Column-set files (the stream of ColumnSetFile.h), written atomically; loading replaces every
+    // column by a persistent copy of the loaded ones. A missing or unreadable file, or bytes that are
+    // not a column set, raise vantaro::Error with the columns unchanged.
+    void SaveToFile(const std::string& fileName) const;
+    void LoadFromFile(const std::string& fileName);
+    // Replaces every column by the columns of other (which is left empty); the columns become this
+    // collection's.
+    void TakeColumnsOf(TDBGridColumnsEh& other);
 
     // Grid internals.
     TColumnEh& Insert(int index, bool persistent);
