@@ -130,8 +130,12 @@ void TDBGridEhSelectionRect::Select(int visCol, const TBookmark& row, bool addSe
     }
     shiftCol_ = visCol;
     shiftRow_ = row;
+    // A rectangle of one cell is no selection, though its anchor stays for a later Shift.
     TDBGridEhSelection& sel = grid_.Selection();
-    if (sel.SelectionType() != gstRectangle) sel.SetSelectionType(gstRectangle);
+    if (!SingleCell() && sel.SelectionType() != gstRectangle)
+        sel.SetSelectionType(gstRectangle);
+    else if (SingleCell())
+        sel.StoreEmptied(gstRectangle);
     grid_.Invalidate();
 }
 
@@ -262,10 +266,10 @@ void TDBGridEhSelection::Clear() {
         type_ = gstNon;
         rows_.Clear();
         break;
-    case gstRectangle: rect_.Clear(); break;
     case gstColumns: columns_.Clear(); break;
     default: break;
     }
+    rect_.Clear();
     type_ = gstNon;
     grid_.SelectionTypeChanged();
     grid_.Invalidate();
