@@ -47,16 +47,24 @@ std::pair<int, std::string> ParseParam(const std::string& text)
 }
 
 // The value given on the command line for a slot, checked as its editor would: a date that is not
-// one, or a check box that is neither 0 nor 1, is refused rather than silently dropped.
-std::string GivenValue(const TQryPack& slot, const std::string& text)
+// one, or a check box that is neither 0 nor 1, is refused rather than silently dropped. A date the
+// panel reads as empty (2000-01-01) is empty here too, which the log says.
+std::string GivenValue(const TQryPack& slot, const std::string& text, std::ostream& log)
 {
     const std::string value = Trim(text);
     if (value.empty())
         return value;
     if (slot.Style == TEditStyle::esDate) {
-        const std::string date = DateEditorValue(value);
-        if (date.empty())
-            throw Error(ParameterLabel(slot) + "的值“" + value + "”不是日期（yyyy-mm-dd 或 yyyy-mm-dd hh:nn:ss）");
+        std::string date;
+        switch (ReadDateEntry(value, date)) {
+        case TDateEntry::NotADate:
+            throw Error(NotADateMessage(ParameterLabel(slot), value));
+        case TDateEntry::Empty:
+            log << ParameterLabel(slot) << "的值“" << value << "”在参数栏中表示空日期：去掉该条件\n";
+            break;
+        case TDateEntry::Date:
+            break;
+        }
         return date;
     }
     if (slot.Style == TEditStyle::esCheckBox && value != "0" && value != "1")
@@ -233,7 +241,7 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
         const TQryPack& slot = workflow.Slots()[static_cast<std::size_t>(index)];
         if (!slot.Used)
             throw Error("查询“" + title + "”没有编号为 " + std::to_string(index) + " 的参数");
-        given[static_cast<std::size_t>(index)] = GivenValue(slot, text);
+        given[static_cast<std::size_t>(index)] = GivenValue(slot, text, log);
     }
     const TRunOutcome run = workflow.Run([&](int index) {
         const auto& value = given[static_cast<std::size_t>(index)];

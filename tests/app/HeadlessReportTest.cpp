@@ -210,6 +210,19 @@ TEST_F(HeadlessReport, FailsClearlyAndWritesNothing)
     }
 }
 
+// The panel reads 2000-01-01 as an empty date, so the command does too, and says so.
+TEST_F(HeadlessReport, TheEmptyDateOfThePanelDropsItsCondition)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "hospital.db").string().c_str(), &db), SQLITE_OK);
+    Exec(db, "insert into 门诊 values (4, '1999-05-01 08:00:00', '01', '早年', 1, 0);");
+    sqlite3_close(db);
+    RunHeadlessReport(Folder(), Request({{0, "2000-01-01"}}), log);
+    EXPECT_NE(log.str().find("参数“开始”的值“2000-01-01”在参数栏中表示空日期：去掉该条件"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("4 行"), std::string::npos) << log.str();
+    EXPECT_NE(PdfText().find("早年"), std::string::npos);
+}
+
 TEST_F(HeadlessReport, StartsFromTheValuesThePanelWouldShow)
 {
     // Every style: what the editor gives back after being set to a value.

@@ -9,6 +9,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -186,8 +187,33 @@ TEST_F(RunQuery, AFailedQueryShowsTheErrorBoxWithTheEngineMessage)
     const auto box = MakeWarningBox("Error", "no such table", main.get());
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
     EXPECT_EQ(box->text(), Q("Error"));
-    EXPECT_EQ(box->detailedText(), Q("no such table"));
+    // The engine's message stands in the box itself, not behind "Show Details...".
+    EXPECT_EQ(box->informativeText(), Q("no such table"));
+    EXPECT_TRUE(box->detailedText().isEmpty());
     EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+}
+
+// A date the operator mistyped is refused by name; nothing runs and the last result stays.
+TEST_F(RunQuery, DateThatIsNotADateIsRefusedNamingTheParameter)
+{
+    Select("明细");
+    PressF5();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const Rows before = Shown();
+    const QString statement = Memo2();
+    main->ParamControl(0)->DateEditor()->setText(Q("2026-13-45"));
+    PressF5();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "参数“开始”的值“2026-13-45”不是日期（yyyy-mm-dd 或 yyyy-mm-dd hh:nn:ss）");
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(Memo2(), statement);
+    EXPECT_EQ(Shown(), before);
+
+    // Cleared, the date drops its condition: the early row comes too.
+    main->ParamControl(0)->DateEditor()->clear();
+    PressF5();
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(Shown().size(), before.size() + 1);
 }
 
 TEST_F(RunQuery, CrossTabShowsAColumnPerMonthATotalRowAndARowTotal)
