@@ -5,6 +5,7 @@
 #include "app/ScriptDialogs.h"
 #include "app/SqlAssembly.h"
 #include "base/Error.h"
+#include "base/File.h"
 #include "base/TextOps.h"
 #include "db/Query.h"
 #include "report/engine/BandEngine.h"
@@ -14,8 +15,10 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <unistd.h>
 
 namespace vantaro {
 
@@ -70,6 +73,24 @@ std::string GivenValue(const TQryPack& slot, const std::string& text, std::ostre
     if (slot.Style == TEditStyle::esCheckBox && value != "0" && value != "1")
         throw Error(ParameterLabel(slot) + "是复选框，值应为 0 或 1，而不是“" + value + "”");
     return value;
+}
+
+// A file the command is to write, checked before anything runs: its folder exists and takes new
+// files, and the name is not a folder.
+void CheckTarget(const std::string& file, const char* option)
+{
+    namespace fs = std::filesystem;
+    const fs::path path(file);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        throw Error(std::string(option) + " 的目录不存在：“" + folder.string() + "”");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        throw Error(std::string(option) + " 的目录不能写入：“" + folder.string() + "”");
+    if (fs::is_directory(path, ec))
+        throw Error(std::string(option) + " 给出的是目录而不是文件：“" + file + "”");
+    if (fs::exists(path, ec) && ::access(file.c_str(), W_OK) != 0)
+        throw Error(std::string(option) + " 的文件不能写入：“" + file + "”");
 }
 
 // Progress lines on the console are kept to one a second.
@@ -225,6 +246,17 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
 
 THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadlessRequest& request, std::ostream& log)
 {
+    // A typo in a target must not cost the run first.
+    if (!request.PdfFile.empty())
+        CheckTarget(request.PdfFile, "--pdf");
+    if (!request.FrpFile.empty())
+        CheckTarget(request.FrpFile, "--frp");
+    if (!request.PdfFile.empty() && !request.FrpFile.empty()) {
+        std::error_code ec;
+        if (request.PdfFile == request.FrpFile || std::filesystem::equivalent(request.PdfFile, request.FrpFile, ec))
+            throw Error("--pdf 和 --frp 不能是同一个文件：“" + request.FrpFile + "”");
+    }
+
     TQueryWorkflow workflow(programFolder);
     workflow.Start();
 
@@ -267,21 +299,29 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     if (!shown || report.EMFPages.Count() == 0)
         throw Error("报表没有生成任何页");
     result.Pages = report.EMFPages.Count();
+    // Both files are written to temporaries and put in place together, only when both are complete.
+    std::optional<AtomicFile> pdf, frp;
     if (!request.PdfFile.empty()) {
+        pdf.emplace(request.PdfFile);
         // Writing takes longer than preparing: the page reached, at most once a second, and the last.
         TOncePerSecond pace;
-        ExportReportPdf(report, request.PdfFile, [&](std::size_t page, std::size_t count) {
+        ExportPdf(report.EMFPages, *pdf, [&](std::size_t page, std::size_t count) {
             if (pace.Due() || page == count)
                 log << "正在写入 PDF: " << page << " / " << count << '\n';
         });
     }
-    if (!request.FrpFile.empty())
-        report.SavePreparedReport(request.FrpFile);
+    if (!request.FrpFile.empty()) {
+        frp.emplace(request.FrpFile);
+        frp->Write(report.EMFPages.SaveToStream());
+    }
+    CommitTogether({pdf ? &*pdf : nullptr, frp ? &*frp : nullptr});
     return result;
 }
 
 int HeadlessMain(const std::string& programFolder, const THeadlessRequest& request)
 {
+    // Stopped with Ctrl+C or by a scheduler, the run leaves no temporary behind.
+    RemoveTemporariesOnSignals({SIGINT, SIGTERM});
     try {
         const THeadlessResult result = RunHeadlessReport(programFolder, request, std::cerr);
         std::cerr << (result.UsedTemplate ? "报表模板" : "自动报表") << ": " << result.Pages << " 页";

@@ -279,9 +279,9 @@ void CommitTogether(std::initializer_list<AtomicFile*> files)
             f->Commit();
 }
 
-void RemoveTemporariesOnSignals(std::initializer_list<int> signals)
+void RemoveTemporariesOnSignals(std::initializer_list<int> signalNumbers)
 {
-    for (int sig : signals) {
+    for (int sig : signalNumbers) {
         struct sigaction sa {};
         sa.sa_handler = RemovePendingOnSignal;
         sigemptyset(&sa.sa_mask);

@@ -55,7 +55,7 @@ void CommitTogether(std::initializer_list<AtomicFile*> files);
 
 // On the given signals (SIGINT, SIGTERM), removes the temporaries of every AtomicFile alive, then
 // ends the process as the signal would have. For commands that run unattended.
-void RemoveTemporariesOnSignals(std::initializer_list<int> signals);
+void RemoveTemporariesOnSignals(std::initializer_list<int> signalNumbers);
 
 bool FileExists(const std::string& path);
 // Throws vantaro::Error when the file cannot be opened or read.

@@ -190,6 +190,10 @@ TEST_F(RunQuery, AFailedQueryShowsTheErrorBoxWithTheEngineMessage)
     // The engine's message stands in the box itself, not behind "Show Details...".
     EXPECT_EQ(box->informativeText(), Q("no such table"));
     EXPECT_TRUE(box->detailedText().isEmpty());
+    box->show();
+    QApplication::processEvents();
+    box->grab().save(QString::fromStdString(::testing::TempDir() + "vantaro-error-box.png"));
+    box->hide();
     EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
 }
 
