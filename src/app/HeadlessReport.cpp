@@ -201,10 +201,12 @@ std::string HeadlessUsage()
     return "用法: vantaro --report 查询名 [--param 编号=值 ...] [--pdf 文件] [--frp 文件]\n"
            "  在程序目录的查询库中运行查询，按报表按钮的规则（报表模板或自动报表）生成报表，不打开窗口。\n"
            "  --param 编号=值  参数编号 0 到 7 的值，如同在参数栏中输入；空值去掉该条件；\n"
-           "                  未给出的参数取其默认值。日期写作 yyyy-mm-dd 或 yyyy-mm-dd hh:nn:ss，复选框写 0 或 1。\n"
+           "                  未给出的参数取其默认值。日期写作 yyyy-mm-dd 或 yyyy-mm-dd hh:nn:ss，复选框写 0 或 1；\n"
+           "                  2000-01-01 与参数栏中一样表示空日期。\n"
            "  --pdf 文件       把报表页写成 PDF 文件\n"
            "  --frp 文件       把准备好的报表页写成 .frp 文件（可在预览中打开）\n"
-           "  至少给出 --pdf 或 --frp 之一。成功时退出码为 0，失败为 1，参数错误为 2。\n";
+           "  至少给出 --pdf 或 --frp 之一；两者都给出时，只有两个文件都完整写成才一起替换。\n"
+           "  成功时退出码为 0，失败为 1，参数错误为 2。\n";
 }
 
 std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>& args)
