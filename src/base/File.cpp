@@ -99,11 +99,15 @@ void RemovePendingOnSignal(int sig)
     ::raise(sig);
 }
 
+// Ours and nobody else's: ".<name>.XXXXXX" followed by this suffix.
+constexpr std::string_view kTempSuffix = ".vantaro-tmp";
+
 bool IsTemporaryOf(const std::string& entry, const std::string& prefix)
 {
-    if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0)
+    if (entry.size() != prefix.size() + 6 + kTempSuffix.size() || entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.compare(entry.size() - kTempSuffix.size(), kTempSuffix.size(), kTempSuffix) != 0)
         return false;
-    for (size_t i = prefix.size(); i < entry.size(); ++i)
+    for (size_t i = prefix.size(); i < prefix.size() + 6; ++i)
         if (!std::isalnum(static_cast<unsigned char>(entry[i])))
             return false;
     return true;
@@ -166,8 +170,8 @@ AtomicFile::AtomicFile(const std::string& path) : path_(path), target_(path)
     // The lock is taken after the name exists; a cleaner that removed the file in between leaves
     // this one holding a lock on a file without a name, so it tries again.
     for (int attempt = 0; fd_ < 0; ++attempt) {
-        std::string tmpl = dir + "/" + prefix + "XXXXXX";
-        int fd = ::mkstemp(tmpl.data());
+        std::string tmpl = dir + "/" + prefix + "XXXXXX" + std::string(kTempSuffix);
+        int fd = ::mkstemps(tmpl.data(), static_cast<int>(kTempSuffix.size()));
         if (fd < 0)
             throw Error(SysError("Cannot write file", path_, errno));
         struct stat held {}, named {};

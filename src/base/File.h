@@ -12,7 +12,7 @@
 namespace vantaro {
 
 // A file being written whole. The bytes go to a temporary of a unique name beside the target
-// (".<name>.XXXXXX"), locked while this object lives; Commit makes them durable, renames the
+// (".<name>.XXXXXX.vantaro-tmp"), locked while this object lives; Commit makes them durable, renames the
 // temporary over the target and syncs the folder, so neither a failure nor a power cut leaves half a
 // file or an empty one. Destroyed without Commit, the temporary goes and the target stays as it was.
 // Temporaries of the same target left by killed runs (no one holds their lock) are removed when the

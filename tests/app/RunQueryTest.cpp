@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "app/ColumnFit.h"
+#include "app/QtTranslations.h"
 #include "app/TMain.h"
 #include "app/TcustomParam.h"
 #include "base/Rounding.h"
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTranslator>
 #include <QTreeWidget>
 
 #include <utility>
@@ -184,11 +186,13 @@ TEST_F(RunQuery, AFailedQueryShowsTheErrorBoxWithTheEngineMessage)
     EXPECT_EQ(Grid().RecordCount(), 0);
     EXPECT_EQ(CurrentTab(), 0);
 
-    const auto box = MakeWarningBox("Error", "no such table", main.get());
+    // As the program shows it: Qt's texts in Chinese.
+    const auto qtTexts = InstallQtTranslations();
+    const auto box = MakeWarningBox("Error", "no such table: 门诊表", main.get());
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
     EXPECT_EQ(box->text(), Q("Error"));
     // The engine's message stands in the box itself, not behind "Show Details...".
-    EXPECT_EQ(box->informativeText(), Q("no such table"));
+    EXPECT_EQ(box->informativeText(), Q("no such table: 门诊表"));
     EXPECT_TRUE(box->detailedText().isEmpty());
     box->show();
     QApplication::processEvents();

@@ -125,7 +125,14 @@ TEST_F(Files, TemporaryOfAKilledRunGoesWithTheNextWrite)
         ASSERT_TRUE(WIFSIGNALED(status));
     }
     ASSERT_EQ(Temporaries(dir_), 2u);
+    // Names that only look like ours are someone else's.
+    Put(".r.pdf.backup", "kept");
+    Put(".r.pdf.abcdef", "kept");
     WriteFileAtomic(PathOf("r.pdf"), "whole");
+    EXPECT_EQ(Get(".r.pdf.backup"), "kept");
+    EXPECT_EQ(Get(".r.pdf.abcdef"), "kept");
+    std::filesystem::remove(PathOf(".r.pdf.backup"));
+    std::filesystem::remove(PathOf(".r.pdf.abcdef"));
     EXPECT_EQ(Get("r.pdf"), "whole");
     EXPECT_EQ(Temporaries(dir_), 1u);
     WriteFileAtomic(PathOf("other.pdf"), "whole");
