@@ -23,6 +23,7 @@
 #include <iostream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <set>
 #include <sstream>
 
 using namespace vantaro;
@@ -284,6 +285,13 @@ private:
 TEST_F(HeadlessReport, TerminatedRunLeavesNoTemporary)
 {
     const THeadlessRequest request = Request();
+    auto entries = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = entries();
     const pid_t child = ::fork();
     if (child == 0) {
         TermOnPdfProgress sink;
@@ -294,8 +302,7 @@ TEST_F(HeadlessReport, TerminatedRunLeavesNoTemporary)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        EXPECT_TRUE(e.path().filename() != "out.pdf" && e.path().filename().string().front() != '.') << e.path();
+    EXPECT_EQ(entries(), before); // neither the files nor a temporary of them
 }
 
 // The panel reads 2000-01-01 as an empty date, so the command does too, and says so.
