@@ -5,6 +5,7 @@
 #include "app/ScriptDialogs.h"
 #include "app/SqlAssembly.h"
 #include "base/Error.h"
+#include "base/File.h"
 #include "base/TextOps.h"
 #include "db/Query.h"
 #include "report/engine/BandEngine.h"
@@ -14,8 +15,10 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <unistd.h>
 
 namespace vantaro {
 
@@ -47,21 +50,47 @@ std::pair<int, std::string> ParseParam(const std::string& text)
 }
 
 // The value given on the command line for a slot, checked as its editor would: a date that is not
-// one, or a check box that is neither 0 nor 1, is refused rather than silently dropped.
-std::string GivenValue(const TQryPack& slot, const std::string& text)
+// one, or a check box that is neither 0 nor 1, is refused rather than silently dropped. A date the
+// panel reads as empty (2000-01-01) is empty here too, which the log says.
+std::string GivenValue(const TQryPack& slot, const std::string& text, std::ostream& log)
 {
     const std::string value = Trim(text);
     if (value.empty())
         return value;
     if (slot.Style == TEditStyle::esDate) {
-        const std::string date = DateEditorValue(value);
-        if (date.empty())
-            throw Error(ParameterLabel(slot) + "的值“" + value + "”不是日期（yyyy-mm-dd 或 yyyy-mm-dd hh:nn:ss）");
+        std::string date;
+        switch (ReadDateEntry(value, date)) {
+        case TDateEntry::NotADate:
+            throw Error(NotADateMessage(ParameterLabel(slot), value));
+        case TDateEntry::Empty:
+            log << ParameterLabel(slot) << "的值“" << value << "”在参数栏中表示空日期：去掉该条件\n";
+            break;
+        case TDateEntry::Date:
+            break;
+        }
         return date;
     }
     if (slot.Style == TEditStyle::esCheckBox && value != "0" && value != "1")
         throw Error(ParameterLabel(slot) + "是复选框，值应为 0 或 1，而不是“" + value + "”");
     return value;
+}
+
+// A file the command is to write, checked before anything runs: its folder exists and takes new
+// files, and the name is not a folder.
+void CheckTarget(const std::string& file, const char* option)
+{
+    namespace fs = std::filesystem;
+    const fs::path path(file);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        throw Error(std::string(option) + " 的目录不存在：“" + folder.string() + "”");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        throw Error(std::string(option) + " 的目录不能写入：“" + folder.string() + "”");
+    if (fs::is_directory(path, ec))
+        throw Error(std::string(option) + " 给出的是目录而不是文件：“" + file + "”");
+    if (fs::exists(path, ec) && ::access(file.c_str(), W_OK) != 0)
+        throw Error(std::string(option) + " 的文件不能写入：“" + file + "”");
 }
 
 // Progress lines on the console are kept to one a second.
@@ -172,10 +201,12 @@ std::string HeadlessUsage()
     return "用法: vantaro --report 查询名 [--param 编号=值 ...] [--pdf 文件] [--frp 文件]\n"
            "  在程序目录的查询库中运行查询，按报表按钮的规则（报表模板或自动报表）生成报表，不打开窗口。\n"
            "  --param 编号=值  参数编号 0 到 7 的值，如同在参数栏中输入；空值去掉该条件；\n"
-           "                  未给出的参数取其默认值。日期写作 yyyy-mm-dd 或 yyyy-mm-dd hh:nn:ss，复选框写 0 或 1。\n"
+           "                  未给出的参数取其默认值。日期写作 yyyy-mm-dd 或 yyyy-mm-dd hh:nn:ss，复选框写 0 或 1；\n"
+           "                  2000-01-01 与参数栏中一样表示空日期。\n"
            "  --pdf 文件       把报表页写成 PDF 文件\n"
            "  --frp 文件       把准备好的报表页写成 .frp 文件（可在预览中打开）\n"
-           "  至少给出 --pdf 或 --frp 之一。成功时退出码为 0，失败为 1，参数错误为 2。\n";
+           "  至少给出 --pdf 或 --frp 之一；两者都给出时，只有两个文件都完整写成才一起替换。\n"
+           "  成功时退出码为 0，失败为 1，参数错误为 2。\n";
 }
 
 std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>& args)
@@ -217,6 +248,17 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
 
 THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadlessRequest& request, std::ostream& log)
 {
+    // A typo in a target must not cost the run first.
+    if (!request.PdfFile.empty())
+        CheckTarget(request.PdfFile, "--pdf");
+    if (!request.FrpFile.empty())
+        CheckTarget(request.FrpFile, "--frp");
+    if (!request.PdfFile.empty() && !request.FrpFile.empty()) {
+        std::error_code ec;
+        if (request.PdfFile == request.FrpFile || std::filesystem::equivalent(request.PdfFile, request.FrpFile, ec))
+            throw Error("--pdf 和 --frp 不能是同一个文件：“" + request.FrpFile + "”");
+    }
+
     TQueryWorkflow workflow(programFolder);
     workflow.Start();
 
@@ -233,7 +275,7 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
         const TQryPack& slot = workflow.Slots()[static_cast<std::size_t>(index)];
         if (!slot.Used)
             throw Error("查询“" + title + "”没有编号为 " + std::to_string(index) + " 的参数");
-        given[static_cast<std::size_t>(index)] = GivenValue(slot, text);
+        given[static_cast<std::size_t>(index)] = GivenValue(slot, text, log);
     }
     const TRunOutcome run = workflow.Run([&](int index) {
         const auto& value = given[static_cast<std::size_t>(index)];
@@ -259,21 +301,29 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     if (!shown || report.EMFPages.Count() == 0)
         throw Error("报表没有生成任何页");
     result.Pages = report.EMFPages.Count();
+    // Both files are written to temporaries and put in place together, only when both are complete.
+    std::optional<AtomicFile> pdf, frp;
     if (!request.PdfFile.empty()) {
+        pdf.emplace(request.PdfFile);
         // Writing takes longer than preparing: the page reached, at most once a second, and the last.
         TOncePerSecond pace;
-        ExportReportPdf(report, request.PdfFile, [&](std::size_t page, std::size_t count) {
+        ExportPdf(report.EMFPages, *pdf, [&](std::size_t page, std::size_t count) {
             if (pace.Due() || page == count)
                 log << "正在写入 PDF: " << page << " / " << count << '\n';
         });
     }
-    if (!request.FrpFile.empty())
-        report.SavePreparedReport(request.FrpFile);
+    if (!request.FrpFile.empty()) {
+        frp.emplace(request.FrpFile);
+        frp->Write(report.EMFPages.SaveToStream());
+    }
+    CommitTogether({pdf ? &*pdf : nullptr, frp ? &*frp : nullptr});
     return result;
 }
 
 int HeadlessMain(const std::string& programFolder, const THeadlessRequest& request)
 {
+    // Stopped with Ctrl+C or by a scheduler, the run leaves no temporary behind.
+    RemoveTemporariesOnSignals({SIGINT, SIGTERM});
     try {
         const THeadlessResult result = RunHeadlessReport(programFolder, request, std::cerr);
         std::cerr << (result.UsedTemplate ? "报表模板" : "自动报表") << ": " << result.Pages << " 页";

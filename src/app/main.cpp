@@ -2,12 +2,14 @@
 // writes a report without a window.
 #include "app/ErrorReport.h"
 #include "app/HeadlessReport.h"
+#include "app/QtTranslations.h"
 #include "app/ScriptDialogs.h"
 #include "app/TMain.h"
 #include "platform/qt/QtPlatform.h"
 #include "report/engine/BandEngine.h"
 
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <iostream>
 
@@ -36,6 +38,8 @@ int main(int argc, char** argv)
     if (request)
         return vantaro::HeadlessMain(QCoreApplication::applicationDirPath().toStdString(), *request);
 
+    // The standard dialogs in Chinese, like the rest of the window.
+    const std::unique_ptr<QTranslator> qtTexts = vantaro::InstallQtTranslations();
     vantaro::InstallScriptDialogs();
     vantaro::frEngineHooks().ErrorBox = [](const std::string& title, const std::string& text) {
         QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));

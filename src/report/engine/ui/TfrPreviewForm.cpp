@@ -734,8 +734,32 @@ void TfrPreviewForm::SaveTo(const std::string& fileName) {
 
 void TfrPreviewForm::PrintToPdf(const std::string& fileName) {
     if (!shown_) return;
-    ExportPdf(*shown_, fileName);
+    struct TCancelled {};
+    std::unique_ptr<TfrProgress> progress = frEngineHooks().MakeProgress ? frEngineHooks().MakeProgress() : nullptr;
+    if (progress) progress->Start("正在写入 PDF - " + std::filesystem::path(fileName).filename().string());
+    const std::size_t count = shown_->Count();
+    try {
+        ExportPdf(*shown_, fileName, [&](std::size_t page, std::size_t pages) {
+            if (!progress) return;
+            progress->SetLine("正在写入页:  " + std::to_string(page) + " 从 " + std::to_string(pages));
+            if (progress->ProcessMessages()) throw TCancelled{};
+        });
+    } catch (const TCancelled&) {
+        progress->Finish();
+        Relayout(false);
+        return;
+    } catch (...) {
+        if (progress) progress->Finish();
+        Relayout(false);
+        throw;
+    }
+    if (progress) progress->Finish();
     Relayout(false);
+    const std::string done = "已写入 " + fileName + "（" + std::to_string(count) + " 页）";
+    if (TellDone)
+        TellDone(done);
+    else
+        QMessageBox::information(this, Q("导出PDF"), Q(done));
 }
 
 void TfrPreviewForm::LoadCommand() {

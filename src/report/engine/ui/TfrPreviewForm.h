@@ -86,6 +86,8 @@ public:
 
     void LoadFrom(const std::string& fileName);
     void SaveTo(const std::string& fileName);
+    // Writes the shown pages to a PDF file with the progress window preparation uses; Cancel there
+    // stops the writing and leaves no file. Tells the operator when the file is written.
     void PrintToPdf(const std::string& fileName);
 
     // The commands behind the buttons (dialogs first).
@@ -98,6 +100,8 @@ public:
 
     // Dialog replacements for tests; unset means the standard dialogs.
     std::function<std::optional<std::string>()> AskOpenName, AskSaveName, AskPdfName;
+    // Tells that a PDF file was written (text of the message); unset means a message box.
+    std::function<void(const std::string& text)> TellDone;
 
     // Fired whenever the page indicator changes.
     std::function<void(int pageNo)> PageChanged;
