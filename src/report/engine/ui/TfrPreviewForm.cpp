@@ -116,13 +116,6 @@ void ShowErrorBox(QWidget* parent, const std::string& text) {
     QMessageBox::critical(parent, Q("错误"), Q(text));
 }
 
-// Paper code of a standard size (portrait, tenths of a millimetre), or the custom code.
-int PaperCodeOf(int width, int height) {
-    for (const PaperInfo& p : PaperTable())
-        if (p.code != kCustomPaper && std::abs(p.width - width) <= 1 && std::abs(p.height - height) <= 1) return p.code;
-    return kCustomPaper;
-}
-
 } // namespace
 
 // ---- page box ----
@@ -806,7 +799,7 @@ void TfrPreviewForm::PageSetupCommand() {
     QMarginsF margins = layout.margins(QPageLayout::Millimeter);
     int pw = static_cast<int>(std::lround(sheet.width() * 10)), ph = static_cast<int>(std::lround(sheet.height() * 10));
     int orientation = layout.orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
-    int code = PaperCodeOf(std::min(pw, ph), std::max(pw, ph));
+    int code = PaperCodeForSize(pw, ph);
     Rect hundredths{static_cast<int>(std::lround(margins.left() * 100)), static_cast<int>(std::lround(margins.top() * 100)),
                     static_cast<int>(std::lround(margins.right() * 100)),
                     static_cast<int>(std::lround(margins.bottom() * 100))};
