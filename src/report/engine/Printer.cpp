@@ -19,7 +19,9 @@ PrnInfo PrnInfoOf(const SheetMetrics& m) {
 TfrPrinter::TfrPrinter() { Initialize(nullptr); }
 
 void TfrPrinter::Initialize(PrinterSource* source) {
-    const std::string selected = initialized_ && !Printers.empty() ? PrinterName() : std::string();
+    // The virtual printer counts as chosen only when there was something else to choose.
+    const std::string selected =
+        initialized_ && !Printers.empty() && (!IsVirtual() || HasPlatformPrinters()) ? PrinterName() : std::string();
     source_ = source;
     metrics_.clear();
     auto list = ListPrinters(source);
