@@ -5,6 +5,8 @@
 #include "report/engine/BandEngine.h"
 #include "report/engine/EMFPages.h"
 #include "report/engine/PdfExport.h"
+#include "report/engine/Printer.h"
+#include "report/engine/ui/TfrPrintForm.h"
 #include "report/engine/Report.h"
 
 #include <QActionGroup>
@@ -227,6 +229,8 @@ void TfrPreviewForm::BuildWidgets() {
     sep1_ = Separator("frTBSeparator1", panel1_);
     loadBtn_ = Button("LoadBtn", "打开报表", panel1_);
     saveBtn_ = Button("SaveBtn", "保存报表", panel1_);
+    pdfBtn_ = Button("PdfBtn", "导出PDF", panel1_);
+    pdfBtn_->setText(Q("PDF"));
     printBtn_ = Button("PrintBtn", "打印报表", panel1_);
     pageSetupBtn_ = Button("PageSetupBtn", "页面设置", panel1_);
     sep2_ = Separator("frTBSeparator2", panel1_);
@@ -234,7 +238,7 @@ void TfrPreviewForm::BuildWidgets() {
     helpBtn_ = Button("HelpBtn", "显示帮助", panel1_);
     sep3_ = Separator("frTBSeparator3", panel1_);
     exitBtn_ = Button("ExitBtn", "关闭预览", panel1_);
-    for (QWidget* w : std::initializer_list<QWidget*>{zoomBtn_, sep1_, loadBtn_, saveBtn_, printBtn_, pageSetupBtn_,
+    for (QWidget* w : std::initializer_list<QWidget*>{zoomBtn_, sep1_, loadBtn_, saveBtn_, pdfBtn_, printBtn_, pageSetupBtn_,
                                                       sep2_, findBtn_, helpBtn_, sep3_, exitBtn_})
         bar->addWidget(w);
     bar->addStretch(1);
@@ -319,6 +323,7 @@ void TfrPreviewForm::BuildWidgets() {
             [this] { procMenu_->popup(zoomBtn_->mapToGlobal(QPoint(0, zoomBtn_->height()))); });
     connect(loadBtn_, &QToolButton::clicked, this, [this] { Guard([&] { LoadCommand(); }); });
     connect(saveBtn_, &QToolButton::clicked, this, [this] { Guard([&] { SaveCommand(); }); });
+    connect(pdfBtn_, &QToolButton::clicked, this, [this] { Guard([&] { ExportPdfCommand(); }); });
     connect(printBtn_, &QToolButton::clicked, this, [this] { Guard([&] { PrintCommand(); }); });
     connect(findBtn_, &QToolButton::clicked, this, [this] { Guard([&] { FindCommand(); }); });
     connect(pageSetupBtn_, &QToolButton::clicked, this, [this] { Guard([&] { PageSetupCommand(); }); });
@@ -343,6 +348,7 @@ void TfrPreviewForm::SetupButtons() {
     sep1_->setVisible(has(pbZoom));
     loadBtn_->setVisible(has(pbLoad));
     saveBtn_->setVisible(has(pbSave));
+    pdfBtn_->setVisible(has(pbSave));
     printBtn_->setVisible(has(pbPrint));
     findBtn_->setVisible(has(pbFind));
     // Help belongs to the platform's help system, which this program does not have.
@@ -350,8 +356,11 @@ void TfrPreviewForm::SetupButtons() {
     exitBtn_->setVisible(has(pbExit) && !hosted_);
     pageSetupBtn_->setVisible(has(pbPageSetup));
     sep3_->setVisible(has(pbFind));
-    // Printing always has the PDF file to go to; page setup needs the band engine to prepare again.
-    printBtn_->setEnabled(true);
+    // Printing needs a printer of the platform (the virtual one cannot print); page setup needs the
+    // band engine to prepare again.
+    const bool printers = frPrinter().HasPlatformPrinters();
+    printBtn_->setEnabled(printers);
+    printBtn_->setToolTip(printers ? Q("打印报表") : Q("打印报表 (没有可用的打印机)"));
     pageSetupBtn_->setEnabled(static_cast<bool>(TfrReport::PrepareHook) && report_ != nullptr);
     if (report_) {
         switch (report_->InitialZoom) {
@@ -754,19 +763,52 @@ void TfrPreviewForm::SaveCommand() {
     if (name) SaveTo(*name);
 }
 
-void TfrPreviewForm::PrintCommand() {
+void TfrPreviewForm::ExportPdfCommand() {
     if (!shown_) return;
     std::optional<std::string> name;
     if (AskPdfName) {
         name = AskPdfName();
     } else {
-        QString f = QFileDialog::getSaveFileName(this, Q("打印报表"), QString(), QStringLiteral("PDF (*.pdf)"));
+        QString f = QFileDialog::getSaveFileName(this, Q("导出PDF"), QString(), QStringLiteral("PDF (*.pdf)"));
         if (!f.isEmpty()) {
             if (!f.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) f += QStringLiteral(".pdf");
             name = f.toStdString();
         }
     }
     if (name) PrintToPdf(*name);
+}
+
+void TfrPreviewForm::PrintCommand() {
+    if (!shown_ || !report_ || shown_->Count() == 0 || !frPrinter().HasPlatformPrinters()) return;
+    TfrPrintChoice choice;
+    choice.Copies = report_->DefaultCopies;
+    choice.Collate = report_->DefaultCollate;
+    if (report_->ShowPrintDialog) {
+        // The list is read again so printers added or removed since show as they are.
+        frPrinter().Initialize();
+        TfrPrintForm form(this);
+        form.SetUp(choice.Copies, choice.Collate);
+        const bool accepted = RunPrintDialog ? RunPrintDialog(form) : form.exec() == QDialog::Accepted;
+        if (!accepted) return;
+        choice = form.Choice(currentPage_);
+    }
+    PrintPages(choice);
+}
+
+void TfrPreviewForm::PrintPages(const TfrPrintChoice& choice) {
+    if (!shown_ || !report_) return;
+    // The report prints its own pages: the shown ones go back to it for the time of printing.
+    TfrReport* report = report_;
+    std::swap(*shown_, report->EMFPages);
+    struct TakeBack {
+        TfrPreviewForm* form;
+        TfrReport* report;
+        ~TakeBack() {
+            std::swap(*form->shown_, report->EMFPages);
+            form->Relayout(false);
+        }
+    } takeBack{this, report};
+    report->PrintPreparedReport(choice.Pages, choice.Copies, choice.Collate, choice.OddEven);
 }
 
 void TfrPreviewForm::FindCommand() {
