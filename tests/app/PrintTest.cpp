@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -168,6 +169,12 @@ TEST_F(DemoPrint, PreviewPrintsTheChosenPagesTwiceCollated)
         form.findChild<QLineEdit*>(QStringLiteral("E2"))->setText(QStringLiteral("2-3"));
         form.findChild<QSpinBox*>(QStringLiteral("E1"))->setValue(2);
         form.findChild<QCheckBox*>(QStringLiteral("CollateCB"))->setChecked(true);
+        const QString snapshots = qEnvironmentVariable("VANTARO_SNAPSHOTS");
+        if (!snapshots.isEmpty()) {
+            form.adjustSize();
+            form.grab().save(QDir(snapshots).filePath(QStringLiteral("print-dialog.png")));
+            main.grab().save(QDir(snapshots).filePath(QStringLiteral("print-preview.png")));
+        }
         form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
         return form.result() == QDialog::Accepted;
     };

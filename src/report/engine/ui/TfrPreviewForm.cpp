@@ -230,7 +230,6 @@ void TfrPreviewForm::BuildWidgets() {
     loadBtn_ = Button("LoadBtn", "打开报表", panel1_);
     saveBtn_ = Button("SaveBtn", "保存报表", panel1_);
     pdfBtn_ = Button("PdfBtn", "导出PDF", panel1_);
-    pdfBtn_->setText(Q("PDF"));
     printBtn_ = Button("PrintBtn", "打印报表", panel1_);
     pageSetupBtn_ = Button("PageSetupBtn", "页面设置", panel1_);
     sep2_ = Separator("frTBSeparator2", panel1_);
