@@ -48,7 +48,14 @@ void TfrPrinter::Initialize(PrinterSource* source) {
             // A printer that stays selected keeps the paper it was given; a newly read one starts
             // from its own defaults.
             if (!same) ReadDeviceDefaults();
-            ApplyDevice();
+            try {
+                ApplyDevice();
+            } catch (const Error&) {
+                if (!same) throw;
+                // The paper it had is no longer offered: the printer's own default then.
+                ReadDeviceDefaults();
+                ApplyDevice();
+            }
         }
     } catch (const Error&) {
         SelectVirtual();

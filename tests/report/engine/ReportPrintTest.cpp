@@ -45,6 +45,7 @@ struct RecordingPrinter : PrinterSource {
     std::vector<Job> jobs;
     std::vector<std::string> names{"Office"};
     bool refuse = false;
+    bool onlyA4 = false;
     std::function<void()> onPage;
 
     std::vector<PrinterDescription> Printers() override {
@@ -54,6 +55,7 @@ struct RecordingPrinter : PrinterSource {
             d.name = n;
             d.dpiX = d.dpiY = 300;
             d.papers = {{9, "A4", 2100, 2970}, {11, "A5", 1480, 2100}};
+            if (onlyA4) d.papers.pop_back();
             d.bins = {{257, "tray-1"}};
             out.push_back(d);
         }
@@ -182,6 +184,12 @@ TEST_F(ReportPrint, WrapperListsThePlatformPrintersThenTheVirtualOneAndMeasuresT
     source.names = {"Other"};
     p.Initialize();
     EXPECT_EQ(p.PrinterName(), "Other");
+    // A paper the printer stops offering gives way to its default, not to the virtual printer.
+    p.SetPrinterInfo(11, 1480, 2100, 0, -1, true);
+    source.onlyA4 = true;
+    p.Initialize();
+    EXPECT_EQ(p.PrinterName(), "Other");
+    EXPECT_EQ(p.PaperSize, 9);
 }
 
 TEST_F(ReportPrint, RangeCopiesAndCollationDecideTheSheetsSent) {
