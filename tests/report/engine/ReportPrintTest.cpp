@@ -9,8 +9,16 @@
 #include "report/engine/Printer.h"
 #include "report/engine/Report.h"
 #include "report/engine/ReportPrint.h"
+#include "report/engine/ui/TfrPrintForm.h"
 
 #include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 
 #include <memory>
 
@@ -288,4 +296,51 @@ TEST_F(ReportPrint, RefusedJobIsAnErrorAndCancelAbortsTheJob) {
     EXPECT_TRUE(source.jobs[0].aborted);
     EXPECT_FALSE(source.jobs[0].ended);
     EXPECT_EQ(seen, (std::vector<std::string>{"正在准备报表 - 日报", "正在打印页:  1", "正在打印页:  2"}));
+}
+
+TEST_F(ReportPrint, DialogSelectsThePrinterAtOnceRestoresItOnCancelAndChecksTypedPages) {
+    std::vector<std::string> boxes;
+    const auto savedBox = frEngineHooks().ErrorBox;
+    frEngineHooks().ErrorBox = [&](const std::string& title, const std::string& text) { boxes.push_back(title + ": " + text); };
+    {
+        TfrPrintForm form;
+        form.SetUp(3, false);
+        auto* cb1 = form.findChild<QComboBox*>("CB1");
+        ASSERT_EQ(cb1->count(), 2);
+        EXPECT_EQ(cb1->itemText(0), QString("Office"));
+        EXPECT_EQ(cb1->itemText(1), QString::fromUtf8("虚拟打印机"));
+        EXPECT_EQ(form.findChild<QSpinBox*>("E1")->value(), 3);
+        EXPECT_FALSE(form.findChild<QCheckBox*>("CollateCB")->isChecked());
+        cb1->setCurrentIndex(1);
+        EXPECT_TRUE(frPrinter().IsVirtual());
+        EXPECT_FALSE(form.findChild<QPushButton*>("PropButton")->isEnabled());
+        form.findChild<QPushButton*>("Button2")->click();
+        EXPECT_EQ(frPrinter().PrinterIndex, 0);
+    }
+    TfrPrintForm form;
+    form.SetUp(1, true);
+    auto* e2 = form.findChild<QLineEdit*>("E2");
+    auto* ok = form.findChild<QPushButton*>("Button1");
+    emit e2->textEdited(QString());  // typing in the field chooses typed pages
+    EXPECT_TRUE(form.findChild<QRadioButton*>("RB3")->isChecked());
+    for (const char* typed : {"", "1,x"}) {
+        e2->setText(QString::fromUtf8(typed));
+        ok->click();
+        EXPECT_NE(form.result(), QDialog::Accepted) << typed;
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("错误: 请输入要打印的页号或页范围"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[1].find("“x”不是页号"), std::string::npos) << boxes[1];
+    e2->setText("2-3");
+    form.findChild<QComboBox*>("CB2")->setCurrentIndex(oeEven);
+    ok->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    const TfrPrintChoice c = form.Choice(5);
+    EXPECT_EQ(c.Pages, "2-3");
+    EXPECT_EQ(c.Copies, 1);
+    EXPECT_TRUE(c.Collate);
+    EXPECT_EQ(c.OddEven, oeEven);
+    form.findChild<QRadioButton*>("RB2")->setChecked(true);
+    EXPECT_EQ(form.Choice(5).Pages, "5");
+    frEngineHooks().ErrorBox = savedBox;
 }
