@@ -823,7 +823,9 @@ void TfrPreviewForm::PageSetupCommand() {
     if (!shown_ || !report_ || shown_->Count() == 0 || !TfrReport::PrepareHook) return;
     const TfrEMFPage& first = (*shown_)[0];
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
+    // On the selected printer, so the dialog offers its papers; the virtual printer has every paper.
+    if (frPrinter().IsVirtual()) printer.setOutputFormat(QPrinter::PdfFormat);
+    else printer.setPrinterName(Q(frPrinter().PrinterName()));
     const bool landscape = first.Orientation == poLandscape;
     int w = first.PaperWidth, h = first.PaperHeight;
     if (landscape) std::swap(w, h);
