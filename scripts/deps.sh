@@ -13,6 +13,7 @@ packages=(
   fontconfig fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei fonts-liberation fonts-dejavu-core
   qt6-translations-l10n
   xvfb xauth poppler-utils
+  libcups2-dev cups cups-daemon cups-client ghostscript
 )
 
 missing=()

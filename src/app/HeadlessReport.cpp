@@ -10,10 +10,13 @@
 #include "db/Query.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/PdfExport.h"
+#include "report/engine/Printer.h"
 #include "report/engine/Report.h"
+#include "report/engine/ReportPrint.h"
 #include "report/script/FunctionLibrary.h"
 
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -133,6 +136,21 @@ private:
     TOncePerSecond pace_;
 };
 
+// Printing's progress lines on the console for as long as the object lives.
+class TConsoleProgressHook {
+public:
+    explicit TConsoleProgressHook(std::ostream& log) : previous_(frEngineHooks().MakeProgress)
+    {
+        frEngineHooks().MakeProgress = [&log] { return std::make_unique<TConsoleProgress>(log); };
+    }
+    ~TConsoleProgressHook() { frEngineHooks().MakeProgress = previous_; }
+    TConsoleProgressHook(const TConsoleProgressHook&) = delete;
+    TConsoleProgressHook& operator=(const TConsoleProgressHook&) = delete;
+
+private:
+    std::function<std::unique_ptr<TfrProgress>()> previous_;
+};
+
 // Nobody answers a box in an unattended run: an input keeps its proposed value and a message box
 // takes its default button; both are written to the log.
 class TConsoleDialogs : public TfrScriptDialogs {
@@ -194,18 +212,46 @@ private:
     TfrScriptDialogs* previousDialogs_;
 };
 
+// Prints on the named printer as the preview's print command does after its dialog: the printer is
+// chosen from the list read now, copies are collated, progress goes to the log.
+void PrintHeadless(TfrReport& report, const THeadlessRequest& request, std::ostream& log)
+{
+    TfrPrinter& printer = frPrinter();
+    printer.Initialize();
+    int index = -1;
+    for (std::size_t i = 0; i < printer.Printers.size(); ++i)
+        if (printer.Printers[i] == request.Printer)
+            index = static_cast<int>(i);
+    if (index < 0) {
+        std::string known;
+        for (int i = 0; i < printer.DefaultPrinter; ++i)
+            known += (known.empty() ? "" : "、") + printer.Printers[static_cast<std::size_t>(i)];
+        throw Error("没有名为“" + request.Printer + "”的打印机（" +
+                    (known.empty() ? std::string("本机没有可用的打印机") : "可用的打印机: " + known) + "）");
+    }
+    printer.SetPrinterIndex(index);
+    TConsoleProgressHook progress(log);
+    report.ShowProgress = true;
+    report.PrintPreparedReport(request.Pages, request.Copies, true, 0);
+    log << "已送往打印机 " << request.Printer << '\n';
+}
+
 } // namespace
 
 std::string HeadlessUsage()
 {
     return "用法: vantaro --report 查询名 [--param 编号=值 ...] [--pdf 文件] [--frp 文件]\n"
+           "              [--print 打印机 [--copies 份数] [--pages 页范围]]\n"
            "  在程序目录的查询库中运行查询，按报表按钮的规则（报表模板或自动报表）生成报表，不打开窗口。\n"
            "  --param 编号=值  参数编号 0 到 7 的值，如同在参数栏中输入；空值去掉该条件；\n"
            "                  未给出的参数取其默认值。日期写作 yyyy-mm-dd 或 yyyy-mm-dd hh:nn:ss，复选框写 0 或 1；\n"
            "                  2000-01-01 与参数栏中一样表示空日期。\n"
            "  --pdf 文件       把报表页写成 PDF 文件\n"
            "  --frp 文件       把准备好的报表页写成 .frp 文件（可在预览中打开）\n"
-           "  至少给出 --pdf 或 --frp 之一；两者都给出时，只有两个文件都完整写成才一起替换。\n"
+           "  --print 打印机   在该打印机上打印报表（打印机名同打印对话框中的名称）\n"
+           "  --copies 份数    打印份数，逐份打印（默认 1）\n"
+           "  --pages 页范围   要打印的页，如 1,3,5-12 或 3-（默认全部页）\n"
+           "  至少给出 --pdf、--frp 或 --print 之一；--pdf 与 --frp 都给出时，只有两个文件都完整写成才一起替换。\n"
            "  成功时退出码为 0，失败为 1，参数错误为 2。\n";
 }
 
@@ -213,13 +259,13 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
 {
     bool asked = false;
     for (const std::string& arg : args)
-        for (const char* name : {"--report", "--param", "--pdf", "--frp"})
+        for (const char* name : {"--report", "--param", "--pdf", "--frp", "--print", "--copies", "--pages"})
             asked = asked || IsOption(arg, name);
     if (!asked)
         return std::nullopt;
 
     THeadlessRequest request;
-    bool haveReport = false;
+    bool haveReport = false, haveCopies = false, havePages = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (IsOption(arg, "--report")) {
@@ -235,14 +281,32 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
             request.PdfFile = OptionValue(args, i, "--pdf");
         } else if (IsOption(arg, "--frp")) {
             request.FrpFile = OptionValue(args, i, "--frp");
+        } else if (IsOption(arg, "--print")) {
+            request.Printer = Trim(OptionValue(args, i, "--print"));
+            if (request.Printer.empty())
+                throw Error("--print 后面缺少打印机名");
+        } else if (IsOption(arg, "--copies")) {
+            const std::string text = Trim(OptionValue(args, i, "--copies"));
+            int copies = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), copies);
+            if (text.empty() || ec != std::errc() || end != text.data() + text.size() || copies < 1 || copies > 999)
+                throw Error("--copies 应为 1 到 999 的份数，而不是“" + text + "”");
+            request.Copies = copies;
+            haveCopies = true;
+        } else if (IsOption(arg, "--pages")) {
+            request.Pages = OptionValue(args, i, "--pages");
+            ParsePageRange(request.Pages, 1);  // a part that is no page number is refused here
+            havePages = true;
         } else {
             throw Error("不认识的参数“" + arg + "”");
         }
     }
     if (!haveReport || request.Query.empty())
         throw Error("缺少 --report 查询名");
-    if (request.PdfFile.empty() && request.FrpFile.empty())
-        throw Error("至少要给出 --pdf 或 --frp");
+    if (request.PdfFile.empty() && request.FrpFile.empty() && request.Printer.empty())
+        throw Error("至少要给出 --pdf、--frp 或 --print");
+    if ((haveCopies || havePages) && request.Printer.empty())
+        throw Error("--copies 和 --pages 只用于 --print");
     return request;
 }
 
@@ -316,6 +380,10 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
         frp.emplace(request.FrpFile);
         frp->Write(report.EMFPages.SaveToStream());
     }
+    // A print job cannot be taken back, files can: the files are put in place only once the job
+    // has been accepted, so a failed job leaves the earlier files as they were.
+    if (!request.Printer.empty())
+        PrintHeadless(report, request, log);
     CommitTogether({pdf ? &*pdf : nullptr, frp ? &*frp : nullptr});
     return result;
 }
@@ -327,7 +395,7 @@ int HeadlessMain(const std::string& programFolder, const THeadlessRequest& reque
     try {
         const THeadlessResult result = RunHeadlessReport(programFolder, request, std::cerr);
         std::cerr << (result.UsedTemplate ? "报表模板" : "自动报表") << ": " << result.Pages << " 页";
-        for (const std::string* file : {&request.PdfFile, &request.FrpFile})
+        for (const std::string* file : {&request.PdfFile, &request.FrpFile, &request.Printer})
             if (!file->empty())
                 std::cerr << " -> " << *file;
         std::cerr << '\n';

@@ -1,8 +1,10 @@
 // The report command for unattended runs:
 //   vantaro --report QUERY [--param INDEX=VALUE ...] [--pdf FILE] [--frp FILE]
+//           [--print PRINTER [--copies N] [--pages TEXT]]
 // runs a saved query of the program folder with its parameters and writes the report the report
 // button would show (the query's template or the automatic report) as PDF and/or prepared pages,
-// without any window. It goes through the same query workflow as the main window.
+// and/or prints it, without any window. It goes through the same query workflow as the main window
+// and prints through the same code as the preview's print command.
 #pragma once
 
 #include <iosfwd>
@@ -18,6 +20,9 @@ struct THeadlessRequest {
     std::vector<std::pair<int, std::string>> Params; // slot index and the value typed for it
     std::string PdfFile;
     std::string FrpFile;
+    std::string Printer;                             // printer name; empty: no printing
+    int Copies = 1;                                  // collated copies
+    std::string Pages;                               // page-range text; empty: every page
 };
 
 // The command's usage text.
@@ -39,7 +44,8 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
                                   std::ostream& log);
 
 // The command's entry: parses, runs, reports to stderr. Returns the process exit code: 0 done,
-// 1 failed, 2 bad arguments. Needs the application object to exist (fonts and PDF writing).
+// 1 failed, 2 bad arguments. Needs the application object to exist (fonts and PDF writing) and the
+// printer wrapper initialised with the platform's printers for --print.
 int HeadlessMain(const std::string& programFolder, const THeadlessRequest& request);
 
 } // namespace vantaro

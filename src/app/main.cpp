@@ -1,5 +1,5 @@
 // Program entry: the main window and its message loop, or, with --report, the report command that
-// writes a report without a window.
+// writes or prints a report without a window.
 #include "app/ErrorReport.h"
 #include "app/HeadlessReport.h"
 #include "app/QtTranslations.h"
@@ -7,6 +7,7 @@
 #include "app/TMain.h"
 #include "platform/qt/QtPlatform.h"
 #include "report/engine/BandEngine.h"
+#include "report/engine/Printer.h"
 
 #include <QMessageBox>
 #include <QTranslator>
@@ -35,6 +36,9 @@ int main(int argc, char** argv)
     vantaro::TApplication app(argc, argv);
     vantaro::InstallFontSubstitutions();
     vantaro::InstallBandEngine();
+    // The printers of the platform (CUPS); without any, the virtual printer serves alone.
+    vantaro::QtPrinterSource printers;
+    vantaro::frPrinter().Initialize(&printers);
     if (request)
         return vantaro::HeadlessMain(QCoreApplication::applicationDirPath().toStdString(), *request);
 

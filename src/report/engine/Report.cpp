@@ -430,7 +430,6 @@ void TfrReport::ShowPreparedReport() {
     ShowPreparedHook(*this);
 }
 
-void TfrReport::PrintPreparedReport(const std::string&, int, bool, int) { NotAvailable("PrintPreparedReport"); }
 void TfrReport::LoadPreparedReport(const std::string& fileName) { EMFPages.LoadFromFile(fileName); }
 void TfrReport::SavePreparedReport(const std::string& fileName) { EMFPages.SaveToFile(fileName); }
 

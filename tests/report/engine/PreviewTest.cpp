@@ -338,13 +338,13 @@ TEST_F(Preview, SaveAndLoadRoundTripThroughTheControl) {
     EXPECT_THROW(view.Window().LoadCommand(), Error);
     EXPECT_EQ(view.Window().PageCount(), 3u);
 
-    // Printing goes to the chosen PDF file.
+    // "导出PDF" writes the chosen PDF file.
     const std::string pdf = (TempDir() / "printed.pdf").string();
     std::filesystem::remove(pdf);
     view.Window().AskPdfName = [&] { return std::optional<std::string>(pdf); };
     std::string told;
     view.Window().TellDone = [&](const std::string& text) { told = text; };
-    view.findChild<QToolButton*>("PrintBtn")->click();
+    view.findChild<QToolButton*>("PdfBtn")->click();
     EXPECT_EQ(PdfPages(pdf), 3);
     EXPECT_EQ(told, "已写入 " + pdf + "（3 页）");
     view.Clear();
