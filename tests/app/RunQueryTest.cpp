@@ -290,6 +290,7 @@ TEST_F(RunQuery, SelectAllActsOnTheFocusedGrid)
     Grid().Selection().Clear();
     main->ParamControl(1)->SetEditString("2001-01-01 00:00:00");
     PressF5();
+    ASSERT_EQ(main->Query1().RecordCount(), 0);
     main->Grid()->setFocus();
     selAll->trigger();
     EXPECT_EQ(Grid().Selection().SelectionType(), gstNon);
