@@ -14,6 +14,8 @@ bool IsNumeric(const TColumnEh& column) {
 } // namespace
 
 void ConfigureFooterSums(TDBGridEh& grid, bool on, const std::string& floatMask) {
+    // No result, no totals: a failed or closed query shows no empty footer row.
+    on = on && grid.DataLinkActive();
     TDBGridColumnsEh& columns = grid.Columns();
     columns.BeginUpdate();
     const TColumnsEhList& visible = grid.VisibleColumns();
