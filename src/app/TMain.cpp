@@ -135,7 +135,7 @@ std::string FolderOrExecutables(const std::string& programFolder)
 } // namespace
 
 TMain::TMain(const std::string& programFolder, QWidget* parent)
-    : QMainWindow(parent), workflow_(FolderOrExecutables(programFolder))
+    : QMainWindow(parent), workflow_(FolderOrExecutables(programFolder)), tracker_(TickCount)
 {
     setObjectName(QStringLiteral("Main"));
     BuildWidgets();
@@ -352,7 +352,7 @@ void TMain::BuildWidgets()
     SetPanel5Height(ParamPanelHeight(0));
 
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { Guarded([&] { SelectNode(item); }); });
-    connect(pageControl_, &TPageControl::leftPressed, this, [this] { Guarded([&] { TabPressed(TickCount()); }); });
+    connect(pageControl_, &TPageControl::leftPressed, this, [this] { Guarded([&] { TabPressed(tracker_.Now()); }); });
     connect(splitter1_, &QSplitter::splitterMoved, this, [this] { Guarded([&] { GridColumnFit(); }); });
     connect(bExecute_, &QPushButton::clicked, this, [this] { Guarded([&] { RunQuery(); }); });
     connect(bReport_, &QPushButton::clicked, this, [this] { Guarded([&] { ReportAction(); }); });

@@ -17,11 +17,11 @@ struct ShownText {
     std::string text; // the lines joined with "|", paragraph marks removed
 };
 
-inline std::vector<ShownText> PreparedTexts(TfrReport& report)
+inline std::vector<ShownText> PreparedTexts(TfrEMFPages& pages)
 {
     std::vector<ShownText> out;
-    for (std::size_t i = 0; i < report.EMFPages.Count(); ++i) {
-        TfrPage& page = report.EMFPages.LoadObjects(i);
+    for (std::size_t i = 0; i < pages.Count(); ++i) {
+        TfrPage& page = pages.LoadObjects(i);
         for (const auto& v : page.Objects) {
             if (!dynamic_cast<TfrMemoView*>(v.get()))
                 continue;
@@ -37,10 +37,12 @@ inline std::vector<ShownText> PreparedTexts(TfrReport& report)
             }
             out.push_back({static_cast<int>(i), v->Left, v->Top, v->Width, v->Height, t});
         }
-        report.EMFPages.FreeObjects(i);
+        pages.FreeObjects(i);
     }
     return out;
 }
+
+inline std::vector<ShownText> PreparedTexts(TfrReport& report) { return PreparedTexts(report.EMFPages); }
 
 // Just the texts, in the order they were written.
 inline std::vector<std::string> PreparedLines(TfrReport& report)
