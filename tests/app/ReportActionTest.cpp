@@ -267,16 +267,30 @@ TEST_F(ReportAction, SavedReportLoadsBackAsTheQuerysTemplate)
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(ReportAction, DesignCommandsLoadTheTemplateAndSayTheDesignerIsMissing)
+TEST_F(ReportAction, DesignCommandsOpenTheDesignerOnTheTemplateOrAreDisabledWithout)
 {
-    Select("明细");
-    Trigger("design1");
-    EXPECT_TRUE(Mentions(errors, "报表设计器尚未提供"));
-    errors.clear();
+    // No designer installed: both commands are disabled and say why.
+    ASSERT_FALSE(TfrReport::DesignHook);
+    for (const char* name : {"design1", "N23"}) {
+        auto* action = main->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_FALSE(action->isEnabled()) << name;
+        EXPECT_EQ(action->toolTip(), Q("报表设计器尚未提供。")) << name;
+    }
+
+    // With one, "设计报表" opens it on the query's template.
+    std::vector<std::vector<std::string>> designed;
+    TfrReport::DesignHook = [&](TfrReport& r) {
+        designed.push_back(Texts(r));
+        return 1; // OK
+    };
+    main = std::make_unique<TMain>(Folder());
     WriteTemplate("模板的文字");
+    Select("明细");
     Trigger("N23");
-    EXPECT_TRUE(Mentions(errors, "报表设计器尚未提供"));
-    EXPECT_TRUE(Has(Texts(main->frReport1()), "模板的文字"));
+    TfrReport::DesignHook = nullptr;
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(designed.size(), 1u);
+    EXPECT_TRUE(Has(designed.front(), "模板的文字"));
 }
 
 TEST_F(ReportAction, VariablesTheWindowServes)

@@ -15,6 +15,8 @@ struct ShownText {
     int page = 0;
     int left = 0, top = 0, width = 0, height = 0;
     std::string text; // the lines joined with "|", paragraph marks removed
+    int frame = 0;    // FrameTyp
+    Color fill = 0;   // FillColor
 };
 
 inline std::vector<ShownText> PreparedTexts(TfrEMFPages& pages)
@@ -35,7 +37,7 @@ inline std::vector<ShownText> PreparedTexts(TfrEMFPages& pages)
                     if (c != kParagraphEnd)
                         t += c;
             }
-            out.push_back({static_cast<int>(i), v->Left, v->Top, v->Width, v->Height, t});
+            out.push_back({static_cast<int>(i), v->Left, v->Top, v->Width, v->Height, t, v->FrameTyp, v->FillColor});
         }
         pages.FreeObjects(i);
     }
@@ -45,13 +47,15 @@ inline std::vector<ShownText> PreparedTexts(TfrEMFPages& pages)
 inline std::vector<ShownText> PreparedTexts(TfrReport& report) { return PreparedTexts(report.EMFPages); }
 
 // Just the texts, in the order they were written.
-inline std::vector<std::string> PreparedLines(TfrReport& report)
+inline std::vector<std::string> PreparedLines(TfrEMFPages& pages)
 {
     std::vector<std::string> out;
-    for (const ShownText& s : PreparedTexts(report))
+    for (const ShownText& s : PreparedTexts(pages))
         out.push_back(s.text);
     return out;
 }
+
+inline std::vector<std::string> PreparedLines(TfrReport& report) { return PreparedLines(report.EMFPages); }
 
 inline std::vector<ShownText> StartingWith(const std::vector<ShownText>& shown, const std::string& prefix)
 {

@@ -43,12 +43,19 @@ App& QtApp()
 template <class App = QApplication>
 class QtAppEnvironment : public ::testing::Environment {
 public:
+    // Without `destroyAfter` the application stays until the process ends.
+    explicit QtAppEnvironment(bool destroyAfter = true) : destroyAfter_(destroyAfter) {}
     void SetUp() override { QtApp<App>(); }
     void TearDown() override
     {
+        if (!destroyAfter_)
+            return;
         delete detail::TestApp();
         detail::TestApp() = nullptr;
     }
+
+private:
+    bool destroyAfter_;
 };
 
 // The offscreen application for drawing and widget tests that need nothing more.

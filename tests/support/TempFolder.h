@@ -34,4 +34,12 @@ private:
     std::filesystem::path path_;
 };
 
+// One folder for the whole run of a test program, for tests that only need somewhere to write;
+// removed when the program ends.
+inline const TempFolder& RunFolder()
+{
+    static const TempFolder folder("vantaro-tests");
+    return folder;
+}
+
 } // namespace vantaro::test
