@@ -138,7 +138,7 @@ std::string FolderOrExecutables(const std::string& programFolder)
 } // namespace
 
 TMain::TMain(const std::string& programFolder, QWidget* parent)
-    : QMainWindow(parent), workflow_(FolderOrExecutables(programFolder))
+    : QMainWindow(parent), workflow_(FolderOrExecutables(programFolder)), tracker_(TickCount)
 {
     setObjectName(QStringLiteral("Main"));
     BuildWidgets();
@@ -396,7 +396,7 @@ void TMain::BuildWidgets()
     SetPanel5Height(ParamPanelHeight(0));
 
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { Guarded([&] { SelectNode(item); }); });
-    connect(pageControl_, &TPageControl::leftPressed, this, [this] { Guarded([&] { TabPressed(TickCount()); }); });
+    connect(pageControl_, &TPageControl::leftPressed, this, [this] { Guarded([&] { TabPressed(tracker_.Now()); }); });
     connect(splitter1_, &QSplitter::splitterMoved, this, [this] { Guarded([&] { GridColumnFit(); }); });
     connect(bExecute_, &QPushButton::clicked, this, [this] { Guarded([&] { RunQuery(); }); });
     connect(bReport_, &QPushButton::clicked, this, [this] { Guarded([&] { ReportAction(); }); });
@@ -444,11 +444,19 @@ void TMain::BuildMenus()
     dictionary->addAction(action("N6", "编辑字典", [this] { OpenDictionary(); }));
     QMenu* report = bar->addMenu(Q("动态报表"));
     report->addAction(action("report1", "报表(&F8)", [this] { aReport_->trigger(); }));
-    report->addAction(action("design1", "design", [this] { DesignHeldReport(); }));
+    QAction* design1 = action("design1", "design", [this] { DesignHeldReport(); });
+    report->addAction(design1);
     QMenu* query = bar->addMenu(Q("查询"));
     query->addAction(action("N20", "新建查询(&N)", [this] { aNewQry_->trigger(); }));
     query->addAction(action("N21", "保存查询", [this] { SaveQuery(); }));
-    query->addAction(action("N23", "设计报表", [this] { DesignQueryReport(); }));
+    QAction* n23 = action("N23", "设计报表", [this] { DesignQueryReport(); });
+    query->addAction(n23);
+    // Without a report designer the design commands cannot work: disabled, and they say why.
+    if (!TfrReport::DesignHook)
+        for (QAction* a : {design1, n23}) {
+            a->setEnabled(false);
+            a->setToolTip(Q(kNoDesigner));
+        }
     query->addAction(action("N24", "保存报表", [this] { SaveQueryReport(); }));
 
     auto* popup = new QMenu(this);

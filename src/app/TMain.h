@@ -62,6 +62,8 @@ public:
 
     // The result tabs' double press and its undoing.
     void TabPressed(std::uint32_t nowMs);
+    // Times the presses on the tab row; its clock is replaceable for tests.
+    TTabPressTracker& TabPresses() { return tracker_; }
     void Restore();
 
     // F5: assembles the statement, opens Query1 with it, fits the grid and shows the grid tab.

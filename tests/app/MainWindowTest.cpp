@@ -371,18 +371,30 @@ TEST_F(MainWindow, LeftPressesOnTheTabRowAreTimed)
 {
     TMain main(Folder());
     main.show();
+    // The presses are timed by a clock the test moves, so a loaded machine cannot slow them apart.
+    std::uint32_t now = 70000;
+    main.TabPresses().SetClock([&now] { return now; });
     QTabBar* bar = Find<QTabWidget>(main, "PageControl1")->tabBar();
     const QPoint at = bar->tabRect(0).center();
-    for (int i = 0; i < 2; ++i) {
+    auto click = [&](std::uint32_t at_ms) {
+        now = at_ms;
         QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QApplication::sendEvent(bar, &press);
         QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                             Qt::NoModifier);
         QApplication::sendEvent(bar, &release);
-    }
-    EXPECT_EQ(Find<QPushButton>(main, "B_Execute")->text(), Q("恢复(ESC)"));
-    EXPECT_TRUE(main.windowTitle().endsWith(Q(":0"))) << main.windowTitle().toStdString();
+    };
+    auto* execute = Find<QPushButton>(main, "B_Execute");
+    // Too slow: the second press only clears the caption.
+    click(70000);
+    click(70300);
+    EXPECT_NE(execute->text(), Q("恢复(ESC)"));
+    EXPECT_TRUE(main.windowTitle().isEmpty()) << main.windowTitle().toStdString();
+    // Quick enough: the tab is maximised and the caption shows the interval and the tab.
+    click(70420);
+    EXPECT_EQ(execute->text(), Q("恢复(ESC)"));
+    EXPECT_EQ(main.windowTitle(), Q("120:0"));
 }
 
 TEST_F(MainWindow, EditorsTurnAquaWithTheFocusAndEnterMovesOn)

@@ -3,6 +3,7 @@
 #include "GridFixture.h"
 
 #include "platform/qt/QtPlatform.h"
+#include "support/QtApp.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -14,15 +15,12 @@ namespace vantaro {
 namespace {
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "grid_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
+    static QApplication& app = []() -> QApplication& {
+        QApplication& a = test::QtApp<QApplication>();
         InstallFontSubstitutions();
         return a;
     }();
-    return *app;
+    return app;
 }
 
 QRgb Rgb(Color c) {
@@ -68,7 +66,7 @@ TEST_F(GridWidget, PaintsTitlesRowsAndHighlight) {
     g.Columns()[3].SetDisplayFormat("yyyy-mm-dd");
     QImage img = widget.Snapshot();
     ASSERT_FALSE(img.isNull());
-    img.save("/tmp/vantaro_grid_widget.png");
+    img.save(QString::fromStdString(test::RunFolder() / "grid_widget.png"));
 
     // The group "住院" spans the first two columns above their own captions.
     THeadTreeNode* leaf = g.LeafFieldArr(0);
