@@ -371,7 +371,10 @@ TEST_F(Model, RandomCommandsUndoToTheOriginalBytes)
         while (model->UndoCount() < 90) {
             ++commands;
             TfrKeyMods mods{pick(4) == 0, pick(5) == 0, pick(5) == 0};
-            switch (pick(24)) {
+            // Pasting a select-all doubles the page; keep it to a size a person designs.
+            int command = model->Page().Objects.size() > 60 ? 5 : pick(24);
+            if (command == 5 && model->SelNum() == 0) model->SelectAll();
+            switch (command) {
             case 0: {
                 static const TfrDesignerTool tools[] = {dtText, dtBand, dtPicture, dtLine};
                 model->SetTool(tools[pick(4)]);
