@@ -3,6 +3,8 @@
 #include "app/ScriptDialogs.h"
 #include "app/TMain.h"
 #include "db/Query.h"
+#include "report/designer/TfrDesigner.h"
+#include "report/designer/TfrDesignerForm.h"
 #include "report/engine/Page.h"
 #include "report/engine/Report.h"
 #include "report/engine/Views.h"
@@ -239,16 +241,37 @@ TEST_F(ReportAction, SavedReportLoadsBackAsTheQuerysTemplate)
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(ReportAction, DesignCommandsLoadTheTemplateAndSayTheDesignerIsMissing)
+TEST_F(ReportAction, DesignerEditsTheHeldReportAndSavesTheQuerysTemplate)
 {
-    Select("明细");
-    Trigger("design1");
-    EXPECT_TRUE(Mentions(errors, "报表设计器尚未提供"));
-    errors.clear();
+    TfrDesigner* designer = TfrDesigner::Instance();
+    ASSERT_NE(designer, nullptr);
+    designer->SettingsPath = (folder / "designer.ini").string();
     WriteTemplate("模板的文字");
+    Select("明细");
+    Press(Qt::Key_F5);
+    Press(Qt::Key_F8);
+    errors.clear();
+    // "设计报表" works on the report F8 made, not on the template beside the query.
+    std::vector<std::string> seen;
+    std::string fileName;
+    designer->OnShow = [&](TfrDesignerForm& form) {
+        seen = Texts(form.Report());
+        fileName = form.Report().FileName;
+        form.Model().SelectAll();
+        form.Model().Delete();
+        form.Action("N20")->trigger();
+        form.close();
+    };
     Trigger("N23");
-    EXPECT_TRUE(Mentions(errors, "报表设计器尚未提供"));
-    EXPECT_TRUE(Has(Texts(main->frReport1()), "模板的文字"));
+    designer->OnShow = nullptr;
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(Has(seen, "[Query1.\"金额\"]"));
+    EXPECT_FALSE(Has(seen, "模板的文字"));
+    EXPECT_EQ(fileName, (folder / "查询库" / "明细.frf").string());
+    // Saved from the designer as the query's template.
+    TfrReport loaded;
+    ASSERT_TRUE(loaded.LoadFromFile((folder / "查询库" / "明细.frf").string()));
+    EXPECT_TRUE(loaded.Pages[0].Objects.empty());
 }
 
 TEST_F(ReportAction, VariablesTheWindowServes)
