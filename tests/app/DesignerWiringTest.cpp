@@ -159,7 +159,8 @@ TEST_F(DesignerWiring, NewColumnFromTheDesignerPrintsAfterSavingTheTemplate)
         form.Action("N20")->trigger();  // save: the query's template
         saved = form.Report().SaveToStream();
         const int steps = model.UndoCount();
-        EXPECT_EQ(steps, 3);
+        // Width, the automatic report put in band order before the insertion, insertion, text.
+        EXPECT_EQ(steps, 4);
         while (model.CanUndo()) model.Undo();
         undoneToOriginal = form.Report().SaveToStream() == original;
         for (int i = 0; i < steps; ++i) model.Redo();

@@ -638,6 +638,7 @@ TfrBandView* TfrDesignerModel::InsertBand(int kind, Rect r)
     int h = r.Width() == 0 && r.Height() == 0 ? 36 : r.Height();
     if (IsVerticalBand(kind) && w > Page().PixelWidth() - 10) w = 40;
     band->SetBounds(r.left, r.top, w, h);
+    EnsureBandOrder();
     auto* b = static_cast<TfrBandView*>(Page().Add(std::move(view)));
     Place(b);
     return b;
@@ -679,10 +680,30 @@ TfrView* TfrDesignerModel::Insert(TfrDesignerTool tool, Rect r)
         report_.Pages.Add();
         static_cast<TfrSubReportView&>(*v).SubPage = static_cast<int>(report_.Pages.Count()) - 1;
     }
+    EnsureBandOrder();
     TfrView* placed = Page().Add(std::move(v));
     Place(placed);
     if (EditAfterInsert && ShowEditor && Page().PageType != ptDialog && tool != dtSubReport) ShowEditor(*placed);
     return placed;
+}
+
+void TfrDesignerModel::EnsureBandOrder()
+{
+    // A template from elsewhere may mix bands and objects. Putting it in order is a reorder of its own,
+    // recorded first, so undoing the insertion and then the reorder gives the page back as it was.
+    const auto& objects = Page().Objects;
+    std::vector<TfrView*> before;
+    for (const auto& o : objects) before.push_back(o.get());
+    RestoreBandOrder();
+    bool same = true;
+    for (std::size_t i = 0; i < objects.size(); ++i) same = same && objects[i].get() == before[i];
+    if (same) return;
+    TfrUndoRec rec;
+    rec.Action = acZOrder;
+    rec.Page = curPage_;
+    for (std::size_t i = 0; i < before.size(); ++i) rec.Objects.push_back({before[i]->ObjectId, static_cast<int>(i), {}});
+    redo_.clear();
+    Push(undo_, std::move(rec));
 }
 
 void TfrDesignerModel::RestoreBandOrder()
@@ -870,15 +891,16 @@ void TfrDesignerModel::Paste()
     int offX = ScrollOffset.x > 0 && GridSize > 0 ? ScrollOffset.x / GridSize * GridSize : 0;
     int offY = ScrollOffset.y > 0 && GridSize > 0 ? ScrollOffset.y / GridSize * GridSize : 0;
     std::vector<TfrView*> pasted;
+    std::erase_if(items, [&](const std::unique_ptr<TfrView>& v) {
+        if (!IsBand(*v)) return false;
+        int k = KindOf(*v);
+        bool once = !((k >= 4 && k <= 12) || k == 16 || k == 17);
+        for (const auto& o : Page().Objects)
+            if (once && IsBand(*o) && KindOf(*o) == k) return true;
+        return false;
+    });
+    if (!items.empty()) EnsureBandOrder();
     for (auto& v : items) {
-        if (IsBand(*v)) {
-            int k = KindOf(*v);
-            bool once = !((k >= 4 && k <= 12) || k == 16 || k == 17);
-            bool present = false;
-            for (const auto& o : Page().Objects)
-                if (IsBand(*o) && KindOf(*o) == k) present = true;
-            if (once && present) continue;
-        }
         v->Left = v->Left - minLeft + offX;
         v->Top = band ? bandTop : v->Top - minTop + offY;
         TfrView* placed = Page().Add(std::move(v));

@@ -209,6 +209,8 @@ public:
 
     // Bands first (overlay first of all, vertical cross bands last among them), other objects after.
     void RestoreBandOrder();
+    // Restores the band order, recording a reorder entry when it moved anything.
+    void EnsureBandOrder();
 
     // Unit conversions for the status bar and the inspector.
     std::string UnitName() const;

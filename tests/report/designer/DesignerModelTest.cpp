@@ -122,6 +122,20 @@ TEST_F(Model, BandsStayBeneathObjectsAndNameByKind)
     EXPECT_EQ(model->Page().IndexOf(cross), 3);
 }
 
+TEST_F(Model, InsertingIntoAMixedPageUndoesToItsOrder)
+{
+    // A template that lists an object before its bands.
+    auto& objects = model->Page().Objects;
+    std::rotate(objects.begin(), objects.end() - 1, objects.end());
+    const std::string before = report.SaveToStream();
+    model->Insert(dtText, Rect{300, 300, 300, 300});
+    EXPECT_EQ(objects.front().get(), header);
+    EXPECT_EQ(model->UndoCount(), 2);
+    model->Undo();
+    model->Undo();
+    EXPECT_EQ(report.SaveToStream(), before);
+}
+
 TEST_F(Model, OnlyTheLastHundredActionsCanBeUndone)
 {
     model->SelectOnly(a);
