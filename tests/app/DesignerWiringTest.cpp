@@ -138,21 +138,21 @@ TEST_F(DesignerWiring, NewColumnFromTheDesignerPrintsAfterSavingTheTemplate)
         for (const auto& o : page.Objects)
             if (o->TypeCode == gtBand && static_cast<TfrBandView&>(*o).BandType() == btMasterData) band = o.get();
         ASSERT_NE(band, nullptr);
-        // Beneath the table's right part, in the data band's strip.
-        const int x = page.RightEdge() - 120, y = band->Top + 1;
-        // The new column goes where the page's widest object ends: shrink the row's last cell first.
+        // The new column takes the right part of the row's last cell.
         TfrView* last = nullptr;
         for (const auto& o : page.Objects)
             if (o->TypeCode == gtMemo && o->Top >= band->Top && o->Top < band->Top + band->Height &&
                 (!last || o->Left > last->Left))
                 last = o.get();
         ASSERT_NE(last, nullptr);
+        const int w = std::min(64, last->Width - 8), x = last->Left + last->Width - w, y = last->Top, h = last->Height;
         model.SelectOnly(last);
-        model.SetProperty("Width", Variant(std::max(8, x - last->Left)));
+        model.SetProperty("Width", Variant(last->Width - w));
         model.SetTool(dtText);
-        model.MouseDown(Point{x, y}, {});
-        model.MouseMove(Point{x + 100, y + band->Height - 2}, {});
-        model.MouseUp(Point{x + 100, y + band->Height - 2}, {});
+        const TfrKeyMods alt{false, false, true};  // off the grid: exactly beside the cell
+        model.MouseDown(Point{x, y}, alt);
+        model.MouseMove(Point{x + w, y + h}, alt);
+        model.MouseUp(Point{x + w, y + h}, alt);
         ASSERT_NE(model.CurrentObject(), nullptr);
         EXPECT_EQ(model.CurrentObject()->TypeCode, gtMemo);
         model.ChangeSelection([](TfrView& v) { v.Memo = {"[总金额]"}; });
@@ -165,6 +165,19 @@ TEST_F(DesignerWiring, NewColumnFromTheDesignerPrintsAfterSavingTheTemplate)
         undoneToOriginal = form.Report().SaveToStream() == original;
         for (int i = 0; i < steps; ++i) model.Redo();
         redoneToSaved = form.Report().SaveToStream() == saved;
+        // With VANTARO_SNAPSHOTS set: the window with a band added and the new object moved.
+        const QString snapshots = qEnvironmentVariable("VANTARO_SNAPSHOTS");
+        if (!snapshots.isEmpty()) {
+            form.resize(1280, 800);
+            form.grab().save(QDir(snapshots).filePath(QStringLiteral("designer-inserted.png")));
+            TfrView* added = model.Page().Objects.back().get();
+            model.SelectOnly(added);
+            model.MouseDown(Point{added->Left + 5, added->Top + 5}, {});
+            model.MouseMove(Point{added->Left + 5 - 40, added->Top + 5}, {});
+            model.MouseUp(Point{added->Left + 5 - 40, added->Top + 5}, {});
+            model.InsertBand(btReportSummary, Rect{0, band->Top + 200, 10, band->Top + 240});
+            form.grab().save(QDir(snapshots).filePath(QStringLiteral("designer-moved.png")));
+        }
         form.close();
     };
     Trigger("N23");
@@ -178,6 +191,8 @@ TEST_F(DesignerWiring, NewColumnFromTheDesignerPrintsAfterSavingTheTemplate)
     Press(Qt::Key_F8);
     ASSERT_TRUE(errors.empty()) << errors.front();
     const std::string after = PreviewPdfText();
+    if (!qEnvironmentVariable("VANTARO_SNAPSHOTS").isEmpty())
+        main->grab().save(QDir(qEnvironmentVariable("VANTARO_SNAPSHOTS")).filePath(QStringLiteral("designer-previewed.png")));
     main->Query1().First();
     const std::string total = main->Query1().FieldByName("总金额").AsString();
     ASSERT_FALSE(total.empty());
