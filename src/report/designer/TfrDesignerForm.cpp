@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -226,6 +227,8 @@ void TfrDesignerPage::mouseDoubleClickEvent(QMouseEvent* event)
     form_->Guard([&] { form_->model_.EditObject(form_->model_.CurrentObject()); });
 }
 
+void TfrDesignerPage::keyPressEvent(QKeyEvent* event) { form_->keyPressEvent(event); }
+
 // ---- form ----
 
 TfrDesignerForm::TfrDesignerForm(TfrReport& report, bool pageEdit, QWidget* parent)
@@ -294,7 +297,7 @@ TfrDesignerForm::TfrDesignerForm(TfrReport& report, bool pageEdit, QWidget* pare
     UpdateAll();
 }
 
-TfrDesignerForm::~TfrDesignerForm() = default;
+TfrDesignerForm::~TfrDesignerForm() { frEngine().BandTitles = false; }
 
 void TfrDesignerForm::Guard(const std::function<void()>& f)
 {
@@ -599,20 +602,48 @@ void TfrDesignerForm::ShowPopup(const QPoint& global)
                 continue;
             }
             QAction* a = menu.addAction(Q(item.Caption));
-            a->setEnabled(item.Enabled && item.Flag != 0);
-            if (item.Flag) {
+            a->setEnabled(item.Enabled);
+            if (!item.Flag) {
+                if (item.Caption == "清除内容") {
+                    connect(a, &QAction::triggered, this, [this] {
+                        Guard([&] {
+                            model_.ChangeSelection([](TfrView& o) {
+                                if (o.Restrictions & frrfDontEditContents) return;
+                                o.Memo.clear();
+                                o.Script.clear();
+                            });
+                        });
+                    });
+                } else if (item.Caption == "字体...") {
+                    connect(a, &QAction::triggered, this, [this, v] {
+                        const Font& f = static_cast<TfrMemoView*>(v)->MemoFont;
+                        bool ok = false;
+                        QFont chosen = QFontDialog::getFont(&ok, QFont(Q(f.name), f.size), this, Q("字体"));
+                        if (!ok) return;
+                        Guard([&] {
+                            model_.SetFontName(S(chosen.family()));
+                            model_.SetFontSize(chosen.pointSize() > 0 ? chosen.pointSize() : f.size);
+                        });
+                    });
+                } else {
+                    a->setEnabled(false);
+                    a->setToolTip(Q(kNotYet));
+                }
+            } else {
                 a->setCheckable(true);
                 a->setChecked(v->Flags & item.Flag);
                 int flag = item.Flag;
                 bool on = !(v->Flags & item.Flag);
                 connect(a, &QAction::triggered, this, [this, flag, on] {
                     model_.ChangeSelection([flag, on](TfrView& o) {
+                        if (o.Restrictions & frrfDontModify) return;
                         o.Flags = static_cast<std::uint16_t>(on ? (o.Flags | flag) : (o.Flags & ~flag));
                     });
                 });
             }
         }
     }
+    menu.setToolTipsVisible(true);
     menu.exec(global);
 }
 
@@ -705,6 +736,8 @@ void TfrDesignerForm::WriteSettings()
 void TfrDesignerForm::ApplySettings(const TfrDesignerSettings& s)
 {
     settings_ = s;
+    // Band titles take part in hit testing too, so they hold while the window is open.
+    frEngine().BandTitles = s.BandTitles;
     model_.GridSize = s.GridSize;
     model_.GridShow = s.GridShow;
     model_.GridAlign = s.GridAlign;

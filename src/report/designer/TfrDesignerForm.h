@@ -39,6 +39,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The designer's keys, before the scroll area takes the arrows.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Point ToPage(const QPoint& p) const;

@@ -3,11 +3,15 @@
 #include "report/designer/DesignerDialogs.h"
 #include "report/designer/TfrDesigner.h"
 #include "report/designer/TfrDesignerForm.h"
+#include "report/engine/BandEngine.h"
 #include "report/engine/Report.h"
+#include "report/engine/ui/TfrPreviewForm.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -223,6 +227,77 @@ TEST_F(Designer, CloseAsksAndNoGivesTheCancelResult)
     UserSettings store(component->SettingsPath);
     EXPECT_TRUE(store.ValueExists("Software\\Tarvo\\vantaro\\Form\\TfrDesignerForm", "GridSize"));
     EXPECT_TRUE(store.ValueExists("Software\\Tarvo\\vantaro\\ToolBar\\Panel2", "DockName"));
+}
+
+void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button)
+{
+    const bool move = type == QEvent::MouseMove;
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), move ? Qt::NoButton : button,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST_F(Designer, TheTextToolAndKeysThroughThePageView)
+{
+    TfrDesignerForm form(report);
+    form.resize(1000, 700);
+    form.show();
+    QApplication::processEvents();
+    form.Model().EditAfterInsert = false;
+    TfrDesignerPage* view = form.PageView();
+    const QPoint origin = view->Origin();
+    form.Action("OB2")->trigger();
+    Mouse(view, QEvent::MouseButtonPress, origin + QPoint(201, 101), Qt::LeftButton);
+    Mouse(view, QEvent::MouseMove, origin + QPoint(301, 131), Qt::LeftButton);
+    Mouse(view, QEvent::MouseButtonRelease, origin + QPoint(301, 131), Qt::LeftButton);
+    TfrView* v = form.Model().CurrentObject();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ((Rect{v->Left, v->Top, v->Width, v->Height}), (Rect{200, 100, 101, 31}));
+    EXPECT_EQ(form.findChild<QLabel*>("StatusPanel3")->text(), Q("Memo2: "));
+    // Ctrl+arrow moves by one pixel; the arrows reach the model, not the scroll area.
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+    QApplication::sendEvent(view, &right);
+    EXPECT_EQ(form.Model().CurrentObject()->Left, 201);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(view, &escape);
+    EXPECT_EQ(form.Model().SelNum(), 0);
+    form.grab();  // paints without touching the design
+    form.Action("N46")->trigger();
+    form.Action("N46")->trigger();
+    EXPECT_EQ(report.Pages[0].Objects.size(), 1u);
+}
+
+TEST_F(Designer, PreviewPreparesAndUndoStillFindsTheObjects)
+{
+    const auto savedPrepare = TfrReport::PrepareHook;
+    InstallBandEngine();
+    TfrDesignerForm form(report);
+    form.Model().EditAfterInsert = false;
+    TfrBandView* band = form.Model().InsertBand(btMasterData, Rect{0, 100, 10, 120});
+    band->FormatString = "3";
+    TfrView* memo = form.Model().Insert(dtText, Rect{20, 100, 20, 100});
+    memo->Memo = {"行"};
+    const std::string before = report.SaveToStream();
+    std::size_t pages = 0;
+    report.ShowProgress = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* preview = qobject_cast<TfrPreviewForm*>(w); preview && preview->isVisible()) {
+                pages = preview->PageCount();
+                preview->close();
+            }
+    });
+    poll.start(10);
+    form.PreviewReport();
+    poll.stop();
+    TfrReport::PrepareHook = savedPrepare;
+    EXPECT_EQ(pages, 1u);
+    EXPECT_EQ(report.SaveToStream(), before);
+    // Preparation put fresh objects in place; the undo entries still find them.
+    form.Model().Undo();
+    form.Model().Undo();
+    EXPECT_EQ(report.Pages[0].Objects.size(), 1u);
 }
 
 TEST_F(Designer, PageOptionsRules)
