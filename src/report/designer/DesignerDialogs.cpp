@@ -6,6 +6,8 @@
 #include "report/engine/Report.h"
 
 #include <QButtonGroup>
+#include <QColorDialog>
+#include <QHBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -204,6 +206,72 @@ bool frEditRestrictions(QWidget* parent, int& bits)
     if (d.exec() != QDialog::Accepted) return false;
     bits = 0;
     for (int i = 0; i < 7; ++i) bits |= boxes[static_cast<std::size_t>(i)]->isChecked() ? 1 << i : 0;
+    return true;
+}
+
+namespace {
+
+QColor ToColor(unsigned c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+unsigned FromColor(const QColor& c)
+{
+    return static_cast<unsigned>(c.red()) | (static_cast<unsigned>(c.green()) << 8) |
+           (static_cast<unsigned>(c.blue()) << 16);
+}
+
+} // namespace
+
+bool frEditHighlight(QWidget* parent, TfrHighlight& h)
+{
+    QDialog d(parent);
+    d.setObjectName("TfrHilightForm");
+    d.setWindowTitle(Q("条件高亮度"));
+    auto* layout = new QFormLayout(&d);
+    auto* condition = new QLineEdit(Q(h.Condition), &d);
+    condition->setObjectName("Edit1");
+    layout->addRow(Q("条件"), condition);
+    auto* bold = new QCheckBox(Q("粗体"), &d);
+    auto* italic = new QCheckBox(Q("斜体"), &d);
+    auto* underline = new QCheckBox(Q("下划线"), &d);
+    bold->setObjectName("CB1");
+    italic->setObjectName("CB2");
+    underline->setObjectName("CB3");
+    bold->setChecked(h.FontStyle & 2);
+    italic->setChecked(h.FontStyle & 1);
+    underline->setChecked(h.FontStyle & 4);
+    auto* styles = new QHBoxLayout;
+    styles->addWidget(bold);
+    styles->addWidget(italic);
+    styles->addWidget(underline);
+    layout->addRow(Q("字体"), styles);
+    unsigned fontColor = h.FontColor, fillColor = h.FillColor == clNone ? 0xFFFFFF : h.FillColor;
+    auto colorButton = [&](const char* name, unsigned& value) {
+        auto* b = new QPushButton(&d);
+        b->setObjectName(name);
+        auto paint = [b, &value] { b->setStyleSheet(QString("background-color: %1").arg(ToColor(value).name())); };
+        paint();
+        QObject::connect(b, &QPushButton::clicked, &d, [&d, &value, paint] {
+            QColor c = QColorDialog::getColor(ToColor(value), &d);
+            if (c.isValid()) {
+                value = FromColor(c);
+                paint();
+            }
+        });
+        return b;
+    };
+    layout->addRow(Q("字体颜色"), colorButton("SB1", fontColor));
+    auto* transparent = new QCheckBox(Q("透明"), &d);
+    transparent->setObjectName("RB1");
+    transparent->setChecked(h.FillColor == clNone);
+    auto* fill = new QHBoxLayout;
+    fill->addWidget(transparent);
+    fill->addWidget(colorButton("SB2", fillColor));
+    layout->addRow(Q("背景色"), fill);
+    layout->addRow(OkCancel(&d));
+    if (d.exec() != QDialog::Accepted) return false;
+    h.Condition = S(condition->text());
+    h.FontStyle = (italic->isChecked() ? 1 : 0) | (bold->isChecked() ? 2 : 0) | (underline->isChecked() ? 4 : 0);
+    h.FontColor = fontColor;
+    h.FillColor = transparent->isChecked() ? clNone : fillColor;
     return true;
 }
 

@@ -38,6 +38,16 @@ bool frChooseBandKind(QWidget* parent, const std::vector<bool>& enabled, int& ki
 bool frEditBandDataSource(QWidget* parent, std::string& source, const std::vector<std::string>& datasets);
 bool frEditGroupCondition(QWidget* parent, std::string& condition);
 bool frEditRestrictions(QWidget* parent, int& bits);
+
+// The highlight of a text object: condition, font style (stored encoding), font colour, background
+// (clNone = transparent).
+struct TfrHighlight {
+    std::string Condition;
+    int FontStyle = 2;
+    unsigned FontColor = 0;
+    unsigned FillColor = 0xFFFFFF;
+};
+bool frEditHighlight(QWidget* parent, TfrHighlight& h);
 bool frEditMemoText(QWidget* parent, const std::string& caption, std::vector<std::string>& lines);
 bool frEditReportOptions(QWidget* parent, TfrReport& report);
 bool frEditPageOptions(QWidget* parent, TfrPage& page, bool& unlimitedHeight);

@@ -434,7 +434,28 @@ void TfrDesignerForm::BuildActions()
         QColor c = QColorDialog::getColor(Qt::black, this, Q("字体颜色"));
         if (c.isValid()) model_.SetFontColor(FromQColor(c));
     });
-    AddAction("HlB1", "亮", "条件高亮度", {}, nullptr);
+    AddAction("HlB1", "亮", "条件高亮度", {}, [this] {
+        std::vector<TfrMemoView*> memos;
+        for (TfrView* v : model_.Selection())
+            if (v->TypeCode == gtMemo && !(v->Restrictions & frrfDontModify)) memos.push_back(static_cast<TfrMemoView*>(v));
+        if (memos.empty()) return;
+        TfrHighlight h;
+        if (memos.size() == 1) {
+            h.Condition = memos[0]->HighlightCondition;
+            h.FontStyle = memos[0]->HighlightFontStyle;
+            h.FontColor = memos[0]->HighlightFontColor;
+            h.FillColor = memos[0]->HighlightFillColor;
+        }
+        if (!frEditHighlight(this, h)) return;
+        model_.ChangeSelection([&h](TfrView& o) {
+            if (o.TypeCode != gtMemo || (o.Restrictions & frrfDontModify)) return;
+            auto& m = static_cast<TfrMemoView&>(o);
+            m.HighlightCondition = h.Condition;
+            m.HighlightFontStyle = h.FontStyle;
+            m.HighlightFontColor = h.FontColor;
+            m.HighlightFillColor = h.FillColor;
+        });
+    });
     AddAction("InsFieldsBtn", "插入数据库字段", "插入数据库字段", {}, nullptr);
     // Keyboard-only commands.
     for (int i = 1; i <= 9; ++i)

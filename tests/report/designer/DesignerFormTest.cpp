@@ -10,7 +10,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTimer>
@@ -127,8 +130,8 @@ TEST_F(Designer, ToolbarsMenusAndPageTabs)
     EXPECT_EQ(form.Action("N20")->shortcut(), QKeySequence("Ctrl+S"));
     EXPECT_EQ(form.Action("N20")->toolTip(), Q("保存报表"));
     // Commands not built are disabled and say so.
-    EXPECT_FALSE(form.Action("HlB1")->isEnabled());
-    EXPECT_FALSE(form.Action("HlB1")->toolTip().isEmpty());
+    EXPECT_FALSE(form.Action("N28")->isEnabled());
+    EXPECT_FALSE(form.Action("N28")->toolTip().isEmpty());
     // Undo follows its buffer.
     EXPECT_FALSE(form.Action("N46")->isEnabled());
     form.Model().SelectAll();
@@ -298,6 +301,40 @@ TEST_F(Designer, PreviewPreparesAndUndoStillFindsTheObjects)
     form.Model().Undo();
     form.Model().Undo();
     EXPECT_EQ(report.Pages[0].Objects.size(), 1u);
+}
+
+// Answers the next modal dialog of the given object name with `fill`, then OK.
+void AnswerDialog(const char* name, std::function<void(QDialog&)> fill)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, name, fill] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || d->objectName() != name) return;
+        poll->stop();
+        poll->deleteLater();
+        fill(*d);
+        d->accept();
+    });
+    poll->start(10);
+}
+
+TEST_F(Designer, HighlightDialogChangesTheSelectedTextAndUndoes)
+{
+    TfrDesignerForm form(report);
+    const std::string before = report.SaveToStream();
+    form.Model().SelectAll();
+    AnswerDialog("TfrHilightForm", [](QDialog& d) {
+        d.findChild<QLineEdit*>("Edit1")->setText("Value > 10");
+        d.findChild<QCheckBox*>("CB2")->setChecked(true);
+        d.findChild<QCheckBox*>("RB1")->setChecked(true);
+    });
+    form.Action("HlB1")->trigger();
+    auto* memo = static_cast<TfrMemoView*>(report.Pages[0].Objects[0].get());
+    EXPECT_EQ(memo->HighlightCondition, "Value > 10");
+    EXPECT_EQ(memo->HighlightFontStyle, 3);  // bold kept, italic added
+    EXPECT_EQ(memo->HighlightFillColor, clNone);
+    form.Model().Undo();
+    EXPECT_EQ(report.SaveToStream(), before);
 }
 
 TEST_F(Designer, PageOptionsRules)
