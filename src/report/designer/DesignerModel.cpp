@@ -85,6 +85,7 @@ std::string BandNamePrefix(int kind)
 TfrDesignerModel::TfrDesignerModel(TfrReport& report) : report_(report)
 {
     if (report_.Pages.Count() == 0) report_.Pages.Add();
+    report_.CurrentPage = &Page();
 }
 
 void TfrDesignerModel::Changed()

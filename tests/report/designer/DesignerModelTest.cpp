@@ -1,5 +1,7 @@
 #include "report/designer/DesignerModel.h"
 
+#include "base/TextOps.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -445,6 +447,66 @@ TEST_F(Model, RandomCommandsUndoToTheOriginalBytes)
     }
     EXPECT_GT(commands, 2000);
     EXPECT_NE(report.SaveToStream(), original);
+}
+
+} // namespace
+} // namespace vantaro
+
+namespace vantaro {
+namespace {
+
+// Page operations, sub-reports and page switches mixed into random editing: nothing crashes, names stay
+// unique in the report, and undo on whatever page is current never touches another page.
+TEST(ModelPages, RandomPageWorkKeepsTheReportSound)
+{
+    TfrReport report;
+    report.Pages.Add();
+    TfrDesignerModel model(report);
+    std::mt19937 rng(7);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    model.ChooseBandKind = [&](const std::vector<bool>& enabled, int& kind) {
+        for (int k = pick(22); k < 22; ++k)
+            if (enabled[static_cast<std::size_t>(k)]) {
+                kind = k;
+                return true;
+            }
+        return false;
+    };
+    model.Confirm = [&](const std::string&, const std::string&) { return pick(3) != 0; };
+    model.EditPageOptions = [&](TfrPage&) { return pick(2) != 0; };
+    for (int i = 0; i < 3000; ++i) {
+        const int pages = static_cast<int>(report.Pages.Count());
+        switch (pick(14)) {
+        case 0: if (pages < 12) model.AddPage(); break;
+        case 1: if (pages < 12) model.AddDialogPage(); break;
+        case 2: model.DeletePage(); break;
+        case 3: model.MovePage(pick(pages), pick(pages)); break;
+        case 4: model.SetCurPage(pick(pages)); break;
+        case 5: {
+            static const TfrDesignerTool tools[] = {dtText, dtBand, dtPicture, dtLine, dtSubReport};
+            TfrDesignerTool tool = tools[pick(pages < 12 ? 5 : 4)];
+            model.Insert(tool, Rect{pick(600), pick(800), pick(600), pick(800)});
+            break;
+        }
+        case 6: model.SelectAll(); model.Copy(); break;
+        case 7: model.Paste(); break;
+        case 8: model.SelectAll(); model.Delete(); break;
+        case 9: model.Undo(); break;
+        case 10: model.Redo(); break;
+        case 11: model.SelectAll(); model.Align(static_cast<TfrAlign>(pick(10))); break;
+        case 12: model.SelectAll(); model.BringToFront(); break;
+        case 13: model.EditObject(model.Page().Objects.empty() ? nullptr : model.Page().Objects.front().get()); break;
+        }
+        ASSERT_LT(model.CurPage(), static_cast<int>(report.Pages.Count()));
+        ASSERT_EQ(report.CurrentPage, &model.Page());
+        std::set<std::string> names;
+        for (const auto& page : report.Pages)
+            for (const auto& o : page->Objects) ASSERT_TRUE(names.insert(UpperCase(o->Name)).second) << o->Name;
+    }
+    // What was made loads back.
+    TfrReport copy;
+    copy.LoadFromStream(report.SaveToStream());
+    EXPECT_EQ(copy.SaveToStream(), report.SaveToStream());
 }
 
 } // namespace
