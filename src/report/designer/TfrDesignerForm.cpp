@@ -111,6 +111,9 @@ void TfrDesignerPage::paintEvent(QPaintEvent*)
     TfrPage& page = model.Page();
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Mid));
+    // While the preview prepares the report the engine works on these very objects (the progress
+    // window pumps events): the sheet waits.
+    if (frEngine().Preparing) return;
     QPoint o = Origin();
     painter.translate(o);
     int pw = page.PixelWidth();
@@ -789,7 +792,6 @@ int TfrDesignerForm::ShowModal()
     if (settings_.Maximized) showMaximized();
     else show();
     QEventLoop loop;
-    closing_ = false;
     TfrDesigner* designer = TfrDesigner::Instance();
     if (designer && designer->OnShow) {
         QMetaObject::invokeMethod(this, [this, designer] { if (designer->OnShow) designer->OnShow(*this); },

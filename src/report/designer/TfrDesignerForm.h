@@ -110,7 +110,6 @@ private:
     std::unique_ptr<UserSettings> store_;
     bool pageEdit_;
     int modalResult_ = 1;
-    bool closing_ = false;
     bool shownOnce_ = false;
 
     std::map<std::string, QAction*> actions_;
