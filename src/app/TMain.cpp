@@ -14,6 +14,7 @@
 #include "db/DataSource.h"
 #include "db/Query.h"
 #include "grid/DBGridEhWidget.h"
+#include "report/designer/TfrDesigner.h"
 #include "report/engine/Report.h"
 #include "report/engine/ui/TfrPreview.h"
 
@@ -49,7 +50,6 @@ namespace {
 
 const char* const kRestoreCaption = "恢复(ESC)";
 const char* const kRootText = "所有报表";
-const char* const kNoDesigner = "报表设计器尚未提供。";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString Q(const char* s) { return QString::fromUtf8(s); }
@@ -163,6 +163,10 @@ TMain::TMain(const std::string& programFolder, QWidget* parent)
     report.ModifyPrepared = false;
     if (!TfrReport::ShowPreparedHook)
         InstallPreviewHooks();
+    // The designer component is one per application and outlives the windows that use it.
+    static TfrDesigner* designer = TfrDesigner::Instance() ? TfrDesigner::Instance() : new TfrDesigner;
+    designer->OpenDir = designer->SaveDir = workflow_.LibraryPath();
+    designer->AppTitle = "vantaro";
     try {
         workflow_.Start();
     } catch (const std::exception& e) {
@@ -444,19 +448,11 @@ void TMain::BuildMenus()
     dictionary->addAction(action("N6", "编辑字典", [this] { OpenDictionary(); }));
     QMenu* report = bar->addMenu(Q("动态报表"));
     report->addAction(action("report1", "报表(&F8)", [this] { aReport_->trigger(); }));
-    QAction* design1 = action("design1", "design", [this] { DesignHeldReport(); });
-    report->addAction(design1);
+    report->addAction(action("design1", "design", [this] { DesignQueryReport(); }));
     QMenu* query = bar->addMenu(Q("查询"));
     query->addAction(action("N20", "新建查询(&N)", [this] { aNewQry_->trigger(); }));
     query->addAction(action("N21", "保存查询", [this] { SaveQuery(); }));
-    QAction* n23 = action("N23", "设计报表", [this] { DesignQueryReport(); });
-    query->addAction(n23);
-    // Without a report designer the design commands cannot work: disabled, and they say why.
-    if (!TfrReport::DesignHook)
-        for (QAction* a : {design1, n23}) {
-            a->setEnabled(false);
-            a->setToolTip(Q(kNoDesigner));
-        }
+    query->addAction(action("N23", "设计报表", [this] { DesignHeldReport(); }));
     query->addAction(action("N24", "保存报表", [this] { SaveQueryReport(); }));
 
     auto* popup = new QMenu(this);
@@ -776,16 +772,15 @@ void TMain::ReportAction()
 
 void TMain::DesignQueryReport()
 {
-    workflow_.LoadQueryTemplate();
-    DesignHeldReport();
+    workflow_.OpenQueryTemplateOrNew();
+    workflow_.frReport1().DesignReport();
 }
 
 void TMain::SaveQueryReport() { workflow_.SaveQueryTemplate(); }
 
 void TMain::DesignHeldReport()
 {
-    if (!TfrReport::DesignHook)
-        throw Error(kNoDesigner);
+    workflow_.NameReportAfterQuery();
     workflow_.frReport1().DesignReport();
 }
 

@@ -4,6 +4,8 @@
 #include "app/TMain.h"
 #include "db/Query.h"
 #include "report/engine/BandEngine.h"
+#include "report/designer/TfrDesigner.h"
+#include "report/designer/TfrDesignerForm.h"
 #include "report/engine/Page.h"
 #include "report/engine/Report.h"
 #include "report/engine/Views.h"
@@ -267,30 +269,37 @@ TEST_F(ReportAction, SavedReportLoadsBackAsTheQuerysTemplate)
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(ReportAction, DesignCommandsOpenTheDesignerOnTheTemplateOrAreDisabledWithout)
+TEST_F(ReportAction, DesignerEditsTheHeldReportAndSavesTheQuerysTemplate)
 {
-    // No designer installed: both commands are disabled and say why.
-    ASSERT_FALSE(TfrReport::DesignHook);
-    for (const char* name : {"design1", "N23"}) {
-        auto* action = main->findChild<QAction*>(QString::fromLatin1(name));
-        EXPECT_FALSE(action->isEnabled()) << name;
-        EXPECT_EQ(action->toolTip(), Q("报表设计器尚未提供。")) << name;
-    }
-
-    // With one, "设计报表" opens it on the query's template.
-    std::vector<std::vector<std::string>> designed;
-    TfrReport::DesignHook = [&](TfrReport& r) {
-        designed.push_back(Texts(r));
-        return 1; // OK
-    };
-    main = std::make_unique<TMain>(Folder());
+    TfrDesigner* designer = TfrDesigner::Instance();
+    ASSERT_NE(designer, nullptr);
+    designer->SettingsPath = (folder / "designer.ini").string();
     WriteTemplate("模板的文字");
     Select("明细");
+    Press(Qt::Key_F5);
+    Press(Qt::Key_F8);
+    errors.clear();
+    // "设计报表" works on the report F8 made, not on the template beside the query.
+    std::vector<std::string> seen;
+    std::string fileName;
+    designer->OnShow = [&](TfrDesignerForm& form) {
+        seen = Texts(form.Report());
+        fileName = form.Report().FileName;
+        form.Model().SelectAll();
+        form.Model().Delete();
+        form.Action("N20")->trigger();
+        form.close();
+    };
     Trigger("N23");
-    TfrReport::DesignHook = nullptr;
-    EXPECT_TRUE(errors.empty()) << errors.front();
-    ASSERT_EQ(designed.size(), 1u);
-    EXPECT_TRUE(Has(designed.front(), "模板的文字"));
+    designer->OnShow = nullptr;
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(Has(seen, "[Query1.\"金额\"]"));
+    EXPECT_FALSE(Has(seen, "模板的文字"));
+    EXPECT_EQ(fileName, (folder / "查询库" / "明细.frf").string());
+    // Saved from the designer as the query's template.
+    TfrReport loaded;
+    ASSERT_TRUE(loaded.LoadFromFile((folder / "查询库" / "明细.frf").string()));
+    EXPECT_TRUE(loaded.Pages[0].Objects.empty());
 }
 
 TEST_F(ReportAction, VariablesTheWindowServes)
