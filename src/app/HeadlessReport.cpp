@@ -12,6 +12,7 @@
 #include "report/engine/Report.h"
 #include "report/script/FunctionLibrary.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -144,6 +145,12 @@ public:
         frEngineHooks().MakeProgress = [&log] { return std::make_unique<TConsoleProgress>(log); };
         frEngineHooks().ErrorBox = [&errors](const std::string&, const std::string& text) {
             errors += errors.empty() ? text : "\n" + text;
+        };
+        // What the report could not print goes to the log; the pages that were made are still written.
+        frEngineHooks().Unprinted = [&log](const std::string& text) {
+            std::string lines = text;
+            std::replace(lines.begin(), lines.end(), '\r', '\n');
+            log << "错误: " << lines << '\n';
         };
         SetScriptDialogs(&dialogs_);
     }

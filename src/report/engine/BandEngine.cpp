@@ -73,6 +73,7 @@ private:
 };
 
 std::string LastPrepareError;
+std::string LastUnprinted;
 
 bool IsStretchable(TfrView* v) { return dynamic_cast<TfrStretcheable*>(v) != nullptr; }
 
@@ -113,12 +114,14 @@ TfrEngineHooks& frEngineHooks()
 }
 
 const std::string& frLastPrepareError() { return LastPrepareError; }
+const std::string& frLastUnprinted() { return LastUnprinted; }
 
 bool frPrepareReport(TfrReport& report)
 {
     TfrBandEngine engine(report);
     bool ok = engine.Prepare();
     LastPrepareError = engine.ErrorText();
+    LastUnprinted = engine.UnprintedText();
     return ok;
 }
 
@@ -218,6 +221,8 @@ bool TfrBandEngine::Prepare()
     if (error_) {
         report_.EMFPages.Clear();
         if (frEngineHooks().ErrorBox) frEngineHooks().ErrorBox("错误", errorText_);
+    } else {
+        TellUnprinted();
     }
     if (error_ && progress_) return false;
     return !cancelledByWindow_;
@@ -279,8 +284,15 @@ void TfrBandEngine::OnePass()
     if (setup) {
         hooks_.clear();
         for (const auto& p : report_.Pages) p->Skip = false;
+        // Known before any page is initialised, whatever the order of the pages.
+        for (const auto& p : report_.Pages)
+            for (const auto& v : p->Objects)
+                if (auto* sub = dynamic_cast<TfrSubReportView*>(v.get());
+                    sub && sub->SubPage >= 0 && static_cast<std::size_t>(sub->SubPage) < report_.Pages.Count())
+                    report_.Pages[static_cast<std::size_t>(sub->SubPage)].Skip = true;
         for (const auto& p : report_.Pages)
             if (p->PageType == ptReport) InitPage(*p);
+            else if (p->Visible) NoteUnprinted("对话框页 " + p->Name + "：对话框不能显示，按“确定”处理");
         for (const auto& p : report_.Pages)
             if (p->PageType == ptReport) PrepareObjects(*p);
     }
@@ -367,7 +379,12 @@ void TfrBandEngine::InitPage(TfrPage& page)
     // Bands of each kind in the order found, then sorted by Top.
     std::array<std::vector<TfrBand*>, kBandKindCount> found;
     for (int k = 0; k < btNone; ++k) {
-        if (IsVerticalBand(k)) continue;  // cross bands print as part of the later cross-tab support
+        if (IsVerticalBand(k)) {
+            for (const auto& vp : page.Objects)
+                if (auto* bv = dynamic_cast<TfrBandView*>(vp.get()); bv && bv->BandType() == k)
+                    NoteUnprinted(std::string("交叉带区 ") + bv->Name + "（" + BandKindName(k) + "）：交叉表的列不能打印");
+            continue;
+        }
         for (const auto& vp : page.Objects) {
             auto* bv = dynamic_cast<TfrBandView*>(vp.get());
             if (!bv || bv->BandType() != k) continue;
@@ -393,8 +410,9 @@ void TfrBandEngine::InitPage(TfrPage& page)
             b->Stretched = bv->Flags & flStretched;
             b->PrintIfSubsetEmpty = bv->Flags & flBandPrintifSubsetEmpty;
             b->PrintChildIfInvisible = bv->Flags & flBandPrintChildIfInvisible;
-            b->NewPageAfter = bv->Flags & flBandNewPageAfter;
-            b->PageBreak = bv->Flags & flBandBreaked;
+            // A sub-report page prints inside another page's band: it neither breaks nor splits pages.
+            b->NewPageAfter = !page.Skip && (bv->Flags & flBandNewPageAfter);
+            b->PageBreak = !page.Skip && (bv->Flags & flBandBreaked);
             if (!bv->Memo.empty()) {
                 std::vector<std::string> errors;
                 interp.PrepareScript(bv->Memo, b->Script, errors);
@@ -922,9 +940,15 @@ void TfrBandEngine::DrawBand(TfrBand* band)
             }
         }
         if (!band->PageBreak && !Fits(h) && Breakable()) NewColumnOrPage(band);
+        if (!band->PageBreak && page.CurY + h > page.CurBottomY)
+            NoteUnprinted("带区 " + band->BandName + "（" + BandKindName(k) + "）：比页面可用的高度还高，超出页面的部分打印不出来");
         band->Top = page.CurY;
-        DrawObjects(band);
-        page.CurY += h;
+        if (band->PageBreak) {
+            DrawPageBreak(band, h);
+        } else {
+            DrawObjects(band);
+            page.CurY += h;
+        }
         if (band->Stretched)
             for (TfrView* o : band->Objects)
                 if (o->Parent == band && IsStretchable(o)) o->Height = o->SavedHeight;
@@ -951,47 +975,59 @@ void TfrBandEngine::DrawBand(TfrBand* band)
 
 void TfrBandEngine::DrawObjects(TfrBand* band)
 {
-    TfrPage& page = *page_;
     for (TfrView* o : band->Objects) {
         if (report_.Terminated) break;
         if (o->Parent != band) continue;
-        if (o->TypeCode == gtSubReport) continue;  // sub-reports print with the later sub-report support
-        currentView_ = o;
-        SyncLookup();
-        const int sl = o->Left, st = o->Top;
-        o->Left += page.ColumnOffsetX - page.LeftEdge();
-        o->Top += band->Top;
-        auto* memo = dynamic_cast<TfrMemoView*>(o);
-        if (!memo && !firstPass_)
-            if (auto it = blobs_.find(o); it != blobs_.end())
-                o->LoadFromBlob(it->second->IsNull() ? Variant::Null() : it->second->AsVariant());
-        if (firstPass_) {
-            // Counting pages: only the scripts' side effects matter; a measured text already ran it.
-            if (!(memo && band->Stretched)) RunViewScript(*o);
-        } else {
-            if (!memo) RunViewScript(*o);
-            report_.EMFPages.AddObject(static_cast<std::size_t>(pageNo_), *o);
+        if (o->TypeCode == gtSubReport) {
+            if (o->Visible) NoteUnprinted("子报表 " + o->Name + "：子报表页不能打印");
+            continue;
         }
-        o->Left = sl;
-        o->Top = st;
-        if (memo && memo->PaintMode < 2)
-            for (TfrView* hv : hooks_) hv->HookNotify(o);
+        DrawObject(band, o, false);
     }
     currentView_ = band->View;
+}
+
+void TfrBandEngine::DrawObject(TfrBand* band, TfrView* o, bool always)
+{
+    TfrPage& page = *page_;
+    currentView_ = o;
+    SyncLookup();
+    const int sl = o->Left, st = o->Top;
+    o->Left += page.ColumnOffsetX - page.LeftEdge();
+    o->Top += band->Top;
+    auto* memo = dynamic_cast<TfrMemoView*>(o);
+    const bool part = memo && memo->PaintMode >= 2;
+    const bool write = always || !firstPass_;
+    if (!memo && write)
+        if (auto it = blobs_.find(o); it != blobs_.end())
+            o->LoadFromBlob(it->second->IsNull() ? Variant::Null() : it->second->AsVariant());
+    if (!write) {
+        // Counting pages: only the scripts' side effects matter; a measured text already ran it.
+        if (!(memo && band->Stretched)) RunViewScript(*o);
+    } else {
+        if (!memo) RunViewScript(*o);
+        report_.EMFPages.AddObject(static_cast<std::size_t>(pageNo_), *o);
+    }
+    o->Left = sl;
+    o->Top = st;
+    if (memo && !part)
+        for (TfrView* hv : hooks_) hv->HookNotify(o);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Breaks
 
+int TfrBandEngine::ColumnFooterHeight()
+{
+    if (columnFooterHeight_ >= 0) return columnFooterHeight_;
+    TfrBand* f = Band(btColumnFooter);
+    return f && f->View && f->Visible() ? f->Height : 0;
+}
+
 bool TfrBandEngine::Fits(int height)
 {
     const TfrPage& page = *page_;
-    int cf = columnFooterHeight_;
-    if (cf < 0) {
-        TfrBand* f = Band(btColumnFooter);
-        cf = f && f->View && f->Visible() ? f->Height : 0;
-    }
-    return page.CurBottomY >= page.CurY + height + cf;
+    return page.CurBottomY >= page.CurY + height + ColumnFooterHeight();
 }
 
 bool TfrBandEngine::Breakable()
@@ -1153,6 +1189,27 @@ void TfrBandEngine::RecordError(const std::string& message)
     text += message;
     errorText_ = text;
     report_.Terminated = true;
+}
+
+void TfrBandEngine::NoteUnprinted(const std::string& item)
+{
+    if (std::find(unprinted_.begin(), unprinted_.end(), item) == unprinted_.end()) unprinted_.push_back(item);
+}
+
+std::string TfrBandEngine::UnprintedText() const
+{
+    if (unprinted_.empty()) return {};
+    std::string text = "报表中有以下内容没有打印出来：";
+    for (const std::string& item : unprinted_) text += "\r" + item;
+    return text;
+}
+
+void TfrBandEngine::TellUnprinted()
+{
+    if (unprinted_.empty()) return;
+    const std::string text = UnprintedText();
+    if (frEngineHooks().Unprinted) frEngineHooks().Unprinted(text);
+    else if (frEngineHooks().ErrorBox) frEngineHooks().ErrorBox("错误", text);
 }
 
 TfrBand* TfrBandEngine::BandOfSection(TfrBand* band) const

@@ -49,6 +49,7 @@ public:
     int ColumnStartX = 0;
     bool SkipScript = false;
     int Left = 0, Top = 0, Width = 0, Height = 0;
+    int MaxHeight = 0;  // the height a split band took on its last page or column
     int Kind = btNone;
     std::string BandName;
     bool PrintIfSubsetEmpty = false, NewPageAfter = false, Stretched = false, PageBreak = false,
@@ -101,6 +102,9 @@ struct TfrEngineHooks {
     std::function<void(const std::string& title, const std::string& text)> ErrorBox;
     // The report component's name shown in error texts.
     std::string ReportName = "frReport1";
+    // Told, once preparation ends, what the report holds that the engine could not print (one text,
+    // one item a line); the prepared pages keep everything else. Unset: the error box shows it.
+    std::function<void(const std::string& text)> Unprinted;
 };
 TfrEngineHooks& frEngineHooks();
 
@@ -114,6 +118,8 @@ public:
 
     // The error text of the last preparation ("" when none).
     const std::string& ErrorText() const { return errorText_; }
+    // What the last preparation could not print, one item a line ("" when it printed everything).
+    std::string UnprintedText() const;
 
     // TfrLookupContext
     TfrFieldSource* CurrentDataset() override;
@@ -158,6 +164,12 @@ private:
     int MeasuredHeight(TfrBand* band);
     void DrawBand(TfrBand* band);
     void DrawObjects(TfrBand* band);
+    // Writes one object of the band at the band's print position; `always` writes it in a first pass too.
+    void DrawObject(TfrBand* band, TfrView* object, bool always);
+    // Draws a "Breaked" band, cutting its stretchable objects at the page end and continuing them on
+    // the next columns or pages; moves CurY below what the band took on the last one.
+    void DrawPageBreak(TfrBand* band, int height);
+    int ColumnFooterHeight();
     void ResetValues(TfrBand* band);
     bool Fits(int height);
     bool Breakable();
@@ -174,6 +186,9 @@ private:
     void RunViewScript(TfrView& view);
     void Progress(int pageNo);
     void RecordError(const std::string& message);
+    // Names content that cannot be printed; each item is told once per preparation.
+    void NoteUnprinted(const std::string& item);
+    void TellUnprinted();
     Variant EvalCondition(const std::string& condition);
     void SyncLookup();
     TfrBand* Band(int kind) const { return pb_ ? pb_->Bands[static_cast<std::size_t>(kind)] : nullptr; }
@@ -211,6 +226,7 @@ private:
     int breakY_ = -1, breakPage_ = -1, breakColumn_ = -1;
     bool error_ = false;
     std::string errorText_;
+    std::vector<std::string> unprinted_;
     std::unique_ptr<TfrProgress> progress_;
     std::unique_ptr<TfrEngineState> savedState_;  // what painting saw before preparation
     bool cancelledByWindow_ = false;
@@ -226,5 +242,7 @@ bool frPrepareReport(TfrReport& report);
 void InstallBandEngine();
 // The error text of the last preparation.
 const std::string& frLastPrepareError();
+// What the last preparation could not print ("" when nothing was left out).
+const std::string& frLastUnprinted();
 
 } // namespace vantaro
