@@ -709,9 +709,13 @@ void TfrBandEngine::DataLoop(int level)
                 if (auto* m = dynamic_cast<TfrMemoView*>(o)) m->LastText.clear();
         };
         ds->First();
-        d->LocalCounter = 1;
-        d->GlobalCounter = 1;
-        clearLastText(d);
+        if (page_->BuildMode == 1) {
+            page_->PlayList.push_back({d, TfrPlayAction::First});
+        } else {
+            d->LocalCounter = 1;
+            d->GlobalCounter = 1;
+            clearLastText(d);
+        }
         for (TfrBand* g = d->FirstGroup; g; g = g->NextGroup) {
             g->LocalCounter = g->GlobalCounter = 0;
             g->LastGroupValue = Variant();
@@ -774,7 +778,9 @@ void TfrBandEngine::DataLoop(int level)
                 clearLastText(d);
                 break;
             }
-            if (counted) {
+            if (page_->BuildMode == 1) {
+                page_->PlayList.push_back({d, TfrPlayAction::Next});
+            } else if (counted) {
                 ++recordIndex_;
                 ++d->LocalCounter;
                 ++d->GlobalCounter;
@@ -807,6 +813,11 @@ bool TfrBandEngine::PrintBand(TfrBand* band)
 {
     if (!band || !band->IsValid() || report_.Terminated) return false;
     TfrPage& page = *page_;
+    if (page.BuildMode == 1) {
+        page.PlayList.push_back({band, TfrPlayAction::Print});
+        ++bandsDrawn_;
+        return false;
+    }
     currentView_ = band->View;
     currentBand_ = band;
     AggregateState().CurrentBand = band;
@@ -857,9 +868,17 @@ bool TfrBandEngine::PrintBand(TfrBand* band)
             const int h = NeededHeight(band);
             // A chain of data bands measured each of its bands itself; h is their sum.
             if (!(IsDataKind(k) && band->DataSet() && band->Next && !band->Next->DataSet())) band->CalculatedHeight = h;
-            if (page.CurY + h > page.CurBottomY && !band->PageBreak && Breakable()) {
-                NewColumnOrPage(band);
-                broke = true;
+            if (page.CurY + h > page.CurBottomY && !band->PageBreak) {
+                if (page.Skip) {
+                    // A sub-report page breaks no page: its player prints the band again on the next one.
+                    if (!subReportForce_) {
+                        if (report_.OnEndBand) report_.OnEndBand(band);
+                        return true;
+                    }
+                } else if (Breakable()) {
+                    NewColumnOrPage(band);
+                    broke = true;
+                }
             }
         }
         band->Completed = true;
@@ -939,14 +958,13 @@ void TfrBandEngine::DrawBand(TfrBand* band)
                 if ((o->Flags & flStretched) && o->Height > 0) o->Height = std::max(o->Height, h - o->Top);
             }
         }
-        if (!band->PageBreak && !Fits(h) && Breakable()) NewColumnOrPage(band);
+        if (!band->PageBreak && !Fits(h) && !page.Skip && Breakable()) NewColumnOrPage(band);
         if (!band->PageBreak && page.CurY + h > page.CurBottomY)
             NoteUnprinted("带区 " + band->BandName + "（" + BandKindName(k) + "）：比页面可用的高度还高，超出页面的部分打印不出来");
         band->Top = page.CurY;
         if (band->PageBreak) {
             DrawPageBreak(band, h);
-        } else {
-            DrawObjects(band);
+        } else if (!DrawObjects(band)) {
             page.CurY += h;
         }
         if (band->Stretched)
@@ -973,18 +991,23 @@ void TfrBandEngine::DrawBand(TfrBand* band)
     }
 }
 
-void TfrBandEngine::DrawObjects(TfrBand* band)
+bool TfrBandEngine::DrawObjects(TfrBand* band)
 {
-    for (TfrView* o : band->Objects) {
+    for (std::size_t i = 0; i < band->Objects.size(); ++i) {
+        TfrView* o = band->Objects[i];
         if (report_.Terminated) break;
         if (o->Parent != band) continue;
+        // Sub-report objects come last in a band; the first visible one hands over to their player.
         if (o->TypeCode == gtSubReport) {
-            if (o->Visible) NoteUnprinted("子报表 " + o->Name + "：子报表页不能打印");
-            continue;
+            if (!o->Visible) continue;
+            DrawSubReports(band, i);
+            currentView_ = band->View;
+            return true;
         }
         DrawObject(band, o, false);
     }
     currentView_ = band->View;
+    return false;
 }
 
 void TfrBandEngine::DrawObject(TfrBand* band, TfrView* o, bool always)

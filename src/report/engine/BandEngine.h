@@ -50,6 +50,10 @@ public:
     bool SkipScript = false;
     int Left = 0, Top = 0, Width = 0, Height = 0;
     int MaxHeight = 0;  // the height a split band took on its last page or column
+    // Sub-reports of the band while they print: the pages and whether each is done.
+    std::vector<TfrPage*> SubPages;
+    std::vector<char> SubReportDone;
+    int MaxY = 0;  // the lowest end position of the sub-reports
     int Kind = btNone;
     std::string BandName;
     bool PrintIfSubsetEmpty = false, NewPageAfter = false, Stretched = false, PageBreak = false,
@@ -163,7 +167,17 @@ private:
     int NeededHeight(TfrBand* band);
     int MeasuredHeight(TfrBand* band);
     void DrawBand(TfrBand* band);
-    void DrawObjects(TfrBand* band);
+    // Writes the band's objects; true when sub-reports printed and set CurY themselves.
+    bool DrawObjects(TfrBand* band);
+    // Sub-reports: records each sub-report page's band actions, then plays them back side by side in
+    // rounds, starting new pages until all are done.
+    void DrawSubReports(TfrBand* band, std::size_t first);
+    void RecordSubPage(TfrPage& sub);
+    // One round of the band's sub-report pages; true when all are done. `endY` gets where the pages
+    // that finished in this round ended (at least the outer CurY).
+    bool SubReportRound(TfrBand* band, int& endY);
+    // Plays a sub-report page's list from its position; true at the end of the list.
+    bool PlaySubPage(TfrPage& sub);
     // Writes one object of the band at the band's print position; `always` writes it in a first pass too.
     void DrawObject(TfrBand* band, TfrView* object, bool always);
     // Draws a "Breaked" band, cutting its stretchable objects at the page end and continuing them on
@@ -221,6 +235,8 @@ private:
     int recordIndex_ = 1;
     long long bandsDrawn_ = 0;
     bool inBandScript_ = false;
+    // A sub-report band that starts a round on a fresh page prints even when it does not fit there.
+    bool subReportForce_ = false;
     // Where the last break left the print position: a band that does not fit there would not fit on
     // any fresh page either, so it prints instead of breaking again.
     int breakY_ = -1, breakPage_ = -1, breakColumn_ = -1;
