@@ -378,13 +378,10 @@ void TfrBandEngine::InitPage(TfrPage& page)
 
     // Bands of each kind in the order found, then sorted by Top.
     std::array<std::vector<TfrBand*>, kBandKindCount> found;
+    // The cross bands take the objects of their vertical strips first; the rows take them as cells.
+    std::vector<TfrView*> crossCells = PlaceCrossBands(page, pb);
     for (int k = 0; k < btNone; ++k) {
-        if (IsVerticalBand(k)) {
-            for (const auto& vp : page.Objects)
-                if (auto* bv = dynamic_cast<TfrBandView*>(vp.get()); bv && bv->BandType() == k)
-                    NoteUnprinted(std::string("交叉带区 ") + bv->Name + "（" + BandKindName(k) + "）：交叉表的列不能打印");
-            continue;
-        }
+        if (IsVerticalBand(k)) continue;
         for (const auto& vp : page.Objects) {
             auto* bv = dynamic_cast<TfrBandView*>(vp.get());
             if (!bv || bv->BandType() != k) continue;
@@ -445,6 +442,13 @@ void TfrBandEngine::InitPage(TfrPage& page)
                 }
             };
             take(false);
+            for (TfrView*& o : crossCells) {
+                if (!o || o->Top < top || o->Top > bottom) continue;
+                o->Top -= top;
+                b->Objects.push_back(o);
+                b->HasCrossObjects = true;
+                o = nullptr;  // a cell joins the first band that takes it
+            }
             take(true);
         }
     }
@@ -512,6 +516,7 @@ void TfrBandEngine::InitPage(TfrPage& page)
         auto& fs = found[btGroupFooter];
         for (std::size_t i = 0; i < hs.size() && i < fs.size(); ++i) hs[hs.size() - 1 - i]->Footer = fs[i];
     }
+    BindCrossDataSets(page, pb);
     // Child bands.
     for (const auto& owned : pb.Owned) {
         auto* bv = dynamic_cast<TfrBandView*>(owned->View);
@@ -596,7 +601,7 @@ void TfrBandEngine::PrepareObjects(TfrPage& page)
                     std::vector<std::string> calls;
                     TAggregateFunctionsSplitter split(calls, &report_.Dictionary.VarList);
                     for (TfrView* o : f->Objects) {
-                        if (o->Parent != f) continue;
+                        if (o->Parent != f && !(o->Parent && IsVerticalBand(o->Parent->Kind))) continue;
                         if (dynamic_cast<TfrMemoView*>(o) && !(o->Flags & flTextOnly)) split.SplitText(o->Memo);
                         split.SplitScript(o->Script);
                     }
@@ -607,6 +612,21 @@ void TfrBandEngine::PrepareObjects(TfrPage& page)
                     RegisterAggregates(*d, *f, calls, ReportParser(), &lookup_);
                 }
             }
+        }
+    }
+    // A cross footer totals the columns of its row.
+    TfrBand* cd = pb.Bands[btCrossData];
+    TfrBand* cf = pb.Bands[btCrossFooter];
+    if (cd->View && cf->View) {
+        std::vector<std::string> calls;
+        TAggregateFunctionsSplitter split(calls, &report_.Dictionary.VarList);
+        for (TfrView* o : cf->Objects) {
+            if (dynamic_cast<TfrMemoView*>(o) && !(o->Flags & flTextOnly)) split.SplitText(o->Memo);
+            split.SplitScript(o->Script);
+        }
+        if (!calls.empty()) {
+            currentBand_ = cf;
+            RegisterAggregates(*cd, *cf, calls, ReportParser(), &lookup_);
         }
     }
     currentBand_ = nullptr;
@@ -925,6 +945,8 @@ int TfrBandEngine::MeasuredHeight(TfrBand* band)
         if (dynamic_cast<TfrMemoView*>(o)) st->PaintMode = 1;
     }
     currentView_ = band->View;
+    // Cells of cross bands: the tallest over all columns.
+    if (band->HasCrossObjects) h = std::max(h, CrossHeight(band));
     return h;
 }
 
@@ -950,6 +972,7 @@ void TfrBandEngine::DrawBand(TfrBand* band)
     const int h = band->Stretched ? band->CalculatedHeight : band->Height;
     if (fixed) {
         DrawObjects(band);
+        if (band->HasCrossObjects && k != btPageFooter) DrawCross(band, h);
     } else {
         if (band->Stretched) {
             for (TfrView* o : band->Objects) {
@@ -964,8 +987,10 @@ void TfrBandEngine::DrawBand(TfrBand* band)
         band->Top = page.CurY;
         if (band->PageBreak) {
             DrawPageBreak(band, h);
-        } else if (!DrawObjects(band)) {
-            page.CurY += h;
+        } else {
+            const bool moved = DrawObjects(band);
+            if (band->HasCrossObjects) DrawCross(band, h);
+            if (!moved) page.CurY += h;
         }
         if (band->Stretched)
             for (TfrView* o : band->Objects)

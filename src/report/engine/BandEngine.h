@@ -63,6 +63,13 @@ public:
     // The band object's own script, compiled; it runs after the memo script whenever the band prints.
     std::vector<std::string> ObjectScript;
     TfrBandDataset Data;
+    // Cross-tab: the dataset that gives the columns while this band prints, whether the band holds
+    // cells of cross bands, and (cross-data band) the most columns a row had and the band whose row
+    // is printing.
+    TfrBandDataset CrossData;
+    bool HasCrossObjects = false;
+    int CrossMaxColumns = 0;
+    TfrBand* AggregateOwner = nullptr;
     std::string GroupCondition;
     int NewPageCount = 0, NewColumnCount = 0;
 
@@ -72,6 +79,7 @@ public:
     std::string Name() const override { return BandName; }
     int Typ() const override { return Kind; }
     bool Visible() const override;
+    bool HoldsCrossObjects() const override { return HasCrossObjects; }
 };
 
 // The progress window of a preparation (the widget lives in the preview unit). ProcessMessages keeps
@@ -184,6 +192,16 @@ private:
     // the next columns or pages; moves CurY below what the band took on the last one.
     void DrawPageBreak(TfrBand* band, int height);
     int ColumnFooterHeight();
+    // Cross bands: placement of their objects, the bindings of the rows' cross datasets, the cells
+    // of a row printed column after column (continuing on the next prepared pages), and the height
+    // the cells of a row need.
+    std::vector<TfrView*> PlaceCrossBands(TfrPage& page, PageBands& pb);
+    void BindCrossDataSets(TfrPage& page, PageBands& pb);
+    TfrDataset* FindReportDataset(const std::string& name);
+    void DrawCross(TfrBand* band, int height);
+    int CrossHeight(TfrBand* band);
+    void CrossColumnFits(TfrBand* band, int& x, int width, int startPage);
+    void DrawCrossCells(TfrBand* band, TfrBand* cross, int x, int height);
     void ResetValues(TfrBand* band);
     bool Fits(int height);
     bool Breakable();
@@ -237,6 +255,7 @@ private:
     bool inBandScript_ = false;
     // A sub-report band that starts a round on a fresh page prints even when it does not fit there.
     bool subReportForce_ = false;
+    int columnIndex_ = 1;  // the cross column being printed (1-based)
     // Where the last break left the print position: a band that does not fit there would not fit on
     // any fresh page either, so it prints instead of breaking again.
     int breakY_ = -1, breakPage_ = -1, breakColumn_ = -1;

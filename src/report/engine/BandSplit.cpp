@@ -11,8 +11,16 @@ void TfrBandEngine::DrawPageBreak(TfrBand* band, int height)
 {
     TfrPage& page = *page_;
     std::vector<TfrView*> objects;
-    for (TfrView* o : band->Objects)
-        if (o->Parent == band && o->TypeCode != gtSubReport) objects.push_back(o);
+    for (TfrView* o : band->Objects) {
+        if (o->Parent != band) continue;
+        if (o->TypeCode == gtSubReport) {
+            if (o->Visible) NoteUnprinted("子报表 " + o->Name + "：在可跨页分割的带区里不能打印");
+            continue;
+        }
+        objects.push_back(o);
+    }
+    if (band->HasCrossObjects)
+        NoteUnprinted("带区 " + band->BandName + "：可跨页分割的带区里不能打印交叉带区的单元格");
     std::vector<char> printed(objects.size(), 0);
     // Texts whose wrapped lines are ready (measured with the band, or at their first cut); writing a
     // part takes its lines off the front.

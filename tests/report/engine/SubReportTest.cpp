@@ -180,9 +180,11 @@ TEST_F(SubReportTest, SubReportInsideASubReportContinuesThroughThePendingBand)
     ASSERT_GE(r.EMFPages.Count(), 2u);
     EXPECT_EQ(c[1].page, 0);
     EXPECT_EQ(c[40].page, 1);
-    for (int i = 2; i <= 40; ++i)
-        if (c[static_cast<std::size_t>(i)].page != c[static_cast<std::size_t>(i) - 1].page)
+    for (int i = 2; i <= 40; ++i) {
+        if (c[static_cast<std::size_t>(i)].page != c[static_cast<std::size_t>(i) - 1].page) {
             EXPECT_EQ(c[static_cast<std::size_t>(i)].top, main.TopEdge());
+        }
+    }
     EXPECT_EQ(Starting(cells, "中").size(), 1u);
     // The summary follows the inner footer: below it, or at the top of the next page when it does
     // not fit under it.
