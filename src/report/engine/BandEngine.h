@@ -256,6 +256,7 @@ private:
     // A sub-report band that starts a round on a fresh page prints even when it does not fit there.
     bool subReportForce_ = false;
     int columnIndex_ = 1;  // the cross column being printed (1-based)
+    bool addingCrossPage_ = false;  // a row's columns go on to a sheet being made for them
     // Where the last break left the print position: a band that does not fit there would not fit on
     // any fresh page either, so it prints instead of breaking again.
     int breakY_ = -1, breakPage_ = -1, breakColumn_ = -1;

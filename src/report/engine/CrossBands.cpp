@@ -134,12 +134,17 @@ void TfrBandEngine::CrossColumnFits(TfrBand* band, int& x, int width, int startP
         TfrView* savedView = currentView_;
         SyncLookup();
         report_.EMFPages.Add(page);
+        // The bands of the new sheet print their own objects only: their cross cells, if any, are
+        // continued there by the rows that started on the first sheet.
+        const bool savedAdding = addingCrossPage_;
+        addingCrossPage_ = true;
         PrintBand(Band(btOverlay));
         TfrBand* ph = Band(btPageHeader);
         if (ph && ph->View && !(startPage == 0 && !(ph->Flags & flBandOnFirstPage))) {
             page.CurY = page.TopEdge();
             PrintBand(ph);
         }
+        addingCrossPage_ = savedAdding;
         page.CurY = savedY;
         pageNo_ = savedPage;
         currentBand_ = savedBand;
@@ -180,6 +185,7 @@ void TfrBandEngine::DrawCrossCells(TfrBand* band, TfrBand* cross, int x, int hei
 
 void TfrBandEngine::DrawCross(TfrBand* band, int height)
 {
+    if (addingCrossPage_) return;
     TfrBand* ch = Band(btCrossHeader);
     TfrBand* cd = Band(btCrossData);
     TfrBand* cf = Band(btCrossFooter);

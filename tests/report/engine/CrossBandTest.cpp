@@ -79,11 +79,12 @@ TEST_F(CrossBandTest, ColumnsThatDoNotFitContinueOnTheNextSheetWithTheHeaderRepe
     CrossBand(page, btCrossData, 100, 100)->FormatString = "12";
     Text(page, 20, 50, 80, 18, "头");
     Text(page, 100, 50, 100, 18, "C[LINE#]");
+    Text(page, 100, 10, 100, 18, "月[LINE#]");  // the page header is a row of cells as well
     std::vector<int> begun;
     r.OnBeginColumn = [&](TfrBand*) { begun.push_back(1); };
     ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
     EXPECT_EQ(frLastUnprinted(), "");
-    EXPECT_EQ(begun.size(), 3u);
+    EXPECT_EQ(begun.size(), 4u);  // the page header and the three rows
 
     const auto cells = Cells(r);
     ASSERT_EQ(r.EMFPages.Count(), 2u);
@@ -116,10 +117,20 @@ TEST_F(CrossBandTest, ColumnsThatDoNotFitContinueOnTheNextSheetWithTheHeaderRepe
         EXPECT_EQ(row[static_cast<std::size_t>(fit) + 2].left, left + 80);
         for (int i = fit + 1; i <= 12; ++i) EXPECT_EQ(texts[static_cast<std::size_t>(i) + 1], "C" + std::to_string(i));
     }
-    // The sheet made for the continued columns has its page header.
+    // The sheet made for the continued columns has its page header, whose own cells continue there too.
     int headers = 0;
-    for (const Cell& c : cells) headers += c.text == "页眉";
+    std::vector<std::pair<int, std::string>> months;
+    for (const Cell& c : cells) {
+        headers += c.text == "页眉";
+        if (c.text.rfind("月", 0) == 0) months.push_back({c.page, c.text});
+    }
     EXPECT_EQ(headers, 2);
+    ASSERT_EQ(months.size(), 12u);
+    const int fit = (right - 100) / 100;
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(months[static_cast<std::size_t>(i)].second, "月" + std::to_string(i + 1));
+        EXPECT_EQ(months[static_cast<std::size_t>(i)].first, i < fit ? 0 : 1);
+    }
 }
 
 TEST_F(CrossBandTest, MasterFooterWithAnEmptyCrossDatasetIsAsWideAsTheWidestRow)
