@@ -118,6 +118,7 @@ const std::string& frLastUnprinted() { return LastUnprinted; }
 
 bool frPrepareReport(TfrReport& report)
 {
+    if (auto* composite = dynamic_cast<TfrCompositeReport*>(&report)) return frPrepareComposite(*composite);
     TfrBandEngine engine(report);
     bool ok = engine.Prepare();
     LastPrepareError = engine.ErrorText();
@@ -230,7 +231,8 @@ bool TfrBandEngine::Prepare()
 
 void TfrBandEngine::RunPasses()
 {
-    if (!report_.DoublePass) {
+    // Inside a composite report the pages of the reports before stay: one pass writes after them.
+    if (!report_.DoublePass || composite_) {
         firstPass_ = false;
         finalPass_ = true;
         OnePass();
@@ -257,8 +259,16 @@ void TfrBandEngine::OnePass()
 {
     report_.Terminated = false;
     appendPage_ = false;
-    report_.EMFPages.Clear();
-    pageNo_ = 0;
+    if (composite_) {
+        pageNo_ = static_cast<int>(report_.EMFPages.Count());
+        if (compositeAppend_ && pageNo_ > 0) {
+            appendPage_ = true;
+            --pageNo_;
+        }
+    } else {
+        report_.EMFPages.Clear();
+        pageNo_ = 0;
+    }
     report_.CanRebuild = true;
     lookup_.Install();
     ReportInterpreter().Install();

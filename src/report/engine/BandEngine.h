@@ -128,6 +128,14 @@ public:
     // Prepares the report into its prepared pages; false when cancelled.
     bool Prepare();
 
+    // Inside a composite report: the pages already prepared stay, this report's pages follow them, on
+    // the last sheet (below `endY`) when `append` is set.
+    void ContinueComposite(bool append, int endY, int bottomY, bool footerShown);
+    // Where the last page ended, for a following report of a composite report.
+    int EndY() const { return prevEndY_; }
+    int BottomY() const { return prevBottomY_; }
+    bool FooterShown() const { return appendFooterShown_; }
+
     // The error text of the last preparation ("" when none).
     const std::string& ErrorText() const { return errorText_; }
     // What the last preparation could not print, one item a line ("" when it printed everything).
@@ -255,6 +263,7 @@ private:
     bool inBandScript_ = false;
     // A sub-report band that starts a round on a fresh page prints even when it does not fit there.
     bool subReportForce_ = false;
+    bool composite_ = false, compositeAppend_ = false;
     int columnIndex_ = 1;  // the cross column being printed (1-based)
     bool addingCrossPage_ = false;  // a row's columns go on to a sheet being made for them
     // Where the last break left the print position: a band that does not fit there would not fit on
@@ -273,8 +282,10 @@ private:
     TfrPropertySource* PropOf(TfrObject* object);
 };
 
-// The band engine's PrepareReport; installed as TfrReport::PrepareHook by InstallBandEngine.
+// The band engine's PrepareReport; installed as TfrReport::PrepareHook by InstallBandEngine. A
+// composite report prepares its reports in turn.
 bool frPrepareReport(TfrReport& report);
+bool frPrepareComposite(TfrCompositeReport& composite);
 void InstallBandEngine();
 // The error text of the last preparation.
 const std::string& frLastPrepareError();

@@ -131,4 +131,12 @@ private:
     friend class TfrTemplateReader;
 };
 
+// Several reports prepared one after another into this report's own prepared pages; a report whose
+// first page has PrintToPrevPage (and the same paper and orientation) continues on the last sheet.
+// The reports are referenced, not owned.
+class TfrCompositeReport : public TfrReport {
+public:
+    std::vector<TfrReport*> Reports;
+};
+
 } // namespace vantaro
