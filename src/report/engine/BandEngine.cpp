@@ -225,6 +225,10 @@ bool TfrBandEngine::Prepare()
     } else {
         TellUnprinted();
     }
+    if (dialogCancelled_) {
+        report_.EMFPages.Clear();
+        return false;
+    }
     if (error_ && progress_) return false;
     return !cancelledByWindow_;
 }
@@ -300,9 +304,13 @@ void TfrBandEngine::OnePass()
                 if (auto* sub = dynamic_cast<TfrSubReportView*>(v.get());
                     sub && sub->SubPage >= 0 && static_cast<std::size_t>(sub->SubPage) < report_.Pages.Count())
                     report_.Pages[static_cast<std::size_t>(sub->SubPage)].Skip = true;
+        // Dialogs come first; a cancelled one stops everything else.
+        if (!ShowDialogPages()) {
+            if (multi) multi->Exit();
+            return;
+        }
         for (const auto& p : report_.Pages)
             if (p->PageType == ptReport) InitPage(*p);
-            else if (p->Visible) NoteUnprinted("对话框页 " + p->Name + "：对话框不能显示，按“确定”处理");
         for (const auto& p : report_.Pages)
             if (p->PageType == ptReport) PrepareObjects(*p);
     }
@@ -341,6 +349,31 @@ void TfrBandEngine::OnePass()
 
     if (!(report_.DoublePass && firstPass_)) ReleaseBands();
     if (multi) multi->Exit();
+}
+
+bool TfrBandEngine::ShowDialogPages()
+{
+    dialogCancelled_ = false;
+    for (const auto& p : report_.Pages) {
+        if (p->PageType != ptDialog || !p->Visible) continue;
+        // The page script ("OnActivate") runs as the dialog opens.
+        if (!p->Script.empty()) {
+            page_ = p.get();
+            pb_ = &pages_[p.get()];
+            std::vector<std::string> compiled, errors;
+            ReportInterpreter().PrepareScript(p->Script, compiled, errors);
+            RunScript(compiled);
+            page_ = nullptr;
+            pb_ = nullptr;
+        }
+        const int result = frEngineHooks().ShowDialog ? frEngineHooks().ShowDialog(*p) : mrOk;
+        if (result != mrOk) {
+            dialogCancelled_ = true;
+            report_.Terminated = true;
+            return false;
+        }
+    }
+    return true;
 }
 
 void TfrBandEngine::ReleaseBands()

@@ -117,6 +117,9 @@ struct TfrEngineHooks {
     // Told, once preparation ends, what the report holds that the engine could not print (one text,
     // one item a line); the prepared pages keep everything else. Unset: the error box shows it.
     std::function<void(const std::string& text)> Unprinted;
+    // Shows a dialog page modally before the report is prepared; gives its modal result (mrOk goes on,
+    // anything else cancels the preparation). Unset: every dialog counts as confirmed.
+    std::function<int(TfrPage& page)> ShowDialog;
 };
 TfrEngineHooks& frEngineHooks();
 
@@ -264,6 +267,9 @@ private:
     // A sub-report band that starts a round on a fresh page prints even when it does not fit there.
     bool subReportForce_ = false;
     bool composite_ = false, compositeAppend_ = false;
+    bool dialogCancelled_ = false;
+    // Shows the report's dialog pages in page order; false when one was cancelled.
+    bool ShowDialogPages();
     int columnIndex_ = 1;  // the cross column being printed (1-based)
     bool addingCrossPage_ = false;  // a row's columns go on to a sheet being made for them
     // Where the last break left the print position: a band that does not fit there would not fit on

@@ -27,7 +27,8 @@ enum TfrReportType { rtSimple, rtMultiple };
 enum TfrPreviewButton { pbZoom = 1, pbLoad = 2, pbSave = 4, pbPrint = 8, pbFind = 16, pbHelp = 32, pbExit = 64,
                         pbPageSetup = 128 };
 
-// Modal results of DesignReport.
+// Modal results of DesignReport and of dialog pages.
+inline constexpr int mrOk = 1;
 inline constexpr int mrCancel = 2;
 
 class TfrReport {
