@@ -19,7 +19,7 @@ const char* const kMoney = "#,##0.00";
 // Objects are named as the designer names them, so the templates open and edit like any other.
 class Builder {
 public:
-    explicit Builder(TfrReport& r, bool landscape = false) : page_(r.Pages.Add())
+    explicit Builder(TfrReport& r, bool landscape = false) : page_(r.Pages.Add()), next_(Names(r))
     {
         page_.Margins = Rect{30, 30, 30, 30};
         if (landscape) page_.SetProperty("Orientation", poLandscape);
@@ -66,6 +66,14 @@ public:
         m->FormatString = kMoney;
         return m;
     }
+    TfrSubReportView* SubReport(int left, int top, int width, int height, int page)
+    {
+        auto* v = page_.Add<TfrSubReportView>();
+        v->SetBounds(left, top, width, height);
+        v->SubPage = page;
+        Name(*v);
+        return v;
+    }
     TfrMemoView* Title(const std::string& text, int top = 30)
     {
         auto* m = Text(30, top, Width(), 36, text, frtaCenter, false, 16);
@@ -85,8 +93,15 @@ private:
         int& n = next_[v.NamePrefix];
         v.Name = v.NamePrefix + std::to_string(++n);
     }
+    // Names are unique in the whole report, whichever page holds the object.
+    static std::map<std::string, int>& Names(TfrReport& r)
+    {
+        static std::map<const TfrReport*, std::map<std::string, int>> names;
+        if (r.Pages.Count() == 1) names[&r].clear();
+        return names[&r];
+    }
     TfrPage& page_;
-    std::map<std::string, int> next_;
+    std::map<std::string, int>& next_;
 };
 
 std::string Field(const std::string& name) { return "[Query1.\"" + name + "\"]"; }
@@ -221,6 +236,61 @@ void DiagnosesSplit(TfrReport& r)
     b.PageFooter(300);
 }
 
+// 科室收入对照: two sub-reports side by side in one band, the departments' totals on the left and the
+// daily rows on the right; the band goes on over the next pages until the longer one is done.
+void SideBySide(TfrReport& r)
+{
+    Builder main(r);
+    main.Band(btReportTitle, 30, 50);
+    main.Title("科室收入对照");
+    main.Text(30, 66, 400, 14, "[开始时间] 至 [结束时间]", frtaLeft, false, 8);
+    main.Band(btMasterData, 90, 40, "1");
+    main.Text(30, 90, 300, 18, "各科室合计", frtaCenter)->MemoFont.bold = true;
+    main.Text(350, 90, 380, 18, "逐日明细", frtaCenter)->MemoFont.bold = true;
+    main.SubReport(30, 110, 300, 20, 1);
+    main.SubReport(350, 110, 380, 20, 2);
+    main.Band(btReportSummary, 150, 30);
+    main.Text(30, 156, 700, 20, "（完）", frtaCenter);
+    main.PageFooter(300);
+
+    // Page 2: one line per department, its rows summed by an invisible data band.
+    Builder totals(r);
+    totals.Page().Name = "Totals";
+    totals.Band(btMasterHeader, 10, 22);
+    totals.Text(0, 10, 120, 22, "科室", frtaCenter, true)->FillColor = 0xE0E0E0;
+    totals.Text(120, 10, 60, 22, "人次", frtaCenter, true)->FillColor = 0xE0E0E0;
+    totals.Text(180, 10, 120, 22, "总金额", frtaCenter, true)->FillColor = 0xE0E0E0;
+    // A group header and a data band with no height: they print nothing but count their rows.
+    totals.Band(btGroupHeader, 40, 0)->FormatString = Field("科室");
+    totals.Band(btMasterData, 50, 0, "frDBDataSet1");
+    totals.Band(btGroupFooter, 60, 20);
+    totals.Text(0, 60, 120, 20, Field("科室"), frtaLeft, true);
+    totals.Text(120, 60, 60, 20, "[SUM(" + Field("就诊人次") + ")]", frtaRight, true);
+    totals.Money(180, 60, 120, 20, "[SUM(" + Field("总金额") + ")]");
+    totals.Band(btMasterFooter, 90, 22);
+    totals.Text(0, 90, 120, 22, "合计", frtaCenter, true)->MemoFont.bold = true;
+    totals.Text(120, 90, 60, 22, "[SUM(" + Field("就诊人次") + ")]", frtaRight, true);
+    totals.Money(180, 90, 120, 22, "[SUM(" + Field("总金额") + ")]");
+
+    // Page 3: every row of the result.
+    Builder days(r);
+    days.Page().Name = "Days";
+    days.Band(btMasterHeader, 10, 22);
+    days.Text(0, 10, 120, 22, "科室", frtaCenter, true)->FillColor = 0xE0E0E0;
+    days.Text(120, 10, 100, 22, "日期", frtaCenter, true)->FillColor = 0xE0E0E0;
+    days.Text(220, 10, 50, 22, "人次", frtaCenter, true)->FillColor = 0xE0E0E0;
+    days.Text(270, 10, 110, 22, "总金额", frtaCenter, true)->FillColor = 0xE0E0E0;
+    days.Band(btMasterData, 40, 20, "frDBDataSet1");
+    days.Text(0, 40, 120, 20, Field("科室"), frtaLeft, true);
+    days.Text(120, 40, 100, 20, Field("日期"), frtaCenter, true);
+    days.Text(220, 40, 50, 20, Field("就诊人次"), frtaRight, true);
+    days.Money(270, 40, 110, 20, Field("总金额"));
+    days.Band(btMasterFooter, 70, 22);
+    days.Text(0, 70, 220, 22, "合计", frtaCenter, true)->MemoFont.bold = true;
+    days.Text(220, 70, 50, 22, "[SUM(" + Field("就诊人次") + ")]", frtaRight, true);
+    days.Money(270, 70, 110, 22, "[SUM(" + Field("总金额") + ")]");
+}
+
 const std::vector<std::pair<std::string, std::function<void(TfrReport&)>>>& Templates()
 {
     static const std::vector<std::pair<std::string, std::function<void(TfrReport&)>>> list{
@@ -228,6 +298,7 @@ const std::vector<std::pair<std::string, std::function<void(TfrReport&)>>>& Temp
         {"科室医生就诊明细", DepartmentsDoctorsVisits},
         {"科室月收入横表", MonthsAcross},
         {"科室诊断汇总", DiagnosesSplit},
+        {"科室收入对照", SideBySide},
     };
     return list;
 }

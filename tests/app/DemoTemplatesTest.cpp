@@ -139,12 +139,17 @@ protected:
         const QString snapshots = qEnvironmentVariable("VANTARO_SNAPSHOTS");
         if (!snapshots.isEmpty())
             Shell("pdftoppm -r 60 -png '" + pdf + "' '" + QDir(snapshots).filePath(QString::fromStdString(query)).toStdString() + "'");
-        std::string text = Shell("pdftotext -layout '" + pdf + "' -");
+        std::string text = Shell("pdftotext -layout " + crop_ + " '" + pdf + "' -");
+        for (const std::string& crop : extraCrops_) extraTexts_.push_back(Shell("pdftotext -layout " + crop + " '" + pdf + "' -"));
         std::filesystem::remove(pdf);
         return text;
     }
 
     std::filesystem::path program_;
+    // pdftotext's crop of the page for the text returned, and further crops read into extraTexts_.
+    std::string crop_;
+    std::vector<std::string> extraCrops_;
+    std::vector<std::string> extraTexts_;
 };
 
 } // namespace
@@ -283,4 +288,48 @@ TEST_F(DemoTemplates, AutomaticCrossTabShowsEveryTotalWhole)
     want.push_back(Money(std::stod(Rows("select sum(总金额) from 门诊就诊 " + where)[0][0])));
     EXPECT_EQ(want[9], "1,072,091.03");
     EXPECT_EQ(After(lines, "合计"), (std::vector<std::vector<std::string>>{want}));
+}
+
+// Two sub-reports side by side: department totals on the left (from groups over an invisible data
+// band), every row on the right, continuing over the next pages; both equal the database's sums, and
+// the report goes on below the longer one.
+TEST_F(DemoTemplates, SideBySideSubReportsTotalLikeTheDatabase)
+{
+    // The left and right halves of the A4 pages (points), read apart.
+    crop_ = "-x 0 -y 0 -W 259 -H 842";
+    extraCrops_ = {"-x 259 -y 0 -W 336 -H 842"};
+    const auto left = Lines(Print("科室收入对照"));
+    ASSERT_EQ(extraTexts_.size(), 1u);
+    const std::string rightText = extraTexts_[0];
+    const auto right = Lines(rightText);
+    const std::string where = "where v.就诊时间 >= '2026-10-01 00:00:00' and v.就诊时间 <= '2026-10-07 23:59:59'";
+    const auto depts = Rows("select k.科室名称, count(*), sum(v.总金额) from 门诊就诊 v join 科室 k on k.科室编码 = "
+                            "v.科室编码 " + where + " group by k.科室编码 order by k.科室编码");
+    ASSERT_GT(depts.size(), 10u);
+    std::vector<std::vector<std::string>> want, got;
+    for (const auto& d : depts) want.push_back({d[0], d[1], Money(std::stod(d[2]))});
+    for (const auto& l : left)
+        if (l.size() == 3 && l[0] != "合计" && l[0] != "科室") got.push_back(l);
+    EXPECT_EQ(got, want);
+    const auto total = Rows("select count(*), sum(v.总金额) from 门诊就诊 v " + where)[0];
+    const std::vector<std::string> totalLine{"合计", total[0], Money(std::stod(total[1]))};
+    EXPECT_EQ(After(left, "合计").size(), 1u);
+    EXPECT_EQ(After(right, "合计").size(), 1u);
+    for (const auto* side : {&left, &right}) {
+        for (const auto& l : *side) {
+            if (!l.empty() && l[0] == "合计") {
+                EXPECT_EQ(l, totalLine);
+            }
+        }
+    }
+    // Every row once on the right, in order, over more than one page.
+    const auto rows = Rows("select k.科室名称, substr(v.就诊时间, 1, 10), count(*), sum(v.总金额) from 门诊就诊 v join 科室 k "
+                           "on k.科室编码 = v.科室编码 " + where +
+                           " group by k.科室编码, substr(v.就诊时间, 1, 10) order by k.科室编码, substr(v.就诊时间, 1, 10)");
+    std::vector<std::vector<std::string>> wantRows, gotRows;
+    for (const auto& r : rows) wantRows.push_back({r[0], r[1], r[2], Money(std::stod(r[3]))});
+    for (const auto& l : right)
+        if (l.size() == 4 && l[1].size() == 10 && l[1][4] == '-') gotRows.push_back(l);
+    EXPECT_EQ(gotRows, wantRows);
+    EXPECT_NE(rightText.find("\f"), std::string::npos);
 }

@@ -879,6 +879,8 @@ bool TfrBandEngine::PrintBand(TfrBand* band)
     if (page.BuildMode == 1) {
         page.PlayList.push_back({band, TfrPlayAction::Print});
         ++bandsDrawn_;
+        // The data loop that records goes by the groups' values: a header notes them as it would printing.
+        if (band->Kind == btGroupHeader) ResetValues(band);
         return false;
     }
     currentView_ = band->View;
