@@ -15,6 +15,7 @@
 #include "report/engine/ReportPrint.h"
 #include "report/script/FunctionLibrary.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -191,6 +192,17 @@ public:
         frEngineHooks().MakeProgress = [&log] { return std::make_unique<TConsoleProgress>(log); };
         frEngineHooks().ErrorBox = [&errors](const std::string&, const std::string& text) {
             errors += errors.empty() ? text : "\n" + text;
+        };
+        // Nobody answers a dialog page in an unattended run: it is confirmed, and the log says so.
+        frEngineHooks().ShowDialog = [&log](TfrPage& page) {
+            log << "对话框“" << page.Caption << "”：按“确定”继续\n";
+            return mrOk;
+        };
+        // What the report could not print goes to the log; the pages that were made are still written.
+        frEngineHooks().Unprinted = [&log](const std::string& text) {
+            std::string lines = text;
+            std::replace(lines.begin(), lines.end(), '\r', '\n');
+            log << "错误: " << lines << '\n';
         };
         SetScriptDialogs(&dialogs_);
     }

@@ -7,6 +7,7 @@
 #include "base/Rounding.h"
 #include "base/TextOps.h"
 #include "db/Query.h"
+#include "report/engine/MemoFormat.h"
 #include "report/engine/Page.h"
 #include "report/engine/Report.h"
 #include "report/engine/Views.h"
@@ -30,6 +31,9 @@ constexpr int kAllFrames = frftRight | frftBottom | frftLeft | frftTop;
 constexpr std::int32_t kDateFormat = 0x0204002C;
 constexpr std::int32_t kFloatFormat = 0x0104002E;
 constexpr const char* kDataSetName = "frDBDataSet1";
+// The table's font is made smaller to fit its numbers down to this: a tiny number can still be read
+// zoomed in, a cut one cannot be read at all.
+constexpr int kSmallestFontSize = 1;
 
 struct CellFormat {
     std::int32_t Code = 0;
@@ -158,11 +162,15 @@ void Tfr::Measure()
         packs_.push_back({static_cast<std::int32_t>(i), Trim(fields[i].Name), FieldKindOf(fields[i].DataType), 0});
 
     noRows_ = true;
+    // The widest text each column shows, as its cells will show it.
+    widest_.assign(packs_.size(), std::string());
+    std::vector<std::int32_t> shownWidth(packs_.size(), 0);
     if (dataSet_ && !packs_.empty()) {
         char buf[400];
         for (dataSet_->First(); !dataSet_->Eof(); dataSet_->Next()) {
             noRows_ = false;
-            for (auto& p : packs_) {
+            for (std::size_t i = 0; i < packs_.size(); ++i) {
+                TfrFieldPack& p = packs_[i];
                 std::string text;
                 if (p.Kind == fpInteger) {
                     // Integers count as if printed with two decimals: 123 takes the room of 123.00.
@@ -172,6 +180,15 @@ void Tfr::Measure()
                     text = Trim(dataSet_->AsString(p.Index));
                 }
                 p.Width = std::max<std::int32_t>(p.Width, static_cast<std::int32_t>(GbLength(text)));
+                // A float cell shows its number through the float format, separators and all: the
+                // column gets at least the room of that text.
+                if (p.Kind == fpFloat && !text.empty() && !floatFormat_.empty())
+                    text = FormatValue(Variant(dataSet_->AsFloat(p.Index)), kFloatFormat, floatFormat_);
+                const auto shown = static_cast<std::int32_t>(GbLength(text));
+                if (shown > shownWidth[i] || widest_[i].empty()) {
+                    widest_[i] = text;
+                    shownWidth[i] = std::max(shownWidth[i], shown);
+                }
             }
         }
     }
@@ -187,6 +204,8 @@ void Tfr::Measure()
         // With nothing measured the titles are all the page shows: each one is readable.
         if (noRows_)
             p.Width = std::max(p.Width, static_cast<std::int32_t>(GbLength(p.Name)) + 1);
+        if (p.Kind == fpFloat)
+            p.Width = std::max(p.Width, shownWidth[static_cast<std::size_t>(&p - packs_.data())] + 1);
         total_ += p.Width;
     }
     if (total_ <= 0)
@@ -237,9 +256,35 @@ void Tfr::Measure()
         else
             fontSize_ = 10;
     }
+    FitNumbers();
     if (settings_.AutoSetDeltailHeigh)
         detailHeight_ = Round(20.0 / 10 * fontSize_);
     measured_ = true;
+}
+
+void Tfr::FitNumbers()
+{
+    // A number cut or wrapped in its cell reads as another number: the table's font gets smaller
+    // until the widest number of every numeric column fits its cell on one line.
+    TfrMemoView probe;
+    probe.FrameTyp = static_cast<std::uint16_t>(kAllFrames);
+    for (std::size_t i = 0; i < packs_.size(); ++i) {
+        const TfrFieldPack& p = packs_[i];
+        if ((p.Kind != fpInteger && p.Kind != fpFloat) || i >= widest_.size() || widest_[i].empty())
+            continue;
+        // Integers are shown as they are, without the two decimals they were counted with.
+        std::string shown = widest_[i];
+        if (p.Kind == fpInteger && shown.size() > 3 && shown.compare(shown.size() - 3, 3, ".00") == 0)
+            shown.resize(shown.size() - 3);
+        const int cell = Round(p.Width * static_cast<double>(scale_));
+        probe.Memo = {shown};
+        for (;;) {
+            probe.SetProperty("font.size", fontSize_);
+            if (probe.AutoWidth() <= cell || fontSize_ <= kSmallestFontSize)
+                break;
+            --fontSize_;
+        }
+    }
 }
 
 void Tfr::Build()

@@ -120,6 +120,9 @@ public:
     bool NoRows() const { return noRows_; }
 
 private:
+    // Makes the table's font smaller until every numeric column's widest number fits its cell.
+    void FitNumbers();
+
     TfrReport* report_ = nullptr;
     TfrDataSource* dataSet_ = nullptr;
     TfrSettings settings_;
@@ -127,6 +130,7 @@ private:
     std::string params_;
 
     std::vector<TfrFieldPack> packs_;
+    std::vector<std::string> widest_; // per column, the longest text measured
     int total_ = 0;
     float scale_ = 0;
     int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;

@@ -49,7 +49,7 @@ TEST(DemoFolder, EveryQueryRunsWithItsDefaults)
     for (const auto& entry : fs::directory_iterator(folder / "查询库"))
         if (entry.path().extension() == ".qry")
             names.push_back(entry.path().stem().string());
-    EXPECT_EQ(names.size(), 8u);
+    EXPECT_EQ(names.size(), 13u);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         errors.clear();

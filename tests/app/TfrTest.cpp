@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+class QApplication;
+namespace vantaro::test {
+QApplication& App(); // the test program's application (real fonts); Qt's headers stay out of this file
+}
+
 namespace vantaro {
 namespace {
 
@@ -131,7 +136,8 @@ TEST(TfrTest, ColumnWidthsFromTheData)
         {"smallint, negative", ftSmallint, {-1234}, "", 9},
         {"float 1.5 gets two more", ftFloat, {1.5, 0.5}, "", 6},
         {"float 123.456 is wide enough", ftCurrency, {123.456}, "", 8},
-        {"float longer than six characters", ftFloat, {12345.67}, "", 9},
+        {"float counted as shown: 12,345.67", ftFloat, {12345.67}, "", 10},
+        {"the largest value in the last row", ftFloat, {1.5, 22.25, 1072091.03}, "", 13},
         {"date: the mask, whatever the data", ftDate, {"2003-10-12 00:00:00"}, "yyyy-mm-dd", 9},
         {"time", ftTime, {"x"}, "hh:nn", 4},
         {"Chinese counts two bytes, blanks trimmed", ftString, {"  阿司匹 "}, "", 7},
@@ -338,6 +344,66 @@ TEST(TfrTest, OneColumnLandscapeAndFormats)
     page = DescribePage(report);
     EXPECT_EQ(page[1], "memo 20,20,1029,60 a2 fr0 f18b ''");
     EXPECT_EQ(page[5], "memo 20,120,1029,20 a0 fr15 f9 '[Query1.\"说明\"]'");
+}
+
+// The widest number of a column fits its cell on one line at the table's font, so it is neither
+// wrapped nor cut: measured with the text object's own width of one line.
+void ExpectNumbersFit(const TfrReport& report, const std::vector<std::string>& widest)
+{
+    std::vector<const TfrMemoView*> cells;
+    for (const auto& o : report.Pages[0].Objects)
+        if (auto* m = dynamic_cast<const TfrMemoView*>(o.get());
+            m && m->Memo.size() == 1 && m->Memo[0].rfind("[Query1.", 0) == 0)
+            cells.push_back(m);
+    ASSERT_EQ(cells.size(), widest.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (widest[i].empty())
+            continue;
+        TfrMemoView probe;
+        probe.FrameTyp = cells[i]->FrameTyp;
+        probe.MemoFont = cells[i]->MemoFont;
+        probe.Memo = {widest[i]};
+        EXPECT_LE(probe.AutoWidth(), cells[i]->Width) << widest[i] << " at " << cells[i]->MemoFont.size << "pt";
+    }
+}
+
+TEST(TfrTest, NumbersAreNeverCutOrWrappedInTheirCells)
+{
+    test::App();  // real fonts
+    // Twelve month columns and a total whose largest value comes in the last row, on a portrait page
+    // without font fitting by scale: the measure counts "1,072,091.03", and the font gets smaller
+    // until it fits the cell.
+    std::vector<TfrFieldInfo> fields{{"科室名称", ftString}};
+    for (int m = 1; m <= 12; ++m)
+        fields.push_back({std::to_string(m) + "月", ftFloat});
+    fields.push_back({"人次", ftInteger});
+    std::vector<std::vector<Variant>> rows;
+    for (int r = 0; r < 5; ++r) {
+        std::vector<Variant> row{std::string("内科")};
+        for (int m = 1; m <= 12; ++m)
+            row.emplace_back(r == 4 && m == 10 ? 1072091.03 : 1234.5 * (r + 1));
+        row.emplace_back(r == 4 ? 1234567 : 12);
+        rows.push_back(row);
+    }
+    std::vector<std::string> widest{""};
+    for (int m = 1; m <= 12; ++m)
+        widest.push_back(m == 10 ? "1,072,091.03" : "6,172.50");
+    widest.push_back("1234567");
+    for (bool autoFont : {false, true}) {
+        TableSource src(fields, rows);
+        TfrReport report;
+        Tfr fr;
+        fr.SetReport(&report);
+        fr.SetDataSet(&src);
+        TfrSettings s = Settings();
+        s.AutoSetFontSize = autoFont;
+        fr.SetSettings(s);
+        fr.Measure();
+        EXPECT_EQ(fr.FieldPacks()[10].Width, 13);  // "1,072,091.03" and one
+        fr.Build();
+        ExpectNumbersFit(report, widest);
+        EXPECT_LT(fr.FontSize(), 9) << autoFont;
+    }
 }
 
 TEST(TfrTest, NothingToLayOutGivesAMessageAndNoReport)

@@ -73,6 +73,7 @@ private:
 };
 
 std::string LastPrepareError;
+std::string LastUnprinted;
 
 bool IsStretchable(TfrView* v) { return dynamic_cast<TfrStretcheable*>(v) != nullptr; }
 
@@ -113,12 +114,15 @@ TfrEngineHooks& frEngineHooks()
 }
 
 const std::string& frLastPrepareError() { return LastPrepareError; }
+const std::string& frLastUnprinted() { return LastUnprinted; }
 
 bool frPrepareReport(TfrReport& report)
 {
+    if (auto* composite = dynamic_cast<TfrCompositeReport*>(&report)) return frPrepareComposite(*composite);
     TfrBandEngine engine(report);
     bool ok = engine.Prepare();
     LastPrepareError = engine.ErrorText();
+    LastUnprinted = engine.UnprintedText();
     return ok;
 }
 
@@ -218,6 +222,12 @@ bool TfrBandEngine::Prepare()
     if (error_) {
         report_.EMFPages.Clear();
         if (frEngineHooks().ErrorBox) frEngineHooks().ErrorBox("错误", errorText_);
+    } else {
+        TellUnprinted();
+    }
+    if (dialogCancelled_) {
+        report_.EMFPages.Clear();
+        return false;
     }
     if (error_ && progress_) return false;
     return !cancelledByWindow_;
@@ -225,7 +235,8 @@ bool TfrBandEngine::Prepare()
 
 void TfrBandEngine::RunPasses()
 {
-    if (!report_.DoublePass) {
+    // Inside a composite report the pages of the reports before stay: one pass writes after them.
+    if (!report_.DoublePass || composite_) {
         firstPass_ = false;
         finalPass_ = true;
         OnePass();
@@ -252,8 +263,16 @@ void TfrBandEngine::OnePass()
 {
     report_.Terminated = false;
     appendPage_ = false;
-    report_.EMFPages.Clear();
-    pageNo_ = 0;
+    if (composite_) {
+        pageNo_ = static_cast<int>(report_.EMFPages.Count());
+        if (compositeAppend_ && pageNo_ > 0) {
+            appendPage_ = true;
+            --pageNo_;
+        }
+    } else {
+        report_.EMFPages.Clear();
+        pageNo_ = 0;
+    }
     report_.CanRebuild = true;
     lookup_.Install();
     ReportInterpreter().Install();
@@ -279,6 +298,17 @@ void TfrBandEngine::OnePass()
     if (setup) {
         hooks_.clear();
         for (const auto& p : report_.Pages) p->Skip = false;
+        // Known before any page is initialised, whatever the order of the pages.
+        for (const auto& p : report_.Pages)
+            for (const auto& v : p->Objects)
+                if (auto* sub = dynamic_cast<TfrSubReportView*>(v.get());
+                    sub && sub->SubPage >= 0 && static_cast<std::size_t>(sub->SubPage) < report_.Pages.Count())
+                    report_.Pages[static_cast<std::size_t>(sub->SubPage)].Skip = true;
+        // Dialogs come first; a cancelled one stops everything else.
+        if (!ShowDialogPages()) {
+            if (multi) multi->Exit();
+            return;
+        }
         for (const auto& p : report_.Pages)
             if (p->PageType == ptReport) InitPage(*p);
         for (const auto& p : report_.Pages)
@@ -319,6 +349,31 @@ void TfrBandEngine::OnePass()
 
     if (!(report_.DoublePass && firstPass_)) ReleaseBands();
     if (multi) multi->Exit();
+}
+
+bool TfrBandEngine::ShowDialogPages()
+{
+    dialogCancelled_ = false;
+    for (const auto& p : report_.Pages) {
+        if (p->PageType != ptDialog || !p->Visible) continue;
+        // The page script ("OnActivate") runs as the dialog opens.
+        if (!p->Script.empty()) {
+            page_ = p.get();
+            pb_ = &pages_[p.get()];
+            std::vector<std::string> compiled;
+            CompileScript(p->Script, compiled, p->Name, {});
+            if (!report_.Terminated) RunScript(compiled);
+            page_ = nullptr;
+            pb_ = nullptr;
+        }
+        const int result = frEngineHooks().ShowDialog ? frEngineHooks().ShowDialog(*p) : mrOk;
+        if (result != mrOk) {
+            dialogCancelled_ = true;
+            report_.Terminated = true;
+            return false;
+        }
+    }
+    return true;
 }
 
 void TfrBandEngine::ReleaseBands()
@@ -362,8 +417,10 @@ void TfrBandEngine::InitPage(TfrPage& page)
 
     // Bands of each kind in the order found, then sorted by Top.
     std::array<std::vector<TfrBand*>, kBandKindCount> found;
+    // The cross bands take the objects of their vertical strips first; the rows take them as cells.
+    std::vector<TfrView*> crossCells = PlaceCrossBands(page, pb);
     for (int k = 0; k < btNone; ++k) {
-        if (IsVerticalBand(k)) continue;  // cross bands print as part of the later cross-tab support
+        if (IsVerticalBand(k)) continue;
         for (const auto& vp : page.Objects) {
             auto* bv = dynamic_cast<TfrBandView*>(vp.get());
             if (!bv || bv->BandType() != k) continue;
@@ -389,8 +446,9 @@ void TfrBandEngine::InitPage(TfrPage& page)
             b->Stretched = bv->Flags & flStretched;
             b->PrintIfSubsetEmpty = bv->Flags & flBandPrintifSubsetEmpty;
             b->PrintChildIfInvisible = bv->Flags & flBandPrintChildIfInvisible;
-            b->NewPageAfter = bv->Flags & flBandNewPageAfter;
-            b->PageBreak = bv->Flags & flBandBreaked;
+            // A sub-report page prints inside another page's band: it neither breaks nor splits pages.
+            b->NewPageAfter = !page.Skip && (bv->Flags & flBandNewPageAfter);
+            b->PageBreak = !page.Skip && (bv->Flags & flBandBreaked);
             if (!bv->Memo.empty()) CompileScript(bv->Memo, b->Script, bv->Name, bv->Memo);
             // Compiled in place above, like every object's script.
             b->ObjectScript = bv->Script;
@@ -420,6 +478,13 @@ void TfrBandEngine::InitPage(TfrPage& page)
                 }
             };
             take(false);
+            for (TfrView*& o : crossCells) {
+                if (!o || o->Top < top || o->Top > bottom) continue;
+                o->Top -= top;
+                b->Objects.push_back(o);
+                b->HasCrossObjects = true;
+                o = nullptr;  // a cell joins the first band that takes it
+            }
             take(true);
         }
     }
@@ -487,6 +552,7 @@ void TfrBandEngine::InitPage(TfrPage& page)
         auto& fs = found[btGroupFooter];
         for (std::size_t i = 0; i < hs.size() && i < fs.size(); ++i) hs[hs.size() - 1 - i]->Footer = fs[i];
     }
+    BindCrossDataSets(page, pb);
     // Child bands.
     for (const auto& owned : pb.Owned) {
         auto* bv = dynamic_cast<TfrBandView*>(owned->View);
@@ -571,7 +637,7 @@ void TfrBandEngine::PrepareObjects(TfrPage& page)
                     std::vector<std::string> calls;
                     TAggregateFunctionsSplitter split(calls, &report_.Dictionary.VarList);
                     for (TfrView* o : f->Objects) {
-                        if (o->Parent != f) continue;
+                        if (o->Parent != f && !(o->Parent && IsVerticalBand(o->Parent->Kind))) continue;
                         if (dynamic_cast<TfrMemoView*>(o) && !(o->Flags & flTextOnly)) split.SplitText(o->Memo);
                         split.SplitScript(o->Script);
                     }
@@ -582,6 +648,21 @@ void TfrBandEngine::PrepareObjects(TfrPage& page)
                     RegisterAggregates(*d, *f, calls, ReportParser(), &lookup_);
                 }
             }
+        }
+    }
+    // A cross footer totals the columns of its row.
+    TfrBand* cd = pb.Bands[btCrossData];
+    TfrBand* cf = pb.Bands[btCrossFooter];
+    if (cd->View && cf->View) {
+        std::vector<std::string> calls;
+        TAggregateFunctionsSplitter split(calls, &report_.Dictionary.VarList);
+        for (TfrView* o : cf->Objects) {
+            if (dynamic_cast<TfrMemoView*>(o) && !(o->Flags & flTextOnly)) split.SplitText(o->Memo);
+            split.SplitScript(o->Script);
+        }
+        if (!calls.empty()) {
+            currentBand_ = cf;
+            RegisterAggregates(*cd, *cf, calls, ReportParser(), &lookup_);
         }
     }
     currentBand_ = nullptr;
@@ -684,9 +765,13 @@ void TfrBandEngine::DataLoop(int level)
                 if (auto* m = dynamic_cast<TfrMemoView*>(o)) m->LastText.clear();
         };
         ds->First();
-        d->LocalCounter = 1;
-        d->GlobalCounter = 1;
-        clearLastText(d);
+        if (page_->BuildMode == 1) {
+            page_->PlayList.push_back({d, TfrPlayAction::First});
+        } else {
+            d->LocalCounter = 1;
+            d->GlobalCounter = 1;
+            clearLastText(d);
+        }
         for (TfrBand* g = d->FirstGroup; g; g = g->NextGroup) {
             g->LocalCounter = g->GlobalCounter = 0;
             g->LastGroupValue = Variant();
@@ -749,7 +834,9 @@ void TfrBandEngine::DataLoop(int level)
                 clearLastText(d);
                 break;
             }
-            if (counted) {
+            if (page_->BuildMode == 1) {
+                page_->PlayList.push_back({d, TfrPlayAction::Next});
+            } else if (counted) {
                 ++recordIndex_;
                 ++d->LocalCounter;
                 ++d->GlobalCounter;
@@ -782,6 +869,13 @@ bool TfrBandEngine::PrintBand(TfrBand* band)
 {
     if (!band || !band->IsValid() || report_.Terminated) return false;
     TfrPage& page = *page_;
+    if (page.BuildMode == 1) {
+        page.PlayList.push_back({band, TfrPlayAction::Print});
+        ++bandsDrawn_;
+        // The data loop that records goes by the groups' values: a header notes them as it would printing.
+        if (band->Kind == btGroupHeader) ResetValues(band);
+        return false;
+    }
     currentView_ = band->View;
     currentBand_ = band;
     AggregateState().CurrentBand = band;
@@ -832,9 +926,17 @@ bool TfrBandEngine::PrintBand(TfrBand* band)
             const int h = NeededHeight(band);
             // A chain of data bands measured each of its bands itself; h is their sum.
             if (!(IsDataKind(k) && band->DataSet() && band->Next && !band->Next->DataSet())) band->CalculatedHeight = h;
-            if (page.CurY + h > page.CurBottomY && !band->PageBreak && Breakable()) {
-                NewColumnOrPage(band);
-                broke = true;
+            if (page.CurY + h > page.CurBottomY && !band->PageBreak) {
+                if (page.Skip) {
+                    // A sub-report page breaks no page: its player prints the band again on the next one.
+                    if (!subReportForce_) {
+                        if (report_.OnEndBand) report_.OnEndBand(band);
+                        return true;
+                    }
+                } else if (Breakable()) {
+                    NewColumnOrPage(band);
+                    broke = true;
+                }
             }
         }
         band->Completed = true;
@@ -881,6 +983,8 @@ int TfrBandEngine::MeasuredHeight(TfrBand* band)
         if (dynamic_cast<TfrMemoView*>(o)) st->PaintMode = 1;
     }
     currentView_ = band->View;
+    // Cells of cross bands: the tallest over all columns.
+    if (band->HasCrossObjects) h = std::max(h, CrossHeight(band));
     return h;
 }
 
@@ -906,6 +1010,7 @@ void TfrBandEngine::DrawBand(TfrBand* band)
     const int h = band->Stretched ? band->CalculatedHeight : band->Height;
     if (fixed) {
         DrawObjects(band);
+        if (band->HasCrossObjects && k != btPageFooter) DrawCross(band, h);
     } else {
         if (band->Stretched) {
             for (TfrView* o : band->Objects) {
@@ -916,10 +1021,17 @@ void TfrBandEngine::DrawBand(TfrBand* band)
         }
         // The column footer is never checked: it has its room kept free below every other band,
         // and breaking for it would print it again in the break.
-        if (k != btColumnFooter && !band->PageBreak && !Fits(h) && Breakable()) NewColumnOrPage(band);
+        if (k != btColumnFooter && !band->PageBreak && !Fits(h) && !page.Skip && Breakable()) NewColumnOrPage(band);
+        if (k != btColumnFooter && !band->PageBreak && page.CurY + h > page.CurBottomY)
+            NoteUnprinted("带区 " + band->BandName + "（" + BandKindName(k) + "）：比页面可用的高度还高，超出页面的部分打印不出来");
         band->Top = page.CurY;
-        DrawObjects(band);
-        page.CurY += h;
+        if (band->PageBreak) {
+            DrawPageBreak(band, h);
+        } else {
+            const bool moved = DrawObjects(band);
+            if (band->HasCrossObjects) DrawCross(band, h);
+            if (!moved) page.CurY += h;
+        }
         if (band->Stretched)
             for (TfrView* o : band->Objects)
                 if (o->Parent == band && IsStretchable(o)) o->Height = o->SavedHeight;
@@ -944,49 +1056,66 @@ void TfrBandEngine::DrawBand(TfrBand* band)
     }
 }
 
-void TfrBandEngine::DrawObjects(TfrBand* band)
+bool TfrBandEngine::DrawObjects(TfrBand* band)
 {
-    TfrPage& page = *page_;
-    for (TfrView* o : band->Objects) {
+    for (std::size_t i = 0; i < band->Objects.size(); ++i) {
+        TfrView* o = band->Objects[i];
         if (report_.Terminated) break;
         if (o->Parent != band) continue;
-        if (o->TypeCode == gtSubReport) continue;  // sub-reports print with the later sub-report support
-        currentView_ = o;
-        SyncLookup();
-        const int sl = o->Left, st = o->Top;
-        o->Left += page.ColumnOffsetX - page.LeftEdge();
-        o->Top += band->Top;
-        auto* memo = dynamic_cast<TfrMemoView*>(o);
-        if (!memo && !firstPass_)
-            if (auto it = blobs_.find(o); it != blobs_.end())
-                o->LoadFromBlob(it->second->IsNull() ? Variant::Null() : it->second->AsVariant());
-        if (firstPass_) {
-            // Counting pages: only the scripts' side effects matter; a measured text already ran it.
-            if (!(memo && band->Stretched)) RunViewScript(*o);
-        } else {
-            if (!memo) RunViewScript(*o);
-            report_.EMFPages.AddObject(static_cast<std::size_t>(pageNo_), *o);
+        // Sub-report objects come last in a band; the first visible one hands over to their player.
+        if (o->TypeCode == gtSubReport) {
+            if (!o->Visible) continue;
+            DrawSubReports(band, i);
+            currentView_ = band->View;
+            return true;
         }
-        o->Left = sl;
-        o->Top = st;
-        if (memo && memo->PaintMode < 2)
-            for (TfrView* hv : hooks_) hv->HookNotify(o);
+        DrawObject(band, o, false);
     }
     currentView_ = band->View;
+    return false;
+}
+
+void TfrBandEngine::DrawObject(TfrBand* band, TfrView* o, bool always)
+{
+    TfrPage& page = *page_;
+    currentView_ = o;
+    SyncLookup();
+    const int sl = o->Left, st = o->Top;
+    o->Left += page.ColumnOffsetX - page.LeftEdge();
+    o->Top += band->Top;
+    auto* memo = dynamic_cast<TfrMemoView*>(o);
+    const bool part = memo && memo->PaintMode >= 2;
+    const bool write = always || !firstPass_;
+    if (!memo && write)
+        if (auto it = blobs_.find(o); it != blobs_.end())
+            o->LoadFromBlob(it->second->IsNull() ? Variant::Null() : it->second->AsVariant());
+    if (!write) {
+        // Counting pages: only the scripts' side effects matter; a measured text already ran it.
+        if (!(memo && band->Stretched)) RunViewScript(*o);
+    } else {
+        if (!memo) RunViewScript(*o);
+        report_.EMFPages.AddObject(static_cast<std::size_t>(pageNo_), *o);
+    }
+    o->Left = sl;
+    o->Top = st;
+    if (memo && !part)
+        for (TfrView* hv : hooks_) hv->HookNotify(o);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Breaks
 
+int TfrBandEngine::ColumnFooterHeight()
+{
+    if (columnFooterHeight_ >= 0) return columnFooterHeight_;
+    TfrBand* f = Band(btColumnFooter);
+    return f && f->View && f->Visible() ? f->Height : 0;
+}
+
 bool TfrBandEngine::Fits(int height)
 {
     const TfrPage& page = *page_;
-    int cf = columnFooterHeight_;
-    if (cf < 0) {
-        TfrBand* f = Band(btColumnFooter);
-        cf = f && f->View && f->Visible() ? f->Height : 0;
-    }
-    return page.CurBottomY >= page.CurY + height + cf;
+    return page.CurBottomY >= page.CurY + height + ColumnFooterHeight();
 }
 
 bool TfrBandEngine::Breakable()
@@ -1171,6 +1300,27 @@ void TfrBandEngine::CompileScript(const std::vector<std::string>& source, std::v
     std::string message;
     for (const std::string& e : errors) message += (message.empty() ? "" : "\r") + e;
     RecordError(message, owner, memo);
+}
+
+void TfrBandEngine::NoteUnprinted(const std::string& item)
+{
+    if (std::find(unprinted_.begin(), unprinted_.end(), item) == unprinted_.end()) unprinted_.push_back(item);
+}
+
+std::string TfrBandEngine::UnprintedText() const
+{
+    if (unprinted_.empty()) return {};
+    std::string text = "报表中有以下内容没有打印出来：";
+    for (const std::string& item : unprinted_) text += "\r" + item;
+    return text;
+}
+
+void TfrBandEngine::TellUnprinted()
+{
+    if (unprinted_.empty()) return;
+    const std::string text = UnprintedText();
+    if (frEngineHooks().Unprinted) frEngineHooks().Unprinted(text);
+    else if (frEngineHooks().ErrorBox) frEngineHooks().ErrorBox("错误", text);
 }
 
 TfrBand* TfrBandEngine::BandOfSection(TfrBand* band) const

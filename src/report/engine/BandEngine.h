@@ -49,6 +49,11 @@ public:
     int ColumnStartX = 0;
     bool SkipScript = false;
     int Left = 0, Top = 0, Width = 0, Height = 0;
+    int MaxHeight = 0;  // the height a split band took on its last page or column
+    // Sub-reports of the band while they print: the pages and whether each is done.
+    std::vector<TfrPage*> SubPages;
+    std::vector<char> SubReportDone;
+    int MaxY = 0;  // the lowest end position of the sub-reports
     int Kind = btNone;
     std::string BandName;
     bool PrintIfSubsetEmpty = false, NewPageAfter = false, Stretched = false, PageBreak = false,
@@ -58,6 +63,13 @@ public:
     // The band object's own script, compiled; it runs after the memo script whenever the band prints.
     std::vector<std::string> ObjectScript;
     TfrBandDataset Data;
+    // Cross-tab: the dataset that gives the columns while this band prints, whether the band holds
+    // cells of cross bands, and (cross-data band) the most columns a row had and the band whose row
+    // is printing.
+    TfrBandDataset CrossData;
+    bool HasCrossObjects = false;
+    int CrossMaxColumns = 0;
+    TfrBand* AggregateOwner = nullptr;
     std::string GroupCondition;
     int NewPageCount = 0, NewColumnCount = 0;
 
@@ -67,6 +79,7 @@ public:
     std::string Name() const override { return BandName; }
     int Typ() const override { return Kind; }
     bool Visible() const override;
+    bool HoldsCrossObjects() const override { return HasCrossObjects; }
 };
 
 // The progress window of a preparation (the widget lives in the preview unit). ProcessMessages keeps
@@ -101,6 +114,12 @@ struct TfrEngineHooks {
     std::function<void(const std::string& title, const std::string& text)> ErrorBox;
     // The report component's name shown in error texts.
     std::string ReportName = "frReport1";
+    // Told, once preparation ends, what the report holds that the engine could not print (one text,
+    // one item a line); the prepared pages keep everything else. Unset: the error box shows it.
+    std::function<void(const std::string& text)> Unprinted;
+    // Shows a dialog page modally before the report is prepared; gives its modal result (mrOk goes on,
+    // anything else cancels the preparation). Unset: every dialog counts as confirmed.
+    std::function<int(TfrPage& page)> ShowDialog;
 };
 TfrEngineHooks& frEngineHooks();
 
@@ -112,8 +131,18 @@ public:
     // Prepares the report into its prepared pages; false when cancelled.
     bool Prepare();
 
+    // Inside a composite report: the pages already prepared stay, this report's pages follow them, on
+    // the last sheet (below `endY`) when `append` is set.
+    void ContinueComposite(bool append, int endY, int bottomY, bool footerShown);
+    // Where the last page ended, for a following report of a composite report.
+    int EndY() const { return prevEndY_; }
+    int BottomY() const { return prevBottomY_; }
+    bool FooterShown() const { return appendFooterShown_; }
+
     // The error text of the last preparation ("" when none).
     const std::string& ErrorText() const { return errorText_; }
+    // What the last preparation could not print, one item a line ("" when it printed everything).
+    std::string UnprintedText() const;
 
     // TfrLookupContext
     TfrFieldSource* CurrentDataset() override;
@@ -157,7 +186,33 @@ private:
     int NeededHeight(TfrBand* band);
     int MeasuredHeight(TfrBand* band);
     void DrawBand(TfrBand* band);
-    void DrawObjects(TfrBand* band);
+    // Writes the band's objects; true when sub-reports printed and set CurY themselves.
+    bool DrawObjects(TfrBand* band);
+    // Sub-reports: records each sub-report page's band actions, then plays them back side by side in
+    // rounds, starting new pages until all are done.
+    void DrawSubReports(TfrBand* band, std::size_t first);
+    void RecordSubPage(TfrPage& sub);
+    // One round of the band's sub-report pages; true when all are done. `endY` gets where the pages
+    // that finished in this round ended (at least the outer CurY).
+    bool SubReportRound(TfrBand* band, int& endY);
+    // Plays a sub-report page's list from its position; true at the end of the list.
+    bool PlaySubPage(TfrPage& sub);
+    // Writes one object of the band at the band's print position; `always` writes it in a first pass too.
+    void DrawObject(TfrBand* band, TfrView* object, bool always);
+    // Draws a "Breaked" band, cutting its stretchable objects at the page end and continuing them on
+    // the next columns or pages; moves CurY below what the band took on the last one.
+    void DrawPageBreak(TfrBand* band, int height);
+    int ColumnFooterHeight();
+    // Cross bands: placement of their objects, the bindings of the rows' cross datasets, the cells
+    // of a row printed column after column (continuing on the next prepared pages), and the height
+    // the cells of a row need.
+    std::vector<TfrView*> PlaceCrossBands(TfrPage& page, PageBands& pb);
+    void BindCrossDataSets(TfrPage& page, PageBands& pb);
+    TfrDataset* FindReportDataset(const std::string& name);
+    void DrawCross(TfrBand* band, int height);
+    int CrossHeight(TfrBand* band);
+    void CrossColumnFits(TfrBand* band, int& x, int width, int startPage);
+    void DrawCrossCells(TfrBand* band, TfrBand* cross, int x, int height);
     void ResetValues(TfrBand* band);
     bool Fits(int height);
     bool Breakable();
@@ -179,6 +234,9 @@ private:
     // Compiles a script of an object, band or page; a syntax error is recorded against `owner`.
     void CompileScript(const std::vector<std::string>& source, std::vector<std::string>& compiled,
                        const std::string& owner, const std::vector<std::string>& memo);
+    // Names content that cannot be printed; each item is told once per preparation.
+    void NoteUnprinted(const std::string& item);
+    void TellUnprinted();
     Variant EvalCondition(const std::string& condition);
     void SyncLookup();
     TfrBand* Band(int kind) const { return pb_ ? pb_->Bands[static_cast<std::size_t>(kind)] : nullptr; }
@@ -211,11 +269,20 @@ private:
     int recordIndex_ = 1;
     long long bandsDrawn_ = 0;
     bool inBandScript_ = false;
+    // A sub-report band that starts a round on a fresh page prints even when it does not fit there.
+    bool subReportForce_ = false;
+    bool composite_ = false, compositeAppend_ = false;
+    bool dialogCancelled_ = false;
+    // Shows the report's dialog pages in page order; false when one was cancelled.
+    bool ShowDialogPages();
+    int columnIndex_ = 1;  // the cross column being printed (1-based)
+    bool addingCrossPage_ = false;  // a row's columns go on to a sheet being made for them
     // Where the last break left the print position: a band that does not fit there would not fit on
     // any fresh page either, so it prints instead of breaking again.
     int breakY_ = -1, breakPage_ = -1, breakColumn_ = -1;
     bool error_ = false;
     std::string errorText_;
+    std::vector<std::string> unprinted_;
     std::unique_ptr<TfrProgress> progress_;
     std::unique_ptr<TfrEngineState> savedState_;  // what painting saw before preparation
     bool cancelledByWindow_ = false;
@@ -226,10 +293,14 @@ private:
     TfrPropertySource* PropOf(TfrObject* object);
 };
 
-// The band engine's PrepareReport; installed as TfrReport::PrepareHook by InstallBandEngine.
+// The band engine's PrepareReport; installed as TfrReport::PrepareHook by InstallBandEngine. A
+// composite report prepares its reports in turn.
 bool frPrepareReport(TfrReport& report);
+bool frPrepareComposite(TfrCompositeReport& composite);
 void InstallBandEngine();
 // The error text of the last preparation.
 const std::string& frLastPrepareError();
+// What the last preparation could not print ("" when nothing was left out).
+const std::string& frLastUnprinted();
 
 } // namespace vantaro

@@ -41,6 +41,8 @@ public:
     TfrEMFPage& operator[](std::size_t i) const { return *pages_.at(i); }
 
     void Clear() { pages_.clear(); }
+    // Exchanges the pages of two lists (a composite report lends its pages to the report it builds).
+    void Swap(TfrEMFPages& other) { pages_.swap(other.pages_); }
     // Appends a page with the paper of the design page and an empty object stream; fires OnBeginPage.
     void Add(const TfrPage& design);
     // The same at a position (appended when the index is past the end).

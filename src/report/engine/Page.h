@@ -18,6 +18,14 @@ inline constexpr int poPortrait = 0, poLandscape = 1;
 inline constexpr int bsSizeable = 2, bsDialog = 3;
 inline constexpr int poDesigned = 0, poScreenCenter = 4;
 
+// One recorded action of a sub-report page: print the band, or move its dataset to the first or
+// next record.
+struct TfrPlayAction {
+    enum Code { Print = 0, First = 1, Next = 2 };
+    TfrBand* Band = nullptr;
+    int Action = Print;
+};
+
 class TfrPage : public TfrObject {
 public:
     // A new page with the given paper, taken through the printer (ChangePaper).
@@ -31,6 +39,10 @@ public:
     int CurrentColumn = 0, ColumnStartY = 0, ColumnOffsetX = 0;
     int CurY = 0, CurBottomY = 0;
     int PageNumber = 0;
+    int BuildMode = 0;  // 0 print, 1 record the band actions (a sub-report page)
+    std::vector<TfrPlayAction> PlayList;
+    int PlayPosition = 0;
+    TfrBand* PendingBand = nullptr;  // a band whose own sub-reports continue in the next round
 
     int Size = kPaperA4;
     int PaperWidth = 2100, PaperHeight = 2970;

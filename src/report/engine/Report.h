@@ -27,7 +27,8 @@ enum TfrReportType { rtSimple, rtMultiple };
 enum TfrPreviewButton { pbZoom = 1, pbLoad = 2, pbSave = 4, pbPrint = 8, pbFind = 16, pbHelp = 32, pbExit = 64,
                         pbPageSetup = 128 };
 
-// Modal results of DesignReport.
+// Modal results of DesignReport and of dialog pages.
+inline constexpr int mrOk = 1;
 inline constexpr int mrCancel = 2;
 
 class TfrReport {
@@ -131,6 +132,14 @@ private:
     void TakeContent(TfrReport& loaded);
     void WritePagesPart(FrWriter& w) const;
     friend class TfrTemplateReader;
+};
+
+// Several reports prepared one after another into this report's own prepared pages; a report whose
+// first page has PrintToPrevPage (and the same paper and orientation) continues on the last sheet.
+// The reports are referenced, not owned.
+class TfrCompositeReport : public TfrReport {
+public:
+    std::vector<TfrReport*> Reports;
 };
 
 } // namespace vantaro

@@ -1,5 +1,7 @@
 #include "report/engine/ui/TfrPreview.h"
 
+#include "report/engine/ui/TfrDialogForm.h"
+
 #include "report/engine/Report.h"
 #include "report/engine/ui/TfrPreviewForm.h"
 #include "report/engine/ui/TfrProgressForm.h"
@@ -56,6 +58,7 @@ void TfrPreview::Clear() { window_->Disconnect(); }
 int TfrPreview::CurrentPage() const { return window_->CurrentPage(); }
 
 void InstallPreviewHooks() {
+    InstallDialogPages();
     if (!frEngineHooks().MakeProgress)
         frEngineHooks().MakeProgress = [] { return std::make_unique<TfrProgressForm>(); };
     TfrReport::ShowPreparedHook = [](TfrReport& report) {
