@@ -12,6 +12,7 @@ packages=(
   postgresql
   fontconfig fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei fonts-liberation fonts-dejavu-core
   xvfb xauth poppler-utils
+  libxlsxwriter-dev libreoffice-calc-nogui libreoffice-writer-nogui
 )
 
 missing=()
