@@ -96,7 +96,9 @@ inline std::string SofficeConvert(const std::string& file, const std::string& ex
 {
     TempFolder work;
     const std::string outDir = work / "out";
-    std::string cmd = "HOME='" + (work / "home") + "' soffice --headless --norestore -env:UserInstallation=file://" +
+    // A Chinese desktop's locale: LibreOffice takes the legacy code page of 8-bit texts that carry
+    // none (the XLS LABEL records) from its language.
+    std::string cmd = "LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 HOME='" + (work / "home") + "' soffice --headless --norestore -env:UserInstallation=file://" +
                       (work / "profile") + " --convert-to '" + to + "'";
     if (!infilter.empty())
         cmd += " --infilter='" + infilter + "'";
