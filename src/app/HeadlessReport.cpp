@@ -5,8 +5,16 @@
 #include "app/ScriptDialogs.h"
 #include "app/SqlAssembly.h"
 #include "base/Error.h"
+#include "base/IniFile.h"
 #include "base/TextOps.h"
+#include "db/DataSource.h"
 #include "db/Query.h"
+#include "grid/DBGridEh.h"
+#include "grid/DBGridEhWidget.h"
+#include "gridprint/ExportRTF.h"
+#include "gridprint/ExportText.h"
+#include "gridprint/ExportXLS.h"
+#include "gridprint/ExportXLSX.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/PdfExport.h"
 #include "report/engine/Report.h"
@@ -175,25 +183,55 @@ std::string HeadlessUsage()
            "                  未给出的参数取其默认值。日期写作 yyyy-mm-dd 或 yyyy-mm-dd hh:nn:ss，复选框写 0 或 1。\n"
            "  --pdf 文件       把报表页写成 PDF 文件\n"
            "  --frp 文件       把准备好的报表页写成 .frp 文件（可在预览中打开）\n"
-           "  至少给出 --pdf 或 --frp 之一。成功时退出码为 0，失败为 1，参数错误为 2。\n";
+           "  至少给出 --pdf 或 --frp 之一。\n"
+           "用法: vantaro --export 查询名 [--param 编号=值 ...] (--xls|--xlsx|--csv|--txt|--rtf) 文件\n"
+           "  同样运行查询，把全部行（默认列，带标题；配置 FooterSums 打开时另加合计行）导出为一个文件：\n"
+           "  --xls  Excel 工作表（最多 65535 行数据）   --xlsx  Excel 工作簿（数值为数值，日期按 DateMask）\n"
+           "  --csv  以分号分隔的 CSV（UTF-8）          --txt   以制表符分隔的文本（UTF-8）\n"
+           "  --rtf  RTF 表格\n"
+           "成功时退出码为 0，失败为 1，参数错误为 2。\n";
 }
+
+namespace {
+
+struct TFormatOption {
+    const char* Name;
+    TExportFormat Format;
+};
+constexpr TFormatOption kFormatOptions[] = {
+    {"--xls", TExportFormat::Xls}, {"--xlsx", TExportFormat::Xlsx}, {"--csv", TExportFormat::Csv},
+    {"--txt", TExportFormat::Txt}, {"--rtf", TExportFormat::Rtf},
+};
+
+} // namespace
 
 std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>& args)
 {
     bool asked = false;
-    for (const std::string& arg : args)
-        for (const char* name : {"--report", "--param", "--pdf", "--frp"})
+    for (const std::string& arg : args) {
+        for (const char* name : {"--report", "--export", "--param", "--pdf", "--frp"})
             asked = asked || IsOption(arg, name);
+        for (const TFormatOption& f : kFormatOptions)
+            asked = asked || IsOption(arg, f.Name);
+    }
     if (!asked)
         return std::nullopt;
 
     THeadlessRequest request;
-    bool haveReport = false;
+    bool haveReport = false, haveExport = false;
+    int formats = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        const TFormatOption* format = nullptr;
+        for (const TFormatOption& f : kFormatOptions)
+            if (IsOption(arg, f.Name))
+                format = &f;
         if (IsOption(arg, "--report")) {
             request.Query = Trim(OptionValue(args, i, "--report"));
             haveReport = true;
+        } else if (IsOption(arg, "--export")) {
+            request.Query = Trim(OptionValue(args, i, "--export"));
+            haveExport = true;
         } else if (IsOption(arg, "--param")) {
             auto param = ParseParam(OptionValue(args, i, "--param"));
             for (const auto& given : request.Params)
@@ -204,10 +242,28 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
             request.PdfFile = OptionValue(args, i, "--pdf");
         } else if (IsOption(arg, "--frp")) {
             request.FrpFile = OptionValue(args, i, "--frp");
+        } else if (format) {
+            request.Format = format->Format;
+            request.ExportFile = OptionValue(args, i, format->Name);
+            ++formats;
         } else {
             throw Error("不认识的参数“" + arg + "”");
         }
     }
+    if (haveReport && haveExport)
+        throw Error("--report 与 --export 只能给出一个");
+    if (haveExport) {
+        request.Command = THeadlessCommand::Export;
+        if (request.Query.empty())
+            throw Error("缺少 --export 查询名");
+        if (!request.PdfFile.empty() || !request.FrpFile.empty())
+            throw Error("--pdf 和 --frp 属于 --report，不能与 --export 一起用");
+        if (formats != 1 || request.ExportFile.empty())
+            throw Error("--export 要给出且只给出一个 --xls、--xlsx、--csv、--txt 或 --rtf 文件");
+        return request;
+    }
+    if (formats > 0)
+        throw Error("--xls、--xlsx、--csv、--txt、--rtf 属于 --export");
     if (!haveReport || request.Query.empty())
         throw Error("缺少 --report 查询名");
     if (request.PdfFile.empty() && request.FrpFile.empty())
@@ -215,9 +271,12 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
     return request;
 }
 
-THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadlessRequest& request, std::ostream& log)
+namespace {
+
+// Makes the requested query current in the workflow and runs it with the given parameters; the
+// query's name as the tree shows it.
+std::string RunRequestedQuery(TQueryWorkflow& workflow, const THeadlessRequest& request, std::ostream& log)
 {
-    TQueryWorkflow workflow(programFolder);
     workflow.Start();
 
     std::string name = request.Query;
@@ -244,6 +303,41 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     if (run.Failure)
         throw Error("查询“" + title + "”运行出错：" + run.Failure->Detail);
     log << title << ": " << workflow.Query1().RecordCount() << " 行\n";
+    return title;
+}
+
+// The footer row of the configuration's FooterSums: "合计" under the first column and the total
+// under every numeric column.
+class TFooterSumsRow : public TExportFooters {
+public:
+    explicit TFooterSumsRow(const TDBGridEh& grid) : grid_(grid) {}
+    int RowCount() const override { return 1; }
+    TExportFooterCell Cell(TColumnEh& column, int) const override
+    {
+        TExportFooterCell cell;
+        cell.Background = grid_.FooterColor();
+        cell.CellFont = grid_.FooterFont();
+        const TColumnsEhList& visible = grid_.VisibleColumns();
+        TField* f = column.Field();
+        if (!visible.empty() && visible.front() == &column) {
+            cell.Text = "合计";
+        } else if (f && (IsIntegerType(f->DataType()) || IsFloatType(f->DataType()))) {
+            cell.Kind = TExportFooterKind::Sum;
+            cell.Alignment = taRightJustify;
+        }
+        return cell;
+    }
+
+private:
+    const TDBGridEh& grid_;
+};
+
+} // namespace
+
+THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadlessRequest& request, std::ostream& log)
+{
+    TQueryWorkflow workflow(programFolder);
+    const std::string title = RunRequestedQuery(workflow, request, log);
 
     TfrReport& report = workflow.frReport1();
     bool shown = false;
@@ -272,8 +366,77 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     return result;
 }
 
+THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const THeadlessRequest& request,
+                                        std::ostream& log)
+{
+    TQueryWorkflow workflow(programFolder);
+    RunRequestedQuery(workflow, request, log);
+
+    // The grid the window shows, with its default columns over the result.
+    TDataSource source;
+    source.SetDataSet(&workflow.Query1());
+    TDBGridEh grid;
+    ApplyResultGridSettings(grid);
+    grid.SetDataSource(&source);
+
+    const bool footerSums = workflow.ReadConfigBool("FooterSums");
+    TFooterSumsRow footers(grid);
+    std::unique_ptr<TDBGridEhExport> exporter;
+    switch (request.Format) {
+    case TExportFormat::Xls:
+        exporter = std::make_unique<TDBGridEhExportAsXLS>();
+        break;
+    case TExportFormat::Xlsx: {
+        auto xlsx = std::make_unique<TDBGridEhExportAsXLSX>();
+        xlsx->DateMask = ReadIniString(workflow.IniPath(), "system", "DateMask");
+        exporter = std::move(xlsx);
+        break;
+    }
+    case TExportFormat::Csv:
+    case TExportFormat::Txt: {
+        auto text = request.Format == TExportFormat::Csv ? std::make_unique<TDBGridEhExportAsCSV>()
+                                                         : std::make_unique<TDBGridEhExportAsText>();
+        text->ByteOrderMark = true;
+        exporter = std::move(text);
+        break;
+    }
+    case TExportFormat::Rtf:
+        exporter = std::make_unique<TDBGridEhExportAsRTF>();
+        break;
+    }
+    exporter->SetDBGridEh(&grid);
+    if (footerSums)
+        exporter->SetFooters(&footers);
+    TOncePerSecond pace;
+    exporter->OnProgress = [&](int done, int total) {
+        if (pace.Due())
+            log << "正在导出: " << done << " / " << total << '\n';
+    };
+    TExportAllRows all;
+    try {
+        exporter->ExportToFile(request.ExportFile, &all);
+    } catch (const TXlsLimitError& e) {
+        throw Error(std::string(e.what()) + "（--xlsx）");
+    }
+    THeadlessExportResult result;
+    result.Rows = workflow.Query1().RecordCount();
+    result.FooterRows = footerSums ? 1 : 0;
+    return result;
+}
+
 int HeadlessMain(const std::string& programFolder, const THeadlessRequest& request)
 {
+    if (request.Command == THeadlessCommand::Export) {
+        try {
+            const THeadlessExportResult result = RunHeadlessExport(programFolder, request, std::cerr);
+            std::cerr << "导出 " << result.Rows << " 行" << (result.FooterRows ? "和合计行" : "") << " -> "
+                      << request.ExportFile << '\n';
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << "vantaro: " << e.what() << '\n';
+            return 1;
+        }
+    }
     try {
         const THeadlessResult result = RunHeadlessReport(programFolder, request, std::cerr);
         std::cerr << (result.UsedTemplate ? "报表模板" : "自动报表") << ": " << result.Pages << " 页";

@@ -1,8 +1,11 @@
-// The report command for unattended runs:
+// The commands for unattended runs:
 //   vantaro --report QUERY [--param INDEX=VALUE ...] [--pdf FILE] [--frp FILE]
 // runs a saved query of the program folder with its parameters and writes the report the report
-// button would show (the query's template or the automatic report) as PDF and/or prepared pages,
-// without any window. It goes through the same query workflow as the main window.
+// button would show (the query's template or the automatic report) as PDF and/or prepared pages;
+//   vantaro --export QUERY [--param INDEX=VALUE ...] (--xls|--xlsx|--csv|--txt|--rtf) FILE
+// runs it the same way and exports every row of the grid's default columns with their titles (and the
+// footer row of totals when the configuration's FooterSums is on). Neither opens a window; both go
+// through the same query workflow as the main window.
 #pragma once
 
 #include <iosfwd>
@@ -13,18 +16,24 @@
 
 namespace vantaro {
 
+enum class THeadlessCommand { Report, Export };
+enum class TExportFormat { Xls, Xlsx, Csv, Txt, Rtf };
+
 struct THeadlessRequest {
+    THeadlessCommand Command = THeadlessCommand::Report;
     std::string Query;                               // query name, as in the tree
     std::vector<std::pair<int, std::string>> Params; // slot index and the value typed for it
     std::string PdfFile;
     std::string FrpFile;
+    TExportFormat Format = TExportFormat::Xls;       // --export
+    std::string ExportFile;
 };
 
 // The command's usage text.
 std::string HeadlessUsage();
 
-// Reads the arguments after the program name. Nothing when they do not ask for the report command
-// (the window starts); an Error with the fault when they ask for it wrongly.
+// Reads the arguments after the program name. Nothing when they ask for neither command (the window
+// starts); an Error with the fault when they ask for one wrongly.
 std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>& args);
 
 struct THeadlessResult {
@@ -38,7 +47,17 @@ struct THeadlessResult {
 THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadlessRequest& request,
                                   std::ostream& log);
 
-// The command's entry: parses, runs, reports to stderr. Returns the process exit code: 0 done,
+struct THeadlessExportResult {
+    int Rows = 0;        // data rows written
+    int FooterRows = 0;
+};
+
+// Runs an export request in `programFolder`, writing progress to `log`. Raises an Error with the
+// reason when the file could not be written; it is written whole or not at all.
+THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const THeadlessRequest& request,
+                                        std::ostream& log);
+
+// The commands' entry: runs the request, reports to stderr. Returns the process exit code: 0 done,
 // 1 failed, 2 bad arguments. Needs the application object to exist (fonts and PDF writing).
 int HeadlessMain(const std::string& programFolder, const THeadlessRequest& request);
 

@@ -1,5 +1,5 @@
-// Program entry: the main window and its message loop, or, with --report, the report command that
-// writes a report without a window.
+// Program entry: the main window and its message loop, or, with --report or --export, the commands
+// that write a report or an export of a query's result without a window.
 #include "app/ErrorReport.h"
 #include "app/HeadlessReport.h"
 #include "app/ScriptDialogs.h"
@@ -26,7 +26,7 @@ int main(int argc, char** argv)
         std::cerr << "vantaro: " << e.what() << "\n\n" << vantaro::HeadlessUsage();
         return 2;
     }
-    // The report command needs fonts and a PDF writer, not a screen.
+    // The commands need fonts and a PDF writer, not a screen.
     if (request && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
