@@ -126,22 +126,29 @@ void TDBGridEhExportAsRTF::WritePrefix()
 
 void TDBGridEhExportAsRTF::WriteSuffix()
 {
-    std::string& out = Stream();
-    out += "{\\rtf0\\ansi\r\n";
-    out += "{\\colortbl";
+    std::string head = "{\\rtf0\\ansi\r\n";
+    head += "{\\colortbl";
     for (const std::string& key : colors_) {
         const int r = std::stoi(key.substr(0, 3)), g = std::stoi(key.substr(3, 3)), b = std::stoi(key.substr(6, 3));
-        out += "\\red" + std::to_string(r) + "\\green" + std::to_string(g) + "\\blue" + std::to_string(b) + ";";
+        head += "\\red" + std::to_string(r) + "\\green" + std::to_string(g) + "\\blue" + std::to_string(b) + ";";
     }
-    out += "}\r\n";
-    out += "{\\fonttbl";
+    head += "}\r\n";
+    head += "{\\fonttbl";
     for (std::size_t i = 0; i < fonts_.size(); ++i)
-        out += "\\f" + std::to_string(i) + "\\fnil " + RtfEscape(fonts_[i]) + ";";
-    out += "}\r\n";
-    out += body_;
+        head += "\\f" + std::to_string(i) + "\\fnil " + RtfEscape(fonts_[i]) + ";";
+    head += "}\r\n";
     // The document group opened by the header.
-    out += "}";
-    body_.clear();
+    body_ += "}";
+    std::string& out = Stream();
+    if (out.empty()) {
+        // The body becomes the output in place: a large table is not held twice.
+        body_.insert(0, head);
+        out.swap(body_);
+    } else {
+        out += head;
+        out += body_;
+    }
+    std::string().swap(body_);
 }
 
 std::string TDBGridEhExportAsRTF::TextRun(const Cell& cell)
