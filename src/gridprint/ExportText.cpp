@@ -13,7 +13,7 @@ void TDBGridEhExportAsText::WritePrefix()
 void TDBGridEhExportAsText::WriteRowSeparator()
 {
     if (!firstRow_)
-        Stream() += "\r\n";
+        Stream() += LineBreak;
     firstRow_ = false;
     firstCell_ = true;
 }

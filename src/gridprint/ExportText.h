@@ -11,6 +11,8 @@ public:
     // Starts the output with the UTF-8 byte-order mark, so spreadsheet programs take the file for
     // UTF-8 rather than guess a code page.
     bool ByteOrderMark = false;
+    // What separates rows: CR LF in files; the Linux clipboard takes LF.
+    std::string LineBreak = "\r\n";
 
 protected:
     void WritePrefix() override;

@@ -1,4 +1,5 @@
 #include "gridprint/ExportRTF.h"
+#include "gridprint/GridClipboard.h"
 #include "gridprint/ExportText.h"
 #include "gridprint/ExportVCLDBIF.h"
 #include "gridprint/ExportXLS.h"
@@ -289,6 +290,32 @@ TEST(Rtf, EscapesTextForAnyReader)
     EXPECT_EQ(RtfEscape("\xEF\xBF\xBF"), "\\u-1?");
     EXPECT_EQ(RtfEscape("\xF0\x9F\x98\x80"), "\\u-10179?\\u-8704?");
     EXPECT_EQ(RtfEscape("1\r\n2\n3"), "1\\line 2\\line 3");
+}
+
+} // namespace
+} // namespace vantaro
+
+namespace vantaro {
+namespace {
+
+TEST_F(ExportFormats, CopyPutsTextRtfAndVcldbifOfTheRowsOnly)
+{
+    const auto gen = data.query.GetBookmark().Generation;
+    TExportBookmarkRows two({TBookmark{0, gen}, TBookmark{2, gen}});
+    TExportColumns cols({&grid.Columns()[1], &grid.Columns()[2]});
+    const auto items = GridClipboardItems(grid, &cols);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].MimeType, kMimePlainText);
+    EXPECT_EQ(items[0].Bytes, "姓名\t费用\n张三\t1.5\n李四\t\n王五\t10");
+    EXPECT_EQ(items[1].MimeType, kMimeRtf);
+    EXPECT_EQ(items[1].Bytes.substr(0, 11), "{\\rtf0\\ansi");
+    EXPECT_EQ(items[2].MimeType, kMimeVCLDBIF);
+    EXPECT_EQ(ReadVCLDBIF(items[2].Bytes).Rows.size(), 3u);
+
+    const auto rows = GridClipboardItems(grid, &two);
+    EXPECT_EQ(ReadVCLDBIF(rows[2].Bytes).Rows.size(), 2u);
+    EXPECT_EQ(std::count(rows[0].Bytes.begin(), rows[0].Bytes.end(), '\n'), 2);
+    EXPECT_TRUE(GridClipboardItems(grid, nullptr).empty());
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "gridprint/ExportText.h"
 #include "gridprint/ExportXLS.h"
 #include "gridprint/ExportXLSX.h"
+#include "gridprint/GridClipboard.h"
+
+#include "base/File.h"
 
 #include "ExportFixture.h"
 
@@ -99,6 +102,15 @@ TEST_F(LibreOfficeReadBack, Csv)
     exporter.ExportToFile(file, &all);
     // Read as text: separator ";", double quotes, UTF-8, every column as text.
     ExpectSameCells(CalcCells(file, "Text - txt - csv (StarCalc):59,34,76,1,1/2/2/2/3/2/4/2/5/2"), "csv");
+}
+
+// The clipboard's plain text, pasted as a spreadsheet reads text with TAB between cells.
+TEST_F(LibreOfficeReadBack, ClipboardTextGivesCells)
+{
+    const auto items = GridClipboardItems(grid, &all);
+    const std::string file = data.folder / "paste.txt";
+    WriteFileAtomic(file, items.at(0).Bytes);
+    ExpectSameCells(CalcCells(file, "Text - txt - csv (StarCalc):9,,76,1,1/2/2/2/3/2/4/2/5/2"), "clipboard text");
 }
 
 TEST_F(LibreOfficeReadBack, Rtf)
