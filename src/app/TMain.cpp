@@ -2,6 +2,7 @@
 
 #include "app/ColumnFit.h"
 #include "app/ErrorReport.h"
+#include "app/FooterSums.h"
 #include "app/ParamLogic.h"
 #include "app/TDictEdit.h"
 #include "app/TSetDialog.h"
@@ -314,6 +315,8 @@ void TMain::BuildWidgets()
     // Fitted columns are often narrower than their amounts: a cut-off number would read as another
     // number, so texts that do not fit end in "..." instead.
     grid_->Grid().ColumnDefValues().EndEllipsis = true;
+    // A click on a column title sorts the rows by it (again: the other way round; Ctrl adds columns).
+    grid_->Grid().ColumnDefValues().Title.TitleButton = true;
     // The title click tells the column's data-type code; the window caption serves as the display.
     grid_->Grid().OnTitleClick = [this](TColumnEh& column) {
         if (TField* field = column.Field())
@@ -371,12 +374,22 @@ void TMain::BuildMenus()
     aExec_ = action("A_Exec", "查询", [this] { RunQuery(); });
     aReport_ = action("A_report", "报表(&F8)", [this] { ReportAction(); });
     aNewQry_ = action("A_newQry", "新建查询(&N)", [this] { NewQuery(); });
-    // The grid, its printing and its export own these; they do nothing until those exist.
-    QAction* aSelAll = action("A_SelAll", "全选", [] {});
-    QAction* aCopy = action("A_copy", "复制", [] {});
-    QAction* aSet = action("A_set", "设置", [] {});
-    QAction* aPrint = action("A_print", "打印网格", [] {});
-    QAction* aSaveAsXls = action("A_saveAsXLS", "传输到EXCEL", [] {});
+    QAction* aSelAll = action("A_SelAll", "全选", [this] { SelectAllRows(); });
+    aSelAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    addAction(aSelAll);
+    // Commands whose machinery is not in the program yet: shown, but disabled with the reason.
+    auto pending = [this](const char* name, const char* caption, const char* why) {
+        auto* a = new QAction(Q(caption), this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setEnabled(false);
+        a->setToolTip(Q(why));
+        a->setStatusTip(Q(why));
+        return a;
+    };
+    QAction* aCopy = pending("A_copy", "复制", "复制到剪贴板尚未提供：需要网格导出格式");
+    QAction* aSet = pending("A_set", "设置", "网格设置对话框尚未提供");
+    QAction* aPrint = pending("A_print", "打印网格", "网格打印尚未提供：需要网格打印引擎");
+    QAction* aSaveAsXls = pending("A_saveAsXLS", "传输到EXCEL", "Excel 导出尚未提供：需要网格导出格式");
 
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
@@ -408,8 +421,10 @@ void TMain::BuildMenus()
     popup->addSeparator();
     popup->addAction(aSaveAsXls);
     popup->addSeparator();
-    popup->addAction(action("N8", "保存网格设置", [] {}));
-    popup->addAction(action("N9", "载入网络设置", [] {}));
+    popup->addAction(pending("N8", "保存网格设置", "网格设置文件随网格设置对话框提供"));
+    popup->addAction(pending("N9", "载入网络设置", "网格设置文件随网格设置对话框提供"));
+    // Tool tips of disabled commands show in the menu too.
+    popup->setToolTipsVisible(true);
     // The menu opens over the rows, which are the scroll area's viewport.
     QWidget* rows = grid_->viewport();
     rows->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -628,6 +643,12 @@ void TMain::RunQuery()
 
 void TMain::GridColumnFit()
 {
+    FitGridColumns();
+    ApplyFooterSums();
+}
+
+void TMain::FitGridColumns()
+{
     if (!grid_)
         return;
     TQuery& query1 = workflow_.Query1();
@@ -668,6 +689,27 @@ void TMain::GridColumnFit()
         columns.EndUpdate();
     } catch (const std::exception&) {
     }
+}
+
+void TMain::ApplyFooterSums()
+{
+    if (!grid_)
+        return;
+    // A rebuild of the columns took their footers along: the totals row is set up again each time.
+    Guarded([&] {
+        ConfigureFooterSums(grid_->Grid(), workflow_.ReadConfigBool("FooterSums"),
+                            ReadIniString(workflow_.IniPath(), "system", "FloatMask"));
+    });
+}
+
+void TMain::SelectAllRows()
+{
+    // Only for the grid as the window's focused control, and as far as the grid allows it.
+    if (focusWidget() != grid_)
+        return;
+    TDBGridEh& grid = grid_->Grid();
+    if (grid.EditActions().Contains(geaSelectAllEh))
+        grid.SelectAllIfPossible();
 }
 
 // ---- reports ----

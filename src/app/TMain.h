@@ -78,6 +78,10 @@ public:
     void GridColumnFit();
     void OpenSettings();
     void OpenDictionary();
+    // "全选": selects every row when the grid is the focused control and allows it.
+    void SelectAllRows();
+    // The totals row of the [system] key FooterSums on the grid's present columns.
+    void ApplyFooterSums();
 
     // Lazily created dialogs, kept until the window goes.
     TDictEdit* DictEdit();
@@ -118,6 +122,7 @@ private:
     void ResetPanel();
     void FillPanel();
     void SetPanel5Height(int height);
+    void FitGridColumns();
     void Maximise(int tab);
 
     TQueryWorkflow workflow_;

@@ -107,6 +107,8 @@ void TQuery::Open()
     for (std::size_t i = 0; i < fieldDefs_.size(); ++i)
         fields_.push_back(std::make_unique<TField>(*this, static_cast<int>(i), fieldDefs_[i]));
     generation_ = NextGeneration();
+    order_.clear();
+    place_.clear();
     row_ = 0;
     bof_ = true;
     eof_ = result_.RowCount() == 0;
@@ -124,6 +126,8 @@ void TQuery::Close()
     fields_.clear();
     fieldDefs_.clear();
     result_.Clear();
+    order_.clear();
+    place_.clear();
     row_ = 0;
     bof_ = eof_ = true;
     generation_ = 0;
@@ -267,7 +271,45 @@ TBookmark TQuery::GetBookmark() const
     CheckActive();
     if (result_.RowCount() == 0)
         return {};
-    return TBookmark{row_, generation_};
+    return TBookmark{LoadedRow(row_), generation_};
+}
+
+TBookmark TQuery::BookmarkAt(int recordIndex) const
+{
+    CheckActive();
+    if (recordIndex < 0 || static_cast<std::size_t>(recordIndex) >= result_.RowCount())
+        return {};
+    return TBookmark{LoadedRow(static_cast<std::size_t>(recordIndex)), generation_};
+}
+
+int TQuery::RecordIndexOf(const TBookmark& b) const
+{
+    if (!BookmarkValid(b))
+        return -1;
+    return static_cast<int>(PlaceOf(b.Row));
+}
+
+void TQuery::SetRecordOrder(std::vector<std::uint32_t> order)
+{
+    CheckActive();
+    const std::size_t n = result_.RowCount();
+    std::vector<std::uint32_t> place;
+    if (!order.empty()) {
+        if (order.size() != n)
+            throw Error("The record order does not cover the dataset");
+        place.assign(n, UINT32_MAX);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (order[i] >= n || place[order[i]] != UINT32_MAX)
+                throw Error("The record order does not cover the dataset");
+            place[order[i]] = static_cast<std::uint32_t>(i);
+        }
+    }
+    const std::size_t current = LoadedRow(row_);
+    order_ = std::move(order);
+    place_ = std::move(place);
+    if (n > 0)
+        row_ = PlaceOf(current);
+    DataEvent(TDataEvent::DataSetChanged);
 }
 
 bool TQuery::BookmarkValid(const TBookmark& b) const
@@ -280,8 +322,9 @@ void TQuery::GotoBookmark(const TBookmark& b)
     CheckActive();
     if (!BookmarkValid(b))
         throw Error("Record not found");
-    int distance = static_cast<int>(b.Row) - static_cast<int>(row_);
-    row_ = b.Row;
+    const std::size_t target = PlaceOf(b.Row);
+    int distance = static_cast<int>(target) - static_cast<int>(row_);
+    row_ = target;
     bof_ = eof_ = false;
     MovedBy(distance);
 }
@@ -290,8 +333,10 @@ int TQuery::CompareBookmarks(const TBookmark& a, const TBookmark& b) const
 {
     if (a.IsNone() || b.IsNone())
         return a.IsNone() == b.IsNone() ? 0 : (a.IsNone() ? -1 : 1);
-    if (a.Row != b.Row)
-        return a.Row < b.Row ? -1 : 1;
+    const std::size_t pa = a.Row < place_.size() ? place_[a.Row] : a.Row;
+    const std::size_t pb = b.Row < place_.size() ? place_[b.Row] : b.Row;
+    if (pa != pb)
+        return pa < pb ? -1 : 1;
     return 0;
 }
 
@@ -332,7 +377,7 @@ TCell TQuery::CurrentCell(int column) const
     // A reader left pointing past a result that shrank reads nulls rather than foreign memory.
     if (row >= result_.RowCount())
         return {};
-    return result_.Get(column, row);
+    return result_.Get(column, LoadedRow(row));
 }
 
 TCell TQuery::CellAt(int column, int row) const
@@ -340,7 +385,7 @@ TCell TQuery::CellAt(int column, int row) const
     CheckActive();
     if (row < 0 || static_cast<std::size_t>(row) >= result_.RowCount())
         throw Error("Record index out of range (" + std::to_string(row) + ")");
-    return result_.Get(column, static_cast<std::size_t>(row));
+    return result_.Get(column, LoadedRow(static_cast<std::size_t>(row)));
 }
 
 TRecordReader::TRecordReader(const TQuery& query, int row) : query_(query), saved_(query.readRow_)

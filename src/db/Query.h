@@ -100,6 +100,17 @@ public:
     int CompareBookmarks(const TBookmark& a, const TBookmark& b) const;
     bool BookmarkValid(const TBookmark& b) const;
     void FreeBookmark(TBookmark& b) const { b = TBookmark{}; }
+    // The bookmark of the record at a position (0-based) without moving; "none" out of range.
+    TBookmark BookmarkAt(int recordIndex) const;
+    // Position (0-based) of a bookmarked record in the present order; -1 when it is not valid.
+    int RecordIndexOf(const TBookmark& b) const;
+
+    // Record order. The loaded rows keep their values and bookmarks; only the order in which the
+    // dataset presents them changes. `order` lists the loaded rows (0-based, as loaded) in the new
+    // order and must hold each exactly once; empty means the order of loading. The current record
+    // stays current; bound controls hear that the data changed.
+    void SetRecordOrder(std::vector<std::uint32_t> order);
+    bool Reordered() const { return !order_.empty(); }
 
     // Fields in result order (empty while closed).
     int FieldCount() const { return static_cast<int>(fields_.size()); }
@@ -127,8 +138,11 @@ public:
     // For TField: the current record's value of a column (a null cell on an empty result), or the
     // value at the row a TRecordReader points the fields to.
     TCell CurrentCell(int column) const;
-    // A column's value at a row (0-based) without moving; throws when the row is out of range.
+    // A column's value at a row (0-based, in the present order) without moving; throws when the row
+    // is out of range.
     TCell CellAt(int column, int row) const;
+    // The loaded row (as loaded, 0-based) at a position of the present order.
+    std::size_t LoadedRow(std::size_t recordIndex) const { return order_.empty() ? recordIndex : order_[recordIndex]; }
     const TResultSet& Result() const { return result_; }
     void CheckActive() const;
 
@@ -144,7 +158,12 @@ private:
     std::vector<TFieldDef> fieldDefs_;
     std::vector<std::unique_ptr<TField>> fields_;
     std::vector<TDataSource*> sources_;
-    std::size_t row_ = 0;
+    std::size_t row_ = 0; // position in the present order
+    // Present order: loaded row at each position, and position of each loaded row (both empty while
+    // the rows stand as loaded).
+    std::vector<std::uint32_t> order_;
+    std::vector<std::uint32_t> place_;
+    std::size_t PlaceOf(std::size_t loadedRow) const { return place_.empty() ? loadedRow : place_[loadedRow]; }
     bool bof_ = true;
     bool eof_ = true;
     bool active_ = false;

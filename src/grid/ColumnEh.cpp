@@ -1,8 +1,12 @@
 #include "grid/ColumnEh.h"
 
+#include "grid/ColumnFooterEh.h"
+#include "grid/ColumnSetFile.h"
 #include "grid/DBGridEh.h"
 #include "grid/GridFormat.h"
 
+#include "base/Error.h"
+#include "base/File.h"
 #include "db/Query.h"
 
 #include <algorithm>
@@ -115,14 +119,66 @@ void TColumnTitleEh::SetImageIndex(int v) {
 }
 
 void TColumnTitleEh::SetSortMarker(TSortMarkerEh v) {
+    TDBGridEh* g = column_->Grid();
+    TDBGridColumnsEh* cols = column_->Collection();
+    if (!g || !cols || cols->Updating()) {
+        sortMarker_ = v;
+        if (g) g->LayoutChanged();
+        return;
+    }
+    TColumnsEhList& list = g->SortMarkedColumnsList();
     sortMarker_ = v;
+    if (g->OptionsEh().Contains(dghMultiSortMarking)) {
+        if (v != TSortMarkerEh::smNoneEh && sortIndex_ == 0) {
+            int marked = 0;
+            for (int i = 0; i < cols->Count(); ++i)
+                if ((*cols)[i].Title().sortIndex_ != 0) ++marked;
+            sortIndex_ = marked + 1;
+            list.push_back(column_);
+        } else if (v == TSortMarkerEh::smNoneEh && sortIndex_ > 0) {
+            for (int i = 0; i < cols->Count(); ++i) {
+                TColumnTitleEh& t = (*cols)[i].Title();
+                if (t.sortIndex_ > sortIndex_) --t.sortIndex_;
+            }
+            std::erase(list, column_);
+            sortIndex_ = 0;
+        }
+    } else if (v != TSortMarkerEh::smNoneEh) {
+        for (int i = 0; i < cols->Count(); ++i) {
+            TColumnTitleEh& t = (*cols)[i].Title();
+            if (&t == this) continue;
+            t.sortMarker_ = TSortMarkerEh::smNoneEh;
+            t.sortIndex_ = 0;
+        }
+        sortIndex_ = 1;
+        list.assign(1, column_);
+    } else {
+        sortIndex_ = 0;
+        list.clear();
+    }
     // The marker takes room in the title tree, so the layout is redone.
-    if (TDBGridEh* g = column_->Grid()) g->LayoutChanged();
+    g->LayoutChanged();
 }
 
 void TColumnTitleEh::SetSortIndex(int v) {
-    sortIndex_ = std::max(v, 0);
-    if (TDBGridEh* g = column_->Grid()) g->Invalidate();
+    v = std::max(v, 0);
+    TDBGridEh* g = column_->Grid();
+    TDBGridColumnsEh* cols = column_->Collection();
+    if (g && cols && !cols->Updating() && sortMarker_ != TSortMarkerEh::smNoneEh && v > 0 && v != sortIndex_) {
+        // Another title holding the index trades places with this one.
+        for (int i = 0; i < cols->Count(); ++i) {
+            TColumnTitleEh& t = (*cols)[i].Title();
+            if (&t == this || t.sortIndex_ != v) continue;
+            t.sortIndex_ = sortIndex_;
+            TColumnsEhList& list = g->SortMarkedColumnsList();
+            auto a = std::find(list.begin(), list.end(), column_);
+            auto b = std::find(list.begin(), list.end(), t.column_);
+            if (a != list.end() && b != list.end()) std::iter_swap(a, b);
+            break;
+        }
+    }
+    sortIndex_ = v;
+    if (g) g->Invalidate();
 }
 
 void TColumnTitleEh::RestoreDefaults() {
@@ -139,7 +195,24 @@ void TColumnTitleEh::RestoreDefaults() {
 // ---- TColumnEh ------------------------------------------------------------------------------------
 
 TColumnEh::TColumnEh(TDBGridColumnsEh* owner, bool persistent)
-    : owner_(owner), persistent_(persistent), title_(this) {}
+    : owner_(owner), persistent_(persistent), title_(this), footer_(std::make_unique<TColumnFooterEh>(this)),
+      footers_(std::make_unique<TColumnFootersEh>(this)) {}
+
+TColumnEh::~TColumnEh() {
+    // The footers give back their sum items while the column still knows its grid.
+    footers_->Clear();
+    footer_.reset();
+}
+
+const TColumnFooterEh& TColumnEh::UsedFooter(int row) const {
+    if (row >= 0 && row < footers_->Count()) return footers_->Items(row);
+    return *footer_;
+}
+
+void TColumnEh::SyncFooterSums() {
+    footer_->SyncSumItem();
+    for (int i = 0; i < footers_->Count(); ++i) footers_->Items(i).SyncSumItem();
+}
 
 TDBGridEh* TColumnEh::Grid() const { return owner_ ? owner_->Grid() : nullptr; }
 
@@ -157,6 +230,7 @@ void TColumnEh::Changed(bool layout) {
 void TColumnEh::SetFieldName(const std::string& v) {
     fieldName_ = v;
     field_ = nullptr;
+    SyncFooterSums();
     Changed();
 }
 
@@ -174,7 +248,10 @@ TField* TColumnEh::Field() const {
 
 void TColumnEh::SetField(TField* f) {
     field_ = f;
-    if (f) fieldName_ = f->FieldName;
+    if (f && fieldName_ != f->FieldName) {
+        fieldName_ = f->FieldName;
+        SyncFooterSums();
+    }
 }
 
 int TColumnEh::DefaultWidth() const {
@@ -458,12 +535,42 @@ void TDBGridColumnsEh::Move(int from, int to) {
     Changed();
 }
 
+void TDBGridColumnsEh::SaveToFile(const std::string& fileName) const {
+    WriteFileAtomic(fileName, WriteColumnSet(*this));
+}
+
+void TDBGridColumnsEh::LoadFromFile(const std::string& fileName) {
+    if (!FileExists(fileName)) throw Error("Cannot open file \"" + fileName + "\". No such file or directory");
+    ReadColumnSet(ReadFileBytes(fileName), *this);
+}
+
+void TDBGridColumnsEh::TakeColumnsOf(TDBGridColumnsEh& other) {
+    BeginUpdate();
+    while (Count() > 0) Delete(Count() - 1);
+    for (auto& col : other.items_) {
+        col->owner_ = this;
+        col->field_ = nullptr;
+        items_.push_back(std::move(col));
+    }
+    other.items_.clear();
+    for (auto& col : items_) col->SyncFooterSums();
+    if (grid_) grid_->RebuildSortMarkedColumns();
+    Changed();
+    EndUpdate();
+}
+
 void TDBGridColumnsEh::BeginUpdate() {
-    if (grid_) grid_->BeginLayout();
+    ++updateCount_;
+    if (!grid_) return;
+    grid_->BeginLayout();
+    grid_->SumList().SumCollection().BeginUpdate();
 }
 
 void TDBGridColumnsEh::EndUpdate() {
-    if (grid_) grid_->EndLayout();
+    if (updateCount_ > 0) --updateCount_;
+    if (!grid_) return;
+    grid_->SumList().SumCollection().EndUpdate();
+    grid_->EndLayout();
 }
 
 void TDBGridColumnsEh::Changed() {

@@ -15,6 +15,8 @@ class TField;
 class TDBGridEh;
 class TDBGridColumnsEh;
 class TColumnEh;
+class TColumnFooterEh;
+class TColumnFootersEh;
 
 // A property value with an "assigned" flag: unassigned reads return a default computed at that moment.
 template <typename T>
@@ -90,6 +92,10 @@ public:
     bool AlignmentAssigned() const { return alignment_.Assigned(); }
     bool ColorAssigned() const { return color_.Assigned(); }
     bool FontAssigned() const { return font_.Assigned(); }
+    bool EndEllipsisAssigned() const { return endEllipsis_.Assigned(); }
+    bool OrientationAssigned() const { return orientation_.Assigned(); }
+    bool TitleButtonAssigned() const { return titleButton_.Assigned(); }
+    bool ToolTipsAssigned() const { return toolTips_.Assigned(); }
     void RestoreDefaults();
     TColumnEh* Column() const { return column_; }
 
@@ -112,6 +118,7 @@ private:
 class TColumnEh {
 public:
     TColumnEh(TDBGridColumnsEh* owner, bool persistent);
+    ~TColumnEh();
     TColumnEh(const TColumnEh&) = delete;
     TColumnEh& operator=(const TColumnEh&) = delete;
 
@@ -182,8 +189,21 @@ public:
     bool AlignmentAssigned() const { return alignment_.Assigned(); }
     bool ColorAssigned() const { return color_.Assigned(); }
     bool FontAssigned() const { return font_.Assigned(); }
+    bool ReadOnlyAssigned() const { return readOnly_.Assigned(); }
+    bool CheckboxesAssigned() const { return checkboxes_.Assigned(); }
+    bool EndEllipsisAssigned() const { return endEllipsis_.Assigned(); }
+    bool ToolTipsAssigned() const { return toolTips_.Assigned(); }
     // Clears every assigned flag: the column follows its field and grid again.
     void RestoreDefaults();
+
+    // Footers: Footers()[k] serves footer row k while k is below its count, Footer() the rows beyond.
+    TColumnFooterEh& Footer() { return *footer_; }
+    const TColumnFooterEh& Footer() const { return *footer_; }
+    TColumnFootersEh& Footers() { return *footers_; }
+    const TColumnFootersEh& Footers() const { return *footers_; }
+    const TColumnFooterEh& UsedFooter(int row) const;
+    // Brings the sum-list items of every footer in line (after the field name changed).
+    void SyncFooterSums();
 
     TColumnEhType GetColumnType() const;
     // Text shown in a data cell for the dataset's current record.
@@ -202,6 +222,7 @@ public:
     void StoreWidthRaw(int w) { width_.Set(w); }
 
 private:
+    friend class TDBGridColumnsEh;
     void Changed(bool layout = true);
 
     TDBGridColumnsEh* owner_;
@@ -227,6 +248,8 @@ private:
     bool autoFitColWidth_ = true;
     int minWidth_ = 0;
     int maxWidth_ = 0;
+    std::unique_ptr<TColumnFooterEh> footer_;
+    std::unique_ptr<TColumnFootersEh> footers_;
 };
 
 // The grid's column collection (the grid's columns are of this collection's item class).
@@ -246,9 +269,20 @@ public:
     // True when the first column is persistent: the program chose the columns itself.
     bool Customized() const;
 
-    // Defers the grid's layout until the outermost EndUpdate.
+    // Defers the grid's layout until the outermost EndUpdate. Inside the bracket sort markers and
+    // indexes are stored as they come, without the sorted-column list's upkeep.
     void BeginUpdate();
     void EndUpdate();
+    bool Updating() const { return updateCount_ > 0; }
+
+    // Column-set files (the stream of ColumnSetFile.h), written atomically; loading replaces every
+    // column by a persistent copy of the loaded ones. A missing or unreadable file, or bytes that are
+    // not a column set, raise vantaro::Error with the columns unchanged.
+    void SaveToFile(const std::string& fileName) const;
+    void LoadFromFile(const std::string& fileName);
+    // Replaces every column by the columns of other (which is left empty); the columns become this
+    // collection's.
+    void TakeColumnsOf(TDBGridColumnsEh& other);
 
     // Grid internals.
     TColumnEh& Insert(int index, bool persistent);
@@ -259,6 +293,7 @@ private:
     void Changed();
     TDBGridEh* grid_;
     std::vector<std::unique_ptr<TColumnEh>> items_;
+    int updateCount_ = 0;
 };
 
 } // namespace vantaro

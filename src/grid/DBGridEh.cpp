@@ -1,7 +1,9 @@
 #include "grid/DBGridEh.h"
 
+#include "grid/GridSorting.h"
 #include "grid/GridText.h"
 
+#include "base/Error.h"
 #include "db/Query.h"
 #include "platform/Metafile.h"
 
@@ -68,6 +70,7 @@ TDBGridEh::TDBGridEh() : link_(std::make_unique<Link>(*this)), columns_(this) {
     font_.color = clWindowText;
     titleFont_.color = clWindowText;
     footerFont_.color = clWindowText;
+    sumList_.SumListChanged = [this] { Invalidate(); };
     LayoutChanged();
 }
 
@@ -75,6 +78,7 @@ TDBGridEh::~TDBGridEh() {
     // Columns call back into the grid while they go; drop them while the grid is still whole.
     OnInvalidate = nullptr;
     ++layoutLock_;
+    sumList_.SetDataSet(nullptr);
     columns_.Clear();
     link_->SetDataSource(nullptr);
 }
@@ -322,6 +326,8 @@ void TDBGridEh::InternalLayout() {
     visibleColumns_.clear();
     for (int i = 0; i < columns_.Count(); ++i)
         if (columns_[i].Visible()) visibleColumns_.push_back(&columns_[i]);
+    for (int i = 0; i < columns_.Count(); ++i)
+        if (!columns_[i].Visible()) selection_.Columns().Forget(&columns_[i]);
     ComputeHeights();
     AutoFitWidths();
     if (useMultiTitle_ && autoFitColWidths_) ComputeHeights();  // widths changed the tree
@@ -337,6 +343,8 @@ THeadTreeNode* TDBGridEh::LeafFieldArr(int columnIndex) const {
 
 void TDBGridEh::ColumnRemoved(TColumnEh* column) {
     std::erase(visibleColumns_, column);
+    std::erase(sortMarkedColumns_, column);
+    selection_.Columns().Forget(column);
     for (auto& leaf : leafFieldArr_)
         if (leaf && leaf->Column == column) leaf = nullptr;
 }
@@ -350,6 +358,10 @@ void TDBGridEh::Invalidate() {
 void TDBGridEh::DataActiveChanged() {
     // Fields are new objects after every open: forget the old ones before anything reads them.
     for (int i = 0; i < columns_.Count(); ++i) columns_[i].ClearField();
+    // A selection names records of one result: opening or closing ends it.
+    selection_.Clear();
+    sortChangePending_ = false;
+    sumList_.SetDataSet(DataSet());
     {
         TRaisedFlag raised(structureLayout_);
         LayoutChanged();
@@ -368,6 +380,8 @@ void TDBGridEh::DataLayoutChanged() {
 }
 
 void TDBGridEh::DataChanged() {
+    // The records may stand in a new order: the selected rows are kept in record order.
+    if (selection_.SelectionType() == gstRecordBookmarks) selection_.Rows().Refresh();
     SetTopRow(topRow_);
     ScrollToCurrent();
     Invalidate();
@@ -407,8 +421,105 @@ int TDBGridEh::DataTop() const {
 }
 
 int TDBGridEh::VisibleRowCount() const {
-    int room = clientHeight_ - DataTop();
+    int room = clientHeight_ - DataTop() - footerRowCount_ * RowPitch();
     return std::max(room / std::max(RowPitch(), 1), 1);
+}
+
+int TDBGridEh::FooterTop() const {
+    int shown = std::clamp(RecordCount() - topRow_, 0, VisibleRowCount());
+    return DataTop() + shown * RowPitch();
+}
+
+// ---- selection -------------------------------------------------------------------------------------
+
+void TDBGridEh::SetAllowedSelections(TDBGridEhAllowedSelections v) {
+    allowedSelections_ = v;
+    TDBGridEhSelectionType t = selection_.SelectionType();
+    if (t != gstNon && !allowedSelections_.Contains(t)) selection_.Clear();
+}
+
+bool TDBGridEh::CanSelectType(TDBGridEhSelectionType type) const {
+    if (!options_.Contains(dgMultiSelect) || type == gstNon || !allowedSelections_.Contains(type)) return false;
+    if (options_.Contains(dgRowSelect) && (type == gstRectangle || type == gstColumns)) return false;
+    return true;
+}
+
+bool TDBGridEh::SelectAllIfPossible() {
+    TQuery* ds = DataSet();
+    if (!DataLinkActive() || !ds || ds->IsEmpty() || !CanSelectType(gstAll)) return false;
+    selection_.SelectAll();
+    return true;
+}
+
+bool TDBGridEh::RowSelected(int row) const {
+    switch (selection_.SelectionType()) {
+    case gstAll: return true;
+    case gstRecordBookmarks: {
+        TQuery* ds = DataSet();
+        return ds && ds->Active() && selection_.Rows().IndexOf(ds->BookmarkAt(row));
+    }
+    default: return false;
+    }
+}
+
+bool TDBGridEh::ColumnSelected(const TColumnEh* col) const {
+    switch (selection_.SelectionType()) {
+    case gstAll: return true;
+    case gstColumns: return selection_.Columns().Contains(col);
+    default: return false;
+    }
+}
+
+bool TDBGridEh::ShowSelection() const {
+    return options_.Contains(dgMultiSelect) &&
+           (options_.Contains(dgAlwaysShowSelection) || (focused_ && optionsEh_.Contains(dghHighlightFocus)));
+}
+
+// ---- sort markers ----------------------------------------------------------------------------------
+
+void TDBGridEh::RebuildSortMarkedColumns() {
+    sortMarkedColumns_.clear();
+    for (int i = 0; i < columns_.Count(); ++i) {
+        TColumnEh& c = columns_[i];
+        if (c.Title().SortMarker() != TSortMarkerEh::smNoneEh && c.Title().SortIndex() > 0)
+            sortMarkedColumns_.push_back(&c);
+    }
+    std::stable_sort(sortMarkedColumns_.begin(), sortMarkedColumns_.end(), [](TColumnEh* a, TColumnEh* b) {
+        return a->Title().SortIndex() < b->Title().SortIndex();
+    });
+}
+
+void TDBGridEh::DoSortMarkingChanged() {
+    if (!optionsEh_.Contains(dghAutoSortMarking)) return;
+    if (OnSortMarkingChanged) {
+        OnSortMarkingChanged(*this);
+        return;
+    }
+    TQuery* ds = DataSet();
+    if (!ds || !ds->Active()) return;
+    if (auto features = GetDatasetFeaturesForClassChain(DataSetClassChain(*ds)))
+        features->ApplySorting(*this, *ds, false);
+}
+
+void TDBGridEh::ToggleTitleMarker(TColumnEh& col, bool ctrl) {
+    BeginLayout();
+    if (!ctrl)
+        for (int i = 0; i < columns_.Count(); ++i)
+            if (&columns_[i] != &col && columns_[i].Title().SortMarker() != TSortMarkerEh::smNoneEh)
+                columns_[i].Title().SetSortMarker(TSortMarkerEh::smNoneEh);
+    TSortMarkerEh m = col.Title().SortMarker();
+    TSortMarkerEh next = m == TSortMarkerEh::smNoneEh   ? TSortMarkerEh::smDownEh
+                         : m == TSortMarkerEh::smDownEh ? TSortMarkerEh::smUpEh
+                         : ctrl                         ? TSortMarkerEh::smNoneEh
+                                                        : TSortMarkerEh::smDownEh;
+    col.Title().SetSortMarker(next);
+    EndLayout();
+}
+
+void TDBGridEh::CtrlReleased() {
+    if (!sortChangePending_) return;
+    sortChangePending_ = false;
+    DoSortMarkingChanged();
 }
 
 void TDBGridEh::SetTopRow(int row) {
@@ -517,13 +628,39 @@ void TDBGridEh::DrawFrame3D(Canvas& c, const Rect& r) {
     c.Line(r.left, r.bottom - 1, r.right, r.bottom - 1);
 }
 
-void TDBGridEh::DrawSortMarker(Canvas& c, TColumnEh& col, Rect& r) {
+void TDBGridEh::DrawSortMarker(Canvas& c, TColumnEh& col, Rect& r, bool highlighted) {
     TSortMarkerEh m = col.Title().SortMarker();
-    if (m == TSortMarkerEh::smNoneEh || r.Width() < 16) return;
-    Rect area{r.right - 16, r.top, r.right, r.bottom};
-    r.right = area.left;
-    int cx = area.left + 8, cy = (area.top + area.bottom) / 2;
-    c.SetPen(Pen{ResolveColor(clBtnShadow), 1, PenStyle::Solid});
+    if (m == TSortMarkerEh::smNoneEh) return;
+    const int reserved = 16;
+    int markerRight = r.right;
+    int cy = (r.top + r.bottom) / 2;
+    if (sortMarkedColumns_.size() >= 2 && col.Title().SortIndex() > 0) {
+        // The column's place among the sorted columns, right of its marker.
+        vantaro::Font f;
+        f.name = "Arial";
+        f.height = 8;
+        f.color = highlighted ? clWhite : clBlack;
+        c.Save();
+        c.SetFont(f);
+        std::string number = std::to_string(col.Title().SortIndex());
+        int w = c.TextWidth(number);
+        if (w + 2 <= r.Width()) {
+            c.TextOut(r.right - 2 - w, cy - c.GetFontMetrics().height / 2, number, &r);
+            markerRight = r.right - 2 - w;
+        }
+        c.Restore();
+        if (markerRight == r.right) return;
+        if (r.Width() < reserved) {
+            r.right = markerRight;
+            return;
+        }
+    } else if (r.Width() < reserved) {
+        return;
+    }
+    r.right = std::min(r.right - reserved, markerRight);
+    if (markerRight - r.left < 9) return;  // no room for the image itself
+    int cx = markerRight - 8;
+    c.SetPen(Pen{highlighted ? clWhite : ResolveColor(clBtnShadow), 1, PenStyle::Solid});
     // A small triangle: pointing down for smDownEh, up for smUpEh.
     for (int i = 0; i < 4; ++i) {
         int y = m == TSortMarkerEh::smDownEh ? cy - 2 + i : cy + 1 - i;
@@ -534,11 +671,31 @@ void TDBGridEh::DrawSortMarker(Canvas& c, TColumnEh& col, Rect& r) {
 void TDBGridEh::PaintTitleCell(Canvas& c, TColumnEh& col, const Rect& r, const std::string& caption,
                                bool leafOfTree) {
     const bool frame = optionsEh_.Contains(dghFixed3D);
-    c.FillRect(r, col.Title().Color());
-    if (frame) DrawFrame3D(c, r);
+    const bool highlighted = ColumnSelected(&col) && ShowSelection();
+    const int pressedVis = PressedTitleButton();
+    const bool pressed = pressedVis >= 0 && pressedVis < static_cast<int>(visibleColumns_.size()) &&
+                         visibleColumns_[static_cast<std::size_t>(pressedVis)] == &col;
+    c.FillRect(r, highlighted ? vantaro::Color{0x404040} : col.Title().Color());
+    if (pressed) {
+        // A held title button looks pushed in.
+        c.SetPen(Pen{ResolveColor(clBtnShadow), 1, PenStyle::Solid});
+        c.Line(r.left, r.bottom - 1, r.left, r.top);
+        c.Line(r.left, r.top, r.right, r.top);
+    } else if (frame) {
+        DrawFrame3D(c, r);
+    }
     Rect text = r;
-    DrawSortMarker(c, col, text);
-    c.SetFont(col.Title().Font());
+    if (pressed) {
+        const int shift = r.Height() > 2 * dataRowHeight_ ? 2 : 1;
+        text.left += shift;
+        text.top += shift;
+        text.right += shift;
+        text.bottom += shift;
+    }
+    DrawSortMarker(c, col, text, highlighted);
+    vantaro::Font titleFont = col.Title().Font();
+    if (highlighted) titleFont.color = clWhite;
+    c.SetFont(titleFont);
     CellTextOptions o;
     o.dx = frame ? 1 : 2;
     o.dy = flat_ ? o.dx - 1 : o.dx;
@@ -546,7 +703,7 @@ void TDBGridEh::PaintTitleCell(Canvas& c, TColumnEh& col, const Rect& r, const s
     o.endEllipsis = col.Title().EndEllipsis();
     if (col.Title().Orientation() == TTextOrientationEh::tohVertical) {
         // Bottom-up text, bottom-aligned, centred across the cell.
-        vantaro::Font f = col.Title().Font();
+        vantaro::Font f = titleFont;
         f.angle = 90;
         c.SetFont(f);
         int h = c.GetFontMetrics().height;
@@ -614,15 +771,21 @@ void TDBGridEh::PaintGroups(Canvas& c, const Rect& clip, bool frozenPart) {
     }
 }
 
-void TDBGridEh::PaintIndicator(Canvas& c, const Rect& r, bool current) {
-    c.FillRect(r, fixedColor_);
+void TDBGridEh::PaintIndicator(Canvas& c, const Rect& r, bool current, bool selected) {
+    const bool highlighted = selected && ShowSelection();
+    c.FillRect(r, highlighted ? vantaro::Color{0x404040} : fixedColor_);
     if (optionsEh_.Contains(dghFixed3D)) DrawFrame3D(c, r);
-    if (!current) return;
-    // The current-record arrow, right-aligned and vertically centred.
-    c.SetPen(Pen{clBlack, 1, PenStyle::Solid});
+    const vantaro::Color mark = highlighted ? clWhite : clBlack;
     int cy = (r.top + r.bottom) / 2;
-    int x = r.right - 8;
-    for (int i = 0; i < 4; ++i) c.Line(x + i, cy - 3 + i, x + i, cy + 4 - i);
+    if (current) {
+        // The current-record arrow, right-aligned and vertically centred.
+        c.SetPen(Pen{mark, 1, PenStyle::Solid});
+        int x = r.right - 8;
+        for (int i = 0; i < 4; ++i) c.Line(x + i, cy - 3 + i, x + i, cy + 4 - i);
+    } else if (selected) {
+        // The multi-selection dot.
+        c.FillRect(Rect{r.right - 7, cy - 1, r.right - 4, cy + 2}, mark);
+    }
 }
 
 void TDBGridEh::PaintDataCell(Canvas& c, int visCol, int row, const Rect& r) {
@@ -644,14 +807,23 @@ void TDBGridEh::PaintDataCell(Canvas& c, int visCol, int row, const Rect& r) {
     else if (kind == TColumnEhType::ctCheckboxes)
         p.CheckState = col.CheckState();
 
-    // Highlight: the current cell, and with row highlight the rest of the current row.
+    // Highlight: the current cell, the cells of the selection, and with row highlight (while nothing
+    // is selected) the rest of the current row.
     const bool focusHighlight = focused_ && optionsEh_.Contains(dghHighlightFocus);
     const bool rowSelect = options_.Contains(dgRowSelect);
-    bool selected = current && !currentCell && optionsEh_.Contains(dghRowHighlight);
+    bool inSelection = false;
+    if (options_.Contains(dgMultiSelect) && selection_.SelectionType() != gstNon) {
+        TQuery* ds = DataSet();
+        inSelection = ds && ds->Active() && selection_.DataCellSelected(visCol, ds->BookmarkAt(row));
+    }
+    bool rowHighlight = selection_.SelectionType() == gstNon && current && !currentCell &&
+                        optionsEh_.Contains(dghRowHighlight);
     bool highlighted = false;
     if (currentCell || (current && rowSelect))
         highlighted = focused_ || options_.Contains(dgAlwaysShowSelection);
-    else if (selected)
+    else if (inSelection)
+        highlighted = ShowSelection();
+    else if (rowHighlight)
         highlighted = true;
     if (highlighted) p.State.Include(gdSelected);
     if (currentCell && focused_) p.State.Include(gdFocused);
@@ -804,6 +976,8 @@ void TDBGridEh::Paint(Canvas& c) {
     int count = RecordCount();
     // Only the rows on screen are read and painted, however long the result is.
     int rows = std::min(count - topRow_, (clientHeight_ - top + pitch - 1) / std::max(pitch, 1));
+    // Footer rows take the bottom: the rows above them are whole rows.
+    if (footerRowCount_ > 0) rows = std::min(rows, VisibleRowCount());
     if (ds && ds->Active() && rows > 0 && !ds->ControlsDisabled()) {
         int current = CurrentRow();
         paintCurrent_ = current;
@@ -813,7 +987,8 @@ void TDBGridEh::Paint(Canvas& c) {
             int row = topRow_ + k;
             reader.Go(row);
             int y = top + k * pitch;
-            if (indicator) PaintIndicator(c, Rect{0, y, IndicatorWidth, y + dataRowHeight_}, row == current);
+            if (indicator)
+                PaintIndicator(c, Rect{0, y, IndicatorWidth, y + dataRowHeight_}, row == current, RowSelected(row));
             for (int pass = 0; pass < 2; ++pass) {
                 Rect clip = pass == 0 ? Rect{fixedRight, y, clientWidth_, y + pitch}
                                       : Rect{indicatorRight, y, fixedRight, y + pitch};
@@ -847,7 +1022,95 @@ void TDBGridEh::Paint(Canvas& c) {
             }
         }
     }
+    if (footerRowCount_ > 0) PaintFooters(c);
     c.Restore();
+}
+
+void TDBGridEh::PaintFooters(Canvas& c) {
+    const int line = options_.Contains(dgColLines) ? 1 : 0;
+    const bool indicator = options_.Contains(dgIndicator);
+    const int pitch = RowPitch();
+    const int n = static_cast<int>(visibleColumns_.size());
+    const int fixedRight = FixedWidth();
+    const int indicatorRight = indicator ? IndicatorWidth + line : 0;
+    const int rightEdge = std::min(VisibleRight(), clientWidth_);
+    const vantaro::Color fixedLine = flat_ ? ResolveColor(clGray) : clBlack;
+    const int top = FooterTop();
+    // A fixed line parts the footers from the data.
+    c.SetPen(Pen{fixedLine, 1, PenStyle::Solid});
+    c.Line(0, top - 1, rightEdge, top - 1);
+    for (int k = 0; k < footerRowCount_; ++k) {
+        const int y = top + k * pitch;
+        if (indicator) {
+            Rect r{0, y, IndicatorWidth, y + dataRowHeight_};
+            c.FillRect(r, fixedColor_);
+            if (optionsEh_.Contains(dghFixed3D)) DrawFrame3D(c, r);
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            Rect clip = pass == 0 ? Rect{fixedRight, y, clientWidth_, y + pitch}
+                                  : Rect{indicatorRight, y, fixedRight, y + pitch};
+            if (clip.IsEmpty()) continue;
+            c.Save();
+            c.IntersectClip(clip);
+            for (int v = 0; v < n; ++v) {
+                if ((pass == 0) != (v >= frozenCols_)) continue;
+                int x = ColumnX(v);
+                int w = visibleColumns_[static_cast<std::size_t>(v)]->Width();
+                if (x + w < clip.left || x >= clip.right) continue;
+                PaintFooterCell(c, v, k, Rect{x, y, x + w, y + dataRowHeight_});
+                if (line) {
+                    c.SetPen(Pen{fixedLine, 1, PenStyle::Solid});
+                    c.Line(x + w, y, x + w, y + pitch);
+                }
+            }
+            c.Restore();
+        }
+        if (options_.Contains(dgRowLines)) {
+            c.SetPen(Pen{fixedLine, 1, PenStyle::Solid});
+            c.Line(0, y + dataRowHeight_, rightEdge, y + dataRowHeight_);
+        }
+        if (indicator && line) {
+            c.SetPen(Pen{fixedLine, 1, PenStyle::Solid});
+            c.Line(IndicatorWidth, y, IndicatorWidth, y + pitch);
+        }
+    }
+}
+
+void TDBGridEh::PaintFooterCell(Canvas& c, int visCol, int footerRow, const Rect& r) {
+    TColumnEh& col = *visibleColumns_[static_cast<std::size_t>(visCol)];
+    const TColumnFooterEh& footer = col.UsedFooter(footerRow);
+    TFooterCellParamsEh p;
+    p.State.Include(gdFixed);
+    p.FooterFont = footer.Font();
+    p.Background = footer.Color();
+    p.Alignment = footer.Alignment();
+    try {
+        p.Text = GetFooterValue(col, footerRow);
+    } catch (const Error& e) {
+        // A footer naming a missing field shows the dataset's error where its value would be.
+        p.Text = e.what();
+    }
+    if (OnGetFooterParams) OnGetFooterParams(*this, col.Index(), col, footerRow, p);
+    if (selection_.SelectionType() == gstAll && ShowSelection()) {
+        p.State.Include(gdSelected);
+        if (focused_) {
+            p.Background = LightenedMix(p.Background, clHighlight, true);
+        } else {
+            p.Background = LightenedMix(p.Background, clBtnShadow, false);
+        }
+    }
+    const bool frame = optionsEh_.Contains(dghFooter3D);
+    c.SetFont(p.FooterFont);
+    CellTextOptions o;
+    o.dx = frame ? 1 : 2;
+    o.dy = flat_ ? o.dx - 1 : o.dx;
+    o.alignment = p.Alignment;
+    o.endEllipsis = footer.EndEllipsis();
+    o.wordWrap = footer.WordWrap() && multiLineRows_;
+    o.background = p.Background;
+    WriteCellText(c, r, p.Text, o);
+    if (frame) DrawFrame3D(c, r);
+    if (OnDrawFooterCell) OnDrawFooterCell(*this, c, r, col.Index(), col, footerRow);
 }
 
 // ---- input -----------------------------------------------------------------------------------------
@@ -870,6 +1133,13 @@ TGridHitInfo TDBGridEh::HitTest(int x, int y) const {
         if (h.area == TGridHitInfo::Title && h.visCol < 0) h.area = TGridHitInfo::None;
         return h;
     }
+    if (footerRowCount_ > 0 && y >= FooterTop()) {
+        int k = (y - FooterTop()) / std::max(RowPitch(), 1);
+        if (k >= footerRowCount_ || h.visCol < 0) return TGridHitInfo{};
+        h.area = TGridHitInfo::Footer;
+        h.row = k;
+        return h;
+    }
     int row = topRow_ + (y - DataTop()) / std::max(RowPitch(), 1);
     if (row >= RecordCount()) return TGridHitInfo{};
     h.row = row;
@@ -888,45 +1158,90 @@ void TDBGridEh::MoveTo(int row) {
     Invalidate();
 }
 
+void TDBGridEh::ExtendRect(int visCol, int row) {
+    TQuery* ds = DataSet();
+    if (!ds || !ds->Active() || row < 0) return;
+    selection_.Rect().Select(visCol, ds->BookmarkAt(row), true);
+}
+
+void TDBGridEh::ExtendRows(int fromRow, int toRow) {
+    TQuery* ds = DataSet();
+    if (!ds || !ds->Active() || fromRow < 0 || toRow < 0) return;
+    if (fromRow > toRow) std::swap(fromRow, toRow);
+    for (int r = fromRow; r <= toRow; ++r) selection_.Rows().Select(ds->BookmarkAt(r), true);
+}
+
+void TDBGridEh::AfterMove(TGridShiftState shift, bool rectMove, int oldRow, int oldCol) {
+    const int row = CurrentRow();
+    if (row == oldRow && selectedIndex_ == oldCol) return;
+    if (shift.Contains(ssShift) && options_.Contains(dgMultiSelect)) {
+        TQuery* ds = DataSet();
+        if (rectMove && CanSelectType(gstRectangle)) {
+            // The rectangle grows from the cell the move started on.
+            if (selection_.SelectionType() != gstRectangle || selection_.Rect().Empty())
+                selection_.Rect().Select(oldCol, ds->BookmarkAt(oldRow), false);
+            ExtendRect(selectedIndex_, row);
+        } else if (CanSelectType(gstRecordBookmarks)) {
+            ExtendRows(oldRow, row);
+        }
+        return;
+    }
+    if (optionsEh_.Contains(dghClearSelection) && selection_.SelectionType() != gstNon) selection_.Clear();
+}
+
 bool TDBGridEh::KeyDown(TGridKey key, TGridShiftState shift) {
     if (!DataLinkActive()) return false;
     const bool ctrl = shift.Contains(ssCtrl);
     const int cur = CurrentRow();
+    const int oldCol = selectedIndex_;
     const int page = std::max(VisibleRowCount() - (footerRowCount_ > 0 ? footerRowCount_ + 1 : 0), 1);
     const int ncols = static_cast<int>(visibleColumns_.size());
     const bool rowSelect = options_.Contains(dgRowSelect);
+    const bool rectKeys = CanSelectType(gstRectangle);
     switch (key) {
     case TGridKey::Up:
         ctrl ? MoveTo(topRow_) : MoveTo(cur - 1);
+        AfterMove(shift, rectKeys, cur, oldCol);
         return true;
     case TGridKey::Down:
         ctrl ? MoveTo(topRow_ + VisibleRowCount() - 1) : MoveTo(cur + 1);
+        AfterMove(shift, rectKeys, cur, oldCol);
         return true;
     case TGridKey::PageUp:
         ctrl ? MoveTo(topRow_) : MoveTo(cur - page);
         if (!ctrl) SetTopRow(topRow_ - page);
+        AfterMove(shift, rectKeys, cur, oldCol);
         return true;
     case TGridKey::PageDown:
         ctrl ? MoveTo(topRow_ + VisibleRowCount() - 1) : MoveTo(cur + page);
         if (!ctrl) SetTopRow(topRow_ + page), ScrollToCurrent();
+        AfterMove(shift, rectKeys, cur, oldCol);
         return true;
     case TGridKey::Home:
-        if (!ctrl && ncols > 1 && !rowSelect)
+        if (!ctrl && ncols > 1 && !rowSelect) {
             SetSelectedIndex(0);
-        else
+            AfterMove(shift, true, cur, oldCol);
+        } else {
             MoveTo(0);
+            AfterMove(shift, false, cur, oldCol);
+        }
         return true;
     case TGridKey::End:
-        if (!ctrl && ncols > 1 && !rowSelect)
+        if (!ctrl && ncols > 1 && !rowSelect) {
             SetSelectedIndex(ncols - 1);
-        else
+            AfterMove(shift, true, cur, oldCol);
+        } else {
             MoveTo(RecordCount() - 1);
+            AfterMove(shift, false, cur, oldCol);
+        }
         return true;
     case TGridKey::Left:
         rowSelect ? SetLeftCol(leftCol_ - 1) : SetSelectedIndex(selectedIndex_ - 1);
+        if (!rowSelect) AfterMove(shift, true, cur, oldCol);
         return true;
     case TGridKey::Right:
         rowSelect ? SetLeftCol(leftCol_ + 1) : SetSelectedIndex(selectedIndex_ + 1);
+        if (!rowSelect) AfterMove(shift, true, cur, oldCol);
         return true;
     case TGridKey::Tab:
     case TGridKey::BackTab: {
@@ -943,55 +1258,196 @@ bool TDBGridEh::KeyDown(TGridKey key, TGridShiftState shift) {
             else if (cur > 0)
                 SetSelectedIndex(ncols - 1), MoveTo(cur - 1);
         }
+        AfterMove({}, false, cur, oldCol);
         return true;
     }
+    case TGridKey::Escape:
+        if (optionsEh_.Contains(dghClearSelection) && selection_.SelectionType() != gstNon) {
+            selection_.Clear();
+            return true;
+        }
+        return false;
+    case TGridKey::A:
+        if (!ctrl || !editActions_.Contains(geaSelectAllEh)) return false;
+        SelectAllIfPossible();
+        return true;
     }
     return false;
 }
 
-void TDBGridEh::MouseDown(int x, int y, TGridShiftState) {
+void TDBGridEh::MouseDown(int x, int y, TGridShiftState shift) {
     TGridHitInfo h = HitTest(x, y);
     pressedTitle_ = -1;
+    titleButtonDown_ = false;
     resized_ = false;
+    drag_ = Drag::None;
     if (h.resizeVisCol >= 0) {
         resizeVisCol_ = h.resizeVisCol;
         resizeStartX_ = x;
         resizeStartWidth_ = visibleColumns_[static_cast<std::size_t>(h.resizeVisCol)]->Width();
         return;
     }
-    if (h.area == TGridHitInfo::Title) {
+    const bool shiftKey = shift.Contains(ssShift);
+    const bool ctrl = shift.Contains(ssCtrl);
+    const bool clearSel = optionsEh_.Contains(dghClearSelection);
+    switch (h.area) {
+    case TGridHitInfo::Corner:
+        if (options_.Contains(dgColumnResize) && CanSelectType(gstAll) && DataLinkActive()) {
+            if (selection_.SelectionType() != gstNon)
+                selection_.Clear();
+            else
+                selection_.SelectAll();
+        }
+        return;
+    case TGridHitInfo::Title: {
         pressedTitle_ = h.visCol;
-    } else if (h.area == TGridHitInfo::Data || h.area == TGridHitInfo::Indicator) {
+        TColumnEh& col = *visibleColumns_[static_cast<std::size_t>(h.visCol)];
+        bool isButton = col.Title().TitleButton();
+        if (OnCheckButton) OnCheckButton(*this, col.Index(), col, isButton);
+        if (isButton) {
+            // With multi-level titles only the column's own caption is the button.
+            if (THeadTreeNode* leaf = LeafFieldArr(col.Index())) {
+                int top = 0;
+                for (THeadTreeNode* a = leaf->Host; a && a->Host; a = a->Host) top += a->Height;
+                if (y < top) isButton = false;
+            }
+        }
+        if (isButton) {
+            titleButtonDown_ = true;
+            Invalidate();
+        } else if (CanSelectType(gstColumns)) {
+            TDBGridEhSelectionCols& cols = selection_.Columns();
+            if (shiftKey && cols.Anchor()) {
+                cols.SelectShift(&col);
+            } else if (ctrl) {
+                if (cols.Contains(&col))
+                    cols.Remove(&col);
+                else
+                    cols.Add(&col);
+            } else {
+                selection_.Clear();
+                cols.Add(&col);
+            }
+        }
+        return;
+    }
+    case TGridHitInfo::Data:
+    case TGridHitInfo::Indicator: {
+        TQuery* ds = DataSet();
+        if (!ds || !ds->Active()) return;
+        const int oldRow = CurrentRow();
+        const int oldCol = selectedIndex_;
+        const bool rowsMode = CanSelectType(gstRecordBookmarks) &&
+                              (options_.Contains(dgRowSelect) || h.area == TGridHitInfo::Indicator ||
+                               !CanSelectType(gstRectangle));
+        const bool rectMode = !rowsMode && h.area == TGridHitInfo::Data && CanSelectType(gstRectangle);
+        if (rectMode) {
+            if (shiftKey) {
+                if (selection_.SelectionType() != gstRectangle || selection_.Rect().Empty())
+                    selection_.Rect().Select(oldCol, ds->BookmarkAt(oldRow), false);
+                selection_.Rect().Select(h.visCol, ds->BookmarkAt(h.row), true);
+            } else {
+                if (clearSel && selection_.SelectionType() != gstNon) selection_.Clear();
+                selection_.Rect().Select(h.visCol, ds->BookmarkAt(h.row), false);
+            }
+            drag_ = Drag::Rect;
+        } else if (rowsMode) {
+            TBookmarkListEh& rows = selection_.Rows();
+            if (shiftKey) {
+                if (clearSel && selection_.SelectionType() != gstNon) selection_.Clear();
+                ExtendRows(oldRow, h.row);
+                dragSelects_ = true;
+            } else if (ctrl || !clearSel) {
+                TBookmark b = ds->BookmarkAt(h.row);
+                dragSelects_ = !(selection_.SelectionType() == gstRecordBookmarks && rows.IndexOf(b));
+                if (selection_.SelectionType() != gstRecordBookmarks) selection_.Clear();
+                rows.Select(b, dragSelects_);
+            } else {
+                selection_.Clear();
+                rows.Select(ds->BookmarkAt(h.row), true);
+                dragSelects_ = true;
+            }
+            drag_ = Drag::Rows;
+            dragLastRow_ = h.row;
+        } else if (clearSel && selection_.SelectionType() != gstNon) {
+            selection_.Clear();
+        }
         if (h.visCol >= 0) SetSelectedIndex(h.visCol);
+        MoveTo(h.row);
+        return;
+    }
+    default: return;
+    }
+}
+
+void TDBGridEh::MouseMove(int x, int y) {
+    if (resizeVisCol_ >= 0) {
+        TColumnEh& col = *visibleColumns_[static_cast<std::size_t>(resizeVisCol_)];
+        int w = std::max(resizeStartWidth_ + x - resizeStartX_, 1);
+        if (col.MaxWidth() > 0) w = std::min(w, col.MaxWidth());
+        if (col.MinWidth() > 0) w = std::max(w, col.MinWidth());
+        if (w != col.Width()) {
+            col.SetWidth(w);
+            resized_ = true;
+            if (OnColWidthsChanged) OnColWidthsChanged();
+        }
+        return;
+    }
+    if (drag_ == Drag::None) return;
+    TQuery* ds = DataSet();
+    if (!ds || !ds->Active()) return;
+    TGridHitInfo h = HitTest(std::clamp(x, 0, std::max(clientWidth_ - 1, 0)), y);
+    if (h.area != TGridHitInfo::Data && h.area != TGridHitInfo::Indicator) return;
+    if (drag_ == Drag::Rect) {
+        if (h.visCol < 0) return;
+        selection_.Rect().Select(h.visCol, ds->BookmarkAt(h.row), true);
+        SetSelectedIndex(h.visCol);
+        MoveTo(h.row);
+    } else if (h.row != dragLastRow_) {
+        // Dragging over rows keeps selecting, or deselecting when the drag began on a selected row.
+        int from = std::min(dragLastRow_, h.row), to = std::max(dragLastRow_, h.row);
+        for (int r = from; r <= to; ++r) selection_.Rows().Select(ds->BookmarkAt(r), dragSelects_);
+        dragLastRow_ = h.row;
         MoveTo(h.row);
     }
 }
 
-void TDBGridEh::MouseMove(int x, int) {
-    if (resizeVisCol_ < 0) return;
-    TColumnEh& col = *visibleColumns_[static_cast<std::size_t>(resizeVisCol_)];
-    int w = std::max(resizeStartWidth_ + x - resizeStartX_, 1);
-    if (col.MaxWidth() > 0) w = std::min(w, col.MaxWidth());
-    if (col.MinWidth() > 0) w = std::max(w, col.MinWidth());
-    if (w != col.Width()) {
-        col.SetWidth(w);
-        resized_ = true;
-        if (OnColWidthsChanged) OnColWidthsChanged();
-    }
-}
-
-void TDBGridEh::MouseUp(int x, int y) {
+void TDBGridEh::MouseUp(int x, int y, TGridShiftState shift) {
+    drag_ = Drag::None;
     if (resizeVisCol_ >= 0) {
         resizeVisCol_ = -1;
         pressedTitle_ = -1;
+        titleButtonDown_ = false;
         return;
     }
     TGridHitInfo h = HitTest(x, y);
-    int pressed = pressedTitle_;
+    const int pressed = pressedTitle_;
+    const bool button = titleButtonDown_;
     pressedTitle_ = -1;
+    titleButtonDown_ = false;
+    if (button) Invalidate();
     // A title click reports the column under the mouse, unless the press was a resize.
-    if (h.area == TGridHitInfo::Title && h.visCol >= 0 && h.visCol == pressed && !resized_ && OnTitleClick)
-        OnTitleClick(*visibleColumns_[static_cast<std::size_t>(h.visCol)]);
+    if (h.area == TGridHitInfo::Title && h.visCol >= 0 && h.visCol == pressed && !resized_) {
+        TColumnEh& col = *visibleColumns_[static_cast<std::size_t>(h.visCol)];
+        if (button) {
+            if (OnTitleBtnClick) OnTitleBtnClick(*this, col.Index(), col);
+            if (optionsEh_.Contains(dghAutoSortMarking)) {
+                const bool ctrl = shift.Contains(ssCtrl);
+                ToggleTitleMarker(col, ctrl);
+                // With Ctrl several columns may be marked first; the change is reported when the
+                // key goes up.
+                if (ctrl)
+                    sortChangePending_ = true;
+                else
+                    DoSortMarkingChanged();
+            }
+        }
+        // The title's own click comes after the sorting, on the same column.
+        if (OnTitleClick) OnTitleClick(col);
+        return;
+    }
+    if (h.area == TGridHitInfo::Data && h.visCol >= 0 && OnCellClick)
+        OnCellClick(*visibleColumns_[static_cast<std::size_t>(h.visCol)]);
 }
 
 void TDBGridEh::MouseWheel(int steps) {

@@ -4,9 +4,12 @@
 #pragma once
 
 #include "grid/ColumnEh.h"
+#include "grid/ColumnFooterEh.h"
 #include "grid/GridMetrics.h"
+#include "grid/GridSelection.h"
 #include "grid/GridTypes.h"
 #include "grid/HeadTree.h"
+#include "grid/SumList.h"
 
 #include "db/DataSource.h"
 
@@ -20,15 +23,24 @@ class TQuery;
 class TDBGridEh;
 
 // Keys the grid handles itself.
-enum class TGridKey : std::uint8_t { Up, Down, PageUp, PageDown, Home, End, Left, Right, Tab, BackTab };
+enum class TGridKey : std::uint8_t { Up, Down, PageUp, PageDown, Home, End, Left, Right, Tab, BackTab, Escape, A };
 enum TGridShiftItem : std::uint8_t { ssShift, ssCtrl, ssAlt };
 using TGridShiftState = EnumSet<TGridShiftItem>;
 
 // Where a point of the grid lies.
+// Parameters of a footer cell handed to OnGetFooterParams before painting.
+struct TFooterCellParamsEh {
+    TGridDrawState State;
+    vantaro::Font FooterFont;
+    vantaro::Color Background = clWindow;
+    TAlignment Alignment = taLeftJustify;
+    std::string Text;
+};
+
 struct TGridHitInfo {
-    enum Area : std::uint8_t { None, Corner, Title, Indicator, Data } area = None;
+    enum Area : std::uint8_t { None, Corner, Title, Indicator, Data, Footer } area = None;
     int visCol = -1;          // index into VisibleColumns(), -1 outside the columns
-    int row = -1;             // record index (0-based) for Indicator and Data
+    int row = -1;             // record index (0-based) for Indicator and Data; footer row for Footer
     int resizeVisCol = -1;    // the column whose right edge is under the point (title row, dgColumnResize)
 };
 
@@ -99,6 +111,28 @@ public:
     void SetEditActions(TDBGridEhEditActions v) { editActions_ = v; }
     bool SortLocal() const { return sortLocal_; }
     void SetSortLocal(bool v) { sortLocal_ = v; }
+    TDBGridEhAllowedSelections AllowedSelections() const { return allowedSelections_; }
+    // Narrowing clears a selection of a kind no longer allowed.
+    void SetAllowedSelections(TDBGridEhAllowedSelections v);
+    // A kind is possible with dgMultiSelect when allowed; rectangles and columns not under dgRowSelect.
+    bool CanSelectType(TDBGridEhSelectionType type) const;
+    TDBGridEhSelection& Selection() { return selection_; }
+    const TDBGridEhSelection& Selection() const { return selection_; }
+    // Select-all as the keyboard and the main window ask for it: only when it is possible (the data
+    // link active, the dataset not empty, gstAll possible); true when it selected.
+    bool SelectAllIfPossible();
+
+    // Columns with a sort marker, in SortIndex order.
+    const TColumnsEhList& SortMarkedColumns() const { return sortMarkedColumns_; }
+    // Rebuilds the sorted-column list from the titles' SortIndex values (after loading columns).
+    void RebuildSortMarkedColumns();
+    // Reports a change of the sort markers: OnSortMarkingChanged, else the dataset's sorting provider.
+    void DoSortMarkingChanged();
+    // A change reported late, when the Ctrl key goes up.
+    bool SortMarkingChangePending() const { return sortChangePending_; }
+
+    TDBGridEhSumList& SumList() { return sumList_; }
+    const TDBGridEhSumList& SumList() const { return sumList_; }
     int FooterRowCount() const { return footerRowCount_; }
     void SetFooterRowCount(int v);
     vantaro::Color FooterColor() const { return footerColor_; }
@@ -135,8 +169,11 @@ public:
     int CurrentRow() const;
     int TopRow() const { return topRow_; }
     void SetTopRow(int row);
-    // Data rows that fit wholly in the client area.
+    // Data rows that fit wholly in the client area above the footer rows.
     int VisibleRowCount() const;
+    // Top of the first footer row as painted: under the last data row, or at the bottom when the
+    // rows fill the grid.
+    int FooterTop() const;
     // First scrolled (non-frozen) visible column shown at the left of the scrolling part.
     int LeftCol() const { return leftCol_; }
     void SetLeftCol(int visCol);
@@ -158,15 +195,29 @@ public:
     // ---- input ----
     TGridHitInfo HitTest(int x, int y) const;
     bool KeyDown(TGridKey key, TGridShiftState shift);
+    // The Ctrl key went up: a sort change marked with Ctrl is reported now.
+    void CtrlReleased();
     void MouseDown(int x, int y, TGridShiftState shift);
-    void MouseUp(int x, int y);
+    void MouseUp(int x, int y, TGridShiftState shift = {});
     void MouseWheel(int steps);
     // Dragging a column's right edge (dgColumnResize).
     bool Resizing() const { return resizeVisCol_ >= 0; }
+    // With the button down: resizes, or drags the selection.
     void MouseMove(int x, int y);
+    // The title of this visible column is held down as a button (-1: none).
+    int PressedTitleButton() const { return titleButtonDown_ ? pressedTitle_ : -1; }
 
     // ---- events ----
     std::function<void(TColumnEh& column)> OnTitleClick;
+    std::function<void(TDBGridEh& grid, int aCol, TColumnEh& column)> OnTitleBtnClick;
+    // May change whether a title acts as a button.
+    std::function<void(TDBGridEh& grid, int aCol, TColumnEh& column, bool& isButton)> OnCheckButton;
+    std::function<void(TDBGridEh& grid)> OnSortMarkingChanged;
+    std::function<void(TColumnEh& column)> OnCellClick;
+    std::function<void(TDBGridEh& grid, int columnIndex, TColumnEh& column, int footerRow,
+                       TFooterCellParamsEh& params)> OnGetFooterParams;
+    std::function<void(TDBGridEh& grid, Canvas& canvas, const Rect& rect, int columnIndex, TColumnEh& column,
+                       int footerRow)> OnDrawFooterCell;
     std::function<void(TDBGridEh& grid, TColumnEh& column, TColCellParamsEh& params)> OnGetCellParams;
     std::function<void()> OnColWidthsChanged;
     // Asks the window to repaint and to refresh its scroll bars.
@@ -176,6 +227,11 @@ public:
 
     // Column model internals.
     void ColumnRemoved(TColumnEh* column);
+    // Sort-marker internals: the list the titles keep in step.
+    TColumnsEhList& SortMarkedColumnsList() { return sortMarkedColumns_; }
+    // Selection internals: the kind changed.
+    void SelectionTypeChanged() { Invalidate(); }
+    bool LayoutLocked() const { return layoutLock_ > 0; }
 
 private:
     class Link;
@@ -198,14 +254,30 @@ private:
     void PaintTitleRow(Canvas& c);
     void PaintTitleCell(Canvas& c, TColumnEh& col, const Rect& r, const std::string& caption, bool leafOfTree);
     void PaintGroups(Canvas& c, const Rect& clip, bool frozenPart);
-    void PaintIndicator(Canvas& c, const Rect& r, bool current);
+    void PaintIndicator(Canvas& c, const Rect& r, bool current, bool selected);
     void PaintDataCell(Canvas& c, int visCol, int row, const Rect& r);
+    void PaintFooters(Canvas& c);
+    void PaintFooterCell(Canvas& c, int visCol, int footerRow, const Rect& r);
+    bool RowSelected(int row) const;
+    bool ColumnSelected(const TColumnEh* col) const;
+    bool ShowSelection() const;
+    // Keyboard moves: extend with Shift, clear without.
+    void ExtendRect(int visCol, int row);
+    void ExtendRows(int fromRow, int toRow);
+    void AfterMove(TGridShiftState shift, bool rectMove, int oldRow, int oldCol);
+    void ToggleTitleMarker(TColumnEh& col, bool ctrl);
     void DrawFrame3D(Canvas& c, const Rect& r);
-    void DrawSortMarker(Canvas& c, TColumnEh& col, Rect& r);
+    void DrawSortMarker(Canvas& c, TColumnEh& col, Rect& r, bool highlighted);
     void MoveTo(int row);
 
     std::unique_ptr<Link> link_;
+    // Before the columns: their footers give back sum items while they go.
+    TDBGridEhSumList sumList_;
     TDBGridColumnsEh columns_;
+    TDBGridEhSelection selection_{*this};
+    TDBGridEhAllowedSelections allowedSelections_{gstRecordBookmarks, gstRectangle, gstColumns, gstAll};
+    TColumnsEhList sortMarkedColumns_;
+    bool sortChangePending_ = false;
     TColumnsEhList visibleColumns_;
     THeadTree headTree_;
     std::vector<THeadTreeNode*> leafFieldArr_;
@@ -258,6 +330,11 @@ private:
 
     int paintCurrent_ = -1;     // current record while a paint reads other rows
     int pressedTitle_ = -1;     // visible column whose title the mouse went down on
+    bool titleButtonDown_ = false;
+    // Mouse selection in progress: rectangle drag, row drag (selecting or deselecting).
+    enum class Drag : std::uint8_t { None, Rect, Rows } drag_ = Drag::None;
+    bool dragSelects_ = true;
+    int dragLastRow_ = -1;
     int resizeVisCol_ = -1;
     int resizeStartX_ = 0;
     int resizeStartWidth_ = 0;

@@ -109,13 +109,21 @@ void TDBGridEhWidget::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right: key = TGridKey::Right; break;
     case Qt::Key_Tab: key = TGridKey::Tab; break;
     case Qt::Key_Backtab: key = TGridKey::BackTab; break;
+    case Qt::Key_Escape: key = TGridKey::Escape; break;
+    case Qt::Key_A: key = TGridKey::A; break;
     default: QAbstractScrollArea::keyPressEvent(event); return;
     }
     if (!grid_.KeyDown(key, ShiftOf(event->modifiers()))) QAbstractScrollArea::keyPressEvent(event);
 }
 
+void TDBGridEhWidget::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Control && !event->isAutoRepeat()) grid_.CtrlReleased();
+    QAbstractScrollArea::keyReleaseEvent(event);
+}
+
 void TDBGridEhWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
+        setFocus(Qt::MouseFocusReason);
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
@@ -125,7 +133,7 @@ void TDBGridEhWidget::mousePressEvent(QMouseEvent* event) {
 
 void TDBGridEhWidget::mouseMoveEvent(QMouseEvent* event) {
     QPoint p = event->position().toPoint();
-    if (grid_.Resizing()) {
+    if (grid_.Resizing() || (event->buttons() & Qt::LeftButton)) {
         grid_.MouseMove(p.x(), p.y());
         return;
     }
@@ -139,7 +147,7 @@ void TDBGridEhWidget::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     QPoint p = event->position().toPoint();
-    grid_.MouseUp(p.x(), p.y());
+    grid_.MouseUp(p.x(), p.y(), ShiftOf(event->modifiers()));
 }
 
 void TDBGridEhWidget::wheelEvent(QWheelEvent* event) {

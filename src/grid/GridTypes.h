@@ -51,6 +51,13 @@ using TDBGridEhAllowedOperations = EnumSet<TAllowedOperationEh>;
 enum TEditActionEh : std::uint8_t { geaCutEh, geaCopyEh, geaPasteEh, geaDeleteEh, geaSelectAllEh };
 using TDBGridEhEditActions = EnumSet<TEditActionEh>;
 
+// What the user's selection holds: nothing, rows (by bookmark), a cell rectangle, columns, everything.
+enum TDBGridEhSelectionType : std::uint8_t { gstNon, gstRecordBookmarks, gstRectangle, gstColumns, gstAll };
+using TDBGridEhAllowedSelections = EnumSet<TDBGridEhSelectionType>;
+
+// What a footer cell shows.
+enum class TFooterValueType : std::uint8_t { fvtNon, fvtSum, fvtAvg, fvtCount, fvtFieldValue, fvtStaticText };
+
 // Vertical placement used by the text writer.
 enum class TTextLayout : std::uint8_t { tlTop, tlCenter, tlBottom };
 

@@ -1,0 +1,231 @@
+#include "grid/ColumnFooterEh.h"
+
+#include "grid/DBGridEh.h"
+#include "grid/GridFormat.h"
+#include "grid/SumList.h"
+
+#include "base/Locale.h"
+#include "base/PictureFormat.h"
+#include "base/Rounding.h"
+#include "db/FieldText.h"
+#include "db/Query.h"
+
+#include <cmath>
+
+namespace vantaro {
+
+// ---- a footer --------------------------------------------------------------------------------------
+
+TColumnFooterEh::~TColumnFooterEh() { DropSumItem(); }
+
+void TColumnFooterEh::Changed() {
+    if (TDBGridEh* g = column_ ? column_->Grid() : nullptr) g->Invalidate();
+}
+
+void TColumnFooterEh::SetValueType(TFooterValueType v) {
+    if (v == valueType_) return;
+    valueType_ = v;
+    SyncSumItem();
+    Changed();
+}
+
+void TColumnFooterEh::SetFieldName(const std::string& v) {
+    if (v == fieldName_) return;
+    fieldName_ = v;
+    SyncSumItem();
+    Changed();
+}
+
+void TColumnFooterEh::SetValue(const std::string& v) {
+    value_ = v;
+    Changed();
+}
+
+void TColumnFooterEh::SetDisplayFormat(const std::string& v) {
+    displayFormat_ = v;
+    Changed();
+}
+
+TAlignment TColumnFooterEh::Alignment() const {
+    return alignment_.Get([&] {
+        TField* f = column_ ? column_->Field() : nullptr;
+        return f ? f->Alignment : taLeftJustify;
+    });
+}
+
+void TColumnFooterEh::SetAlignment(TAlignment v) {
+    alignment_.Set(v);
+    Changed();
+}
+
+Color TColumnFooterEh::Color() const {
+    return color_.Get([&] {
+        TDBGridEh* g = column_ ? column_->Grid() : nullptr;
+        return g ? g->FooterColor() : clWindow;
+    });
+}
+
+void TColumnFooterEh::SetColor(vantaro::Color v) {
+    color_.Set(v);
+    Changed();
+}
+
+Font TColumnFooterEh::Font() const {
+    return font_.Get([&] {
+        TDBGridEh* g = column_ ? column_->Grid() : nullptr;
+        return g ? g->FooterFont() : vantaro::Font{};
+    });
+}
+
+void TColumnFooterEh::SetFont(const vantaro::Font& v) {
+    font_.Set(v);
+    Changed();
+}
+
+void TColumnFooterEh::SetEndEllipsis(bool v) {
+    endEllipsis_ = v;
+    Changed();
+}
+
+void TColumnFooterEh::SetWordWrap(bool v) {
+    wordWrap_ = v;
+    Changed();
+}
+
+void TColumnFooterEh::RestoreDefaults() {
+    alignment_.Reset();
+    color_.Reset();
+    font_.Reset();
+    Changed();
+}
+
+void TColumnFooterEh::Assign(const TColumnFooterEh& o) {
+    valueType_ = o.valueType_;
+    fieldName_ = o.fieldName_;
+    value_ = o.value_;
+    displayFormat_ = o.displayFormat_;
+    alignment_ = o.alignment_;
+    color_ = o.color_;
+    font_ = o.font_;
+    endEllipsis_ = o.endEllipsis_;
+    wordWrap_ = o.wordWrap_;
+    SyncSumItem();
+    Changed();
+}
+
+void TColumnFooterEh::SyncSumItem() {
+    TDBGridEh* g = column_ ? column_->Grid() : nullptr;
+    if (!g) return;
+    TDBSumCollection& sums = g->SumList().SumCollection();
+    TGroupOperation op;
+    std::string field;
+    switch (valueType_) {
+    case TFooterValueType::fvtSum: op = TGroupOperation::goSum; break;
+    case TFooterValueType::fvtAvg: op = TGroupOperation::goAvg; break;
+    case TFooterValueType::fvtCount: op = TGroupOperation::goCount; break;
+    default: DropSumItem(); return;
+    }
+    if (op != TGroupOperation::goCount) field = fieldName_.empty() ? column_->FieldName() : fieldName_;
+    sums.BeginUpdate();
+    if (!sum_) sum_ = &sums.Add();
+    sum_->SetGroupOperation(op);
+    sum_->SetFieldName(field);
+    sums.EndUpdate();
+}
+
+void TColumnFooterEh::DropSumItem() {
+    if (!sum_) return;
+    TDBSum* item = sum_;
+    sum_ = nullptr;
+    if (TDBGridEh* g = column_ ? column_->Grid() : nullptr) g->SumList().SumCollection().Remove(item);
+}
+
+// ---- the collection --------------------------------------------------------------------------------
+
+TColumnFooterEh& TColumnFootersEh::Add() {
+    items_.push_back(std::make_unique<TColumnFooterEh>(column_));
+    if (TDBGridEh* g = column_ ? column_->Grid() : nullptr) g->Invalidate();
+    return *items_.back();
+}
+
+void TColumnFootersEh::Delete(int i) {
+    items_.erase(items_.begin() + i);
+    if (TDBGridEh* g = column_ ? column_->Grid() : nullptr) g->Invalidate();
+}
+
+void TColumnFootersEh::Clear() {
+    items_.clear();
+    if (TDBGridEh* g = column_ ? column_->Grid() : nullptr) g->Invalidate();
+}
+
+// ---- footer text -----------------------------------------------------------------------------------
+
+namespace {
+
+std::string CurrencyText(double v) {
+    std::string digits = FormatFixed(std::fabs(v), Locale().CurrencyDecimals, true, Locale());
+    return (v < 0 ? "-" : "") + Locale().CurrencyString + digits;
+}
+
+std::string TotalText(const TColumnFooterEh& footer, const TField& f, double v) {
+    const std::string& own = footer.DisplayFormat();
+    switch (f.DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+        if (!own.empty()) return FormatFloat(own, v);
+        if (!f.DisplayFormat.empty()) return FormatFloat(f.DisplayFormat, v);
+        return std::to_string(RoundToInt64(v));
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+        if (!own.empty()) return FormatFloat(own, v);
+        if (!f.DisplayFormat.empty()) return FormatFloat(f.DisplayFormat, v);
+        return f.Currency ? CurrencyText(v) : FloatText(v);
+    default: return "0";
+    }
+}
+
+} // namespace
+
+std::string GetFooterValue(const TColumnEh& column, int row) {
+    const TColumnFooterEh& footer = column.UsedFooter(row);
+    TDBGridEh* g = column.Grid();
+    TQuery* ds = g ? g->DataSet() : nullptr;
+    const bool open = ds && ds->Active();
+    switch (footer.ValueType()) {
+    case TFooterValueType::fvtSum:
+    case TFooterValueType::fvtAvg: {
+        const std::string name = footer.FieldName().empty() ? column.FieldName() : footer.FieldName();
+        TField* f = open ? ds->FindField(name) : nullptr;
+        if (!f) return "0";
+        const TGroupOperation op =
+            footer.ValueType() == TFooterValueType::fvtSum ? TGroupOperation::goSum : TGroupOperation::goAvg;
+        TDBSum* sum = g->SumList().SumCollection().GetSumByOpAndFName(op, name);
+        const double v = sum ? static_cast<double>(sum->SumValue) / kFixedPointOne : 0.0;
+        return TotalText(footer, *f, v);
+    }
+    case TFooterValueType::fvtCount: {
+        TDBSum* sum = g ? g->SumList().SumCollection().GetSumByOpAndFName(TGroupOperation::goCount, "") : nullptr;
+        const double v = sum ? static_cast<double>(sum->SumValue) / kFixedPointOne : 0.0;
+        return footer.DisplayFormat().empty() ? FloatText(v) : FormatFloat(footer.DisplayFormat(), v);
+    }
+    case TFooterValueType::fvtFieldValue: {
+        if (!open || footer.FieldName().empty()) return {};
+        TField& f = ds->FieldByName(footer.FieldName());
+        const std::string& fmt = footer.DisplayFormat();
+        if (fmt.empty()) return f.DisplayText();
+        if (f.IsNull()) return {};
+        if (IsIntegerType(f.DataType()) || IsFloatType(f.DataType())) return FormatFloatMask(fmt, f.AsFloat());
+        if (IsDateTimeType(f.DataType())) return FormatDateTimeMask(fmt, f.AsVariant().ToDouble());
+        return {};
+    }
+    case TFooterValueType::fvtStaticText: return footer.Value();
+    default: return {};
+    }
+}
+
+} // namespace vantaro
