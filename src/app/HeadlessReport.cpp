@@ -1,5 +1,6 @@
 #include "app/HeadlessReport.h"
 
+#include "app/FooterSums.h"
 #include "app/ParamLogic.h"
 #include "app/QueryWorkflow.h"
 #include "app/ScriptDialogs.h"
@@ -306,32 +307,6 @@ std::string RunRequestedQuery(TQueryWorkflow& workflow, const THeadlessRequest& 
     return title;
 }
 
-// The footer row of the configuration's FooterSums: "合计" under the first column and the total
-// under every numeric column.
-class TFooterSumsRow : public TExportFooters {
-public:
-    explicit TFooterSumsRow(const TDBGridEh& grid) : grid_(grid) {}
-    int RowCount() const override { return 1; }
-    TExportFooterCell Cell(TColumnEh& column, int) const override
-    {
-        TExportFooterCell cell;
-        cell.Background = grid_.FooterColor();
-        cell.CellFont = grid_.FooterFont();
-        const TColumnsEhList& visible = grid_.VisibleColumns();
-        TField* f = column.Field();
-        if (!visible.empty() && visible.front() == &column) {
-            cell.Text = "合计";
-        } else if (f && (IsIntegerType(f->DataType()) || IsFloatType(f->DataType()))) {
-            cell.Kind = TExportFooterKind::Sum;
-            cell.Alignment = taRightJustify;
-        }
-        return cell;
-    }
-
-private:
-    const TDBGridEh& grid_;
-};
-
 } // namespace
 
 THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadlessRequest& request, std::ostream& log)
@@ -379,8 +354,10 @@ THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const 
     ApplyResultGridSettings(grid);
     grid.SetDataSource(&source);
 
+    // The totals row the window shows under FooterSums.
     const bool footerSums = workflow.ReadConfigBool("FooterSums");
-    TFooterSumsRow footers(grid);
+    ConfigureFooterSums(grid, footerSums, ReadIniString(workflow.IniPath(), "system", "FloatMask"));
+    const TGridExportFooters footers(grid);
     std::unique_ptr<TDBGridEhExport> exporter;
     switch (request.Format) {
     case TExportFormat::Xls:
@@ -405,8 +382,7 @@ THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const 
         break;
     }
     exporter->SetDBGridEh(&grid);
-    if (footerSums)
-        exporter->SetFooters(&footers);
+    exporter->SetFooters(&footers);
     TOncePerSecond pace;
     exporter->OnProgress = [&](int done, int total) {
         if (pace.Due())
@@ -420,7 +396,7 @@ THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const 
     }
     THeadlessExportResult result;
     result.Rows = workflow.Query1().RecordCount();
-    result.FooterRows = footerSums ? 1 : 0;
+    result.FooterRows = grid.FooterRowCount();
     return result;
 }
 

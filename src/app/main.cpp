@@ -4,6 +4,7 @@
 #include "app/HeadlessReport.h"
 #include "app/ScriptDialogs.h"
 #include "app/TMain.h"
+#include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtPlatform.h"
 #include "report/engine/BandEngine.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     if (request)
         return vantaro::HeadlessMain(QCoreApplication::applicationDirPath().toStdString(), *request);
 
+    vantaro::InstallQtDesktop();
     vantaro::InstallScriptDialogs();
     vantaro::frEngineHooks().ErrorBox = [](const std::string& title, const std::string& text) {
         QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));

@@ -33,14 +33,16 @@ TColumnsEhList TExportBookmarkRows::Columns(const TDBGridEh& grid) const { retur
 int TExportBookmarkRows::Count(const TQuery& dataSet) const
 {
     return static_cast<int>(std::count_if(bookmarks_.begin(), bookmarks_.end(),
-                                          [&](const TBookmark& b) { return dataSet.BookmarkValid(b); }));
+                                          [&](const TBookmark& b) { return dataSet.RecordIndexOf(b) >= 0; }));
 }
 
 void TExportBookmarkRows::Visit(const TQuery& dataSet, const std::function<void(int)>& visit) const
 {
-    for (const TBookmark& b : bookmarks_)
-        if (dataSet.BookmarkValid(b))
-            visit(static_cast<int>(b.Row));
+    for (const TBookmark& b : bookmarks_) {
+        const int row = dataSet.RecordIndexOf(b);
+        if (row >= 0)
+            visit(row);
+    }
 }
 
 TColumnsEhList TExportCellRect::Columns(const TDBGridEh& grid) const
@@ -56,19 +58,19 @@ TColumnsEhList TExportCellRect::Columns(const TDBGridEh& grid) const
 
 int TExportCellRect::Count(const TQuery& dataSet) const
 {
-    if (!dataSet.BookmarkValid(top_) || !dataSet.BookmarkValid(bottom_))
+    const int top = dataSet.RecordIndexOf(top_), bottom = dataSet.RecordIndexOf(bottom_);
+    if (top < 0 || bottom < 0)
         return 0;
-    const auto [a, b] = std::minmax(top_.Row, bottom_.Row);
-    return static_cast<int>(b - a + 1);
+    return std::abs(bottom - top) + 1;
 }
 
 void TExportCellRect::Visit(const TQuery& dataSet, const std::function<void(int)>& visit) const
 {
-    if (Count(dataSet) == 0)
+    const int top = dataSet.RecordIndexOf(top_), bottom = dataSet.RecordIndexOf(bottom_);
+    if (top < 0 || bottom < 0)
         return;
-    const auto [a, b] = std::minmax(top_.Row, bottom_.Row);
-    for (std::size_t row = a; row <= b; ++row)
-        visit(static_cast<int>(row));
+    for (int row = std::min(top, bottom); row <= std::max(top, bottom); ++row)
+        visit(row);
 }
 
 TColumnsEhList TExportColumns::Columns(const TDBGridEh&) const { return columns_; }
@@ -78,6 +80,56 @@ int TExportColumns::Count(const TQuery& dataSet) const { return dataSet.Active()
 void TExportColumns::Visit(const TQuery& dataSet, const std::function<void(int)>& visit) const
 {
     TExportAllRows().Visit(dataSet, visit);
+}
+
+// ---- the grid's selection and footers -------------------------------------------------------------
+
+std::unique_ptr<TExportRows> ExportRowsOf(const TDBGridEh& grid, bool exportAll)
+{
+    if (exportAll)
+        return std::make_unique<TExportAllRows>();
+    const TDBGridEhSelection& sel = grid.Selection();
+    switch (sel.SelectionType()) {
+    case gstRecordBookmarks: {
+        std::vector<TBookmark> bookmarks;
+        for (int i = 0; i < sel.Rows().Count(); ++i)
+            bookmarks.push_back(sel.Rows().Items(i));
+        return std::make_unique<TExportBookmarkRows>(std::move(bookmarks));
+    }
+    case gstRectangle:
+        return std::make_unique<TExportCellRect>(sel.Rect().LeftCol(), sel.Rect().RightCol(), sel.Rect().TopRow(),
+                                                 sel.Rect().BottomRow());
+    case gstColumns:
+        return std::make_unique<TExportColumns>(sel.Columns().Columns());
+    case gstAll:
+        return std::make_unique<TExportAllRows>();
+    default:
+        return nullptr;
+    }
+}
+
+int TGridExportFooters::RowCount() const { return grid_.FooterRowCount(); }
+
+TExportFooterCell TGridExportFooters::Cell(TColumnEh& column, int footerRow) const
+{
+    const TColumnFooterEh& footer =
+        footerRow < column.Footers().Count() ? column.Footers().Items(footerRow) : column.Footer();
+    TExportFooterCell cell;
+    cell.Alignment = footer.Alignment();
+    cell.Background = footer.Color();
+    cell.CellFont = footer.Font();
+    cell.FieldName = footer.FieldName();
+    switch (footer.ValueType()) {
+    case TFooterValueType::fvtSum:
+        cell.Kind = TExportFooterKind::Sum;
+        break;
+    case TFooterValueType::fvtCount:
+        cell.Kind = TExportFooterKind::Count;
+        break;
+    default:
+        cell.Text = GetFooterValue(column, footerRow);
+    }
+    return cell;
 }
 
 // ---- footer texts ---------------------------------------------------------------------------------
@@ -270,7 +322,15 @@ void TDBGridEhExport::WriteFooter(const TColumnsEhList& columns, int footerRow)
         } else if (cell.Kind == TExportFooterKind::Count) {
             text = FooterCountText(FooterNumber(dataCol, footerRow));
         }
-        WriteFooterCell(dataCol, footerRow, text, cell.Alignment, cell.Background, cell.CellFont, *columns[c]);
+        TFooterCellParamsEh params;
+        params.Text = std::move(text);
+        params.Alignment = cell.Alignment;
+        params.Background = cell.Background;
+        params.FooterFont = cell.CellFont;
+        if (grid_->OnGetFooterParams)
+            grid_->OnGetFooterParams(*grid_, dataCol, *columns[c], footerRow, params);
+        WriteFooterCell(dataCol, footerRow, params.Text, params.Alignment, params.Background, params.FooterFont,
+                        *columns[c]);
     }
 }
 

@@ -99,6 +99,22 @@ public:
     virtual TExportFooterCell Cell(TColumnEh& column, int footerRow) const = 0;
 };
 
+// The rows of the grid's current selection (every row with exportAll); nullptr when nothing is
+// selected, which exports nothing.
+std::unique_ptr<TExportRows> ExportRowsOf(const TDBGridEh& grid, bool exportAll);
+
+// The grid's own footers: FooterRowCount rows, each column's Footers item k (else its Footer); sums
+// and counts are totalled over the exported rows, every other value type shows the grid's text.
+class TGridExportFooters : public TExportFooters {
+public:
+    explicit TGridExportFooters(const TDBGridEh& grid) : grid_(grid) {}
+    int RowCount() const override;
+    TExportFooterCell Cell(TColumnEh& column, int footerRow) const override;
+
+private:
+    const TDBGridEh& grid_;
+};
+
 // Text of a total of a field as the exporters write it: the field's own display format, else by the
 // field's type (integers as integers, floats in general form or as money). Empty for other types.
 std::string FooterSumText(const TField& field, double value);
@@ -114,7 +130,8 @@ public:
 
     TDBGridEh* DBGridEh() const { return grid_; }
     void SetDBGridEh(TDBGridEh* grid) { grid_ = grid; }
-    // Footer rows to write (none when unset). Borrowed.
+    // Footer rows to write (none when unset). Borrowed. The grid's OnGetFooterParams may change each
+    // footer cell's text, alignment, background and font.
     void SetFooters(const TExportFooters* footers) { footers_ = footers; }
     // Called now and then with the records written so far and the total.
     std::function<void(int done, int total)> OnProgress;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -97,7 +98,7 @@ TEST_F(HeadlessExport, WritesEveryRowWithTitlesAndTheFooterSumsRow)
     EXPECT_EQ(result.Rows, 3);
     EXPECT_EQ(result.FooterRows, 1);
     const std::string text = ReadBytes(r.ExportFile);
-    EXPECT_EQ(text.substr(text.rfind("\r\n") + 2), "合计\t\t\t42.5");
+    EXPECT_EQ(text.substr(text.rfind("\r\n") + 2), "6\t\t\t42.5");
 }
 
 TEST_F(HeadlessExport, FailsClearlyAndLeavesTheEarlierFile)
@@ -171,8 +172,21 @@ TEST(HeadlessExportCommand, DemoQueryToXlsxReadsBackEqualToSqlite)
     ASSERT_TRUE(run.waitForFinished(300000));
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
 
-    const auto got = CalcCells(xlsx);
-    ASSERT_EQ(got.size(), expected.size());
+    auto got = CalcCells(xlsx);
+    // The demo folder has FooterSums on: the last row holds the totals of the numeric columns.
+    ASSERT_EQ(got.size(), expected.size() + 1);
+    const std::vector<std::string> totals = got.back();
+    got.pop_back();
+    ASSERT_EQ(totals.size(), expected[0].size());
+    for (std::size_t c = 10; c < totals.size(); ++c) { // 挂号费 ... 个人支付
+        double sum = 0;
+        for (std::size_t r = 1; r < expected.size(); ++r)
+            sum += expected[r][c].empty() ? 0.0 : std::stod(expected[r][c]);
+        // Shown through FloatMask "#,##0.00".
+        std::string shown = totals[c];
+        shown.erase(std::remove(shown.begin(), shown.end(), ','), shown.end());
+        EXPECT_NEAR(std::stod(shown), sum, 0.005) << expected[0][c];
+    }
     int mismatches = 0;
     for (std::size_t r = 0; r < expected.size(); ++r) {
         ASSERT_EQ(got[r].size(), expected[r].size()) << "row " << r;
