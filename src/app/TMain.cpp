@@ -756,22 +756,20 @@ void TMain::TransferGridToExcel()
         TransferToExcel(grid_->Grid(), workflow_.ProgramFolder(), workflow_.ReadConfigBool("ExportXlsx"),
                         ReadIniString(workflow_.IniPath(), "system", "DateMask"));
     if (done.Path.empty()) {
-        QMessageBox::information(this, Q("传输到EXCEL"), Q("没有选择任何行：请先全选（Ctrl+A）或选择要传输的行。"));
+        ShowWarning("没有选择任何行：请先全选（Ctrl+A）或选择要传输的行。", "", this);
         return;
     }
-    if (!done.Reason.empty())
-        statusPanel_->setText(Q("XLSX"));
     bool opened = false;
     try {
         opened = PlatformDesktop().OpenDocument(done.Path);
     } catch (const std::exception&) {
     }
+    // Beyond the worksheet's rows the workbook was written: say so, and where.
+    const std::string why = done.Reason.empty() ? std::string() : done.Reason + "\n已改为写入 " + done.Path;
     if (!opened)
-        QMessageBox::information(this, Q("传输到EXCEL"),
-                                 Q((done.Reason.empty() ? std::string() : done.Reason + "\n\n") + "已写入 " + done.Path +
-                                   "\n没有找到能打开它的程序，请用电子表格程序打开这个文件。"));
-    else if (!done.Reason.empty())
-        QMessageBox::information(this, Q("传输到EXCEL"), Q(done.Reason + "\n\n已改为写入 " + done.Path));
+        ShowWarning("已写入 " + done.Path + "\n没有找到能打开它的程序，请用电子表格程序打开这个文件。", why, this);
+    else if (!why.empty())
+        ShowWarning(why, "", this);
 }
 
 void TMain::SaveGridSettings()
