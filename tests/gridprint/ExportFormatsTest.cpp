@@ -320,3 +320,56 @@ TEST_F(ExportFormats, CopyPutsTextRtfAndVcldbifOfTheRowsOnly)
 
 } // namespace
 } // namespace vantaro
+
+namespace vantaro {
+namespace {
+
+TEST_F(ExportFormats, SelectionKindsInThePresentRecordOrder)
+{
+    TDBGridEhSelection& sel = grid.Selection();
+    EXPECT_EQ(ExportRowsOf(grid, false), nullptr);
+    EXPECT_NE(dynamic_cast<TExportAllRows*>(ExportRowsOf(grid, true).get()), nullptr);
+
+    // Sorted the other way round: rows go out in the order the grid shows them.
+    data.query.SetRecordOrder({2, 1, 0});
+    sel.Rows().Select(data.query.BookmarkAt(0), true);
+    sel.Rows().Select(data.query.BookmarkAt(2), true);
+    auto rows = ExportRowsOf(grid, false);
+    ASSERT_NE(rows, nullptr);
+    std::string out;
+    ExportGridToStream<TDBGridEhExportAsText>(grid, out, rows.get());
+    EXPECT_EQ(out.substr(out.find("\r\n") + 2, 2), "3\t");
+    EXPECT_NE(out.find("\r\n12\t"), std::string::npos);
+    EXPECT_EQ(out.find("李四"), std::string::npos);
+
+    sel.Clear();
+    sel.Rect().Select(1, data.query.BookmarkAt(1), false);
+    sel.Rect().Select(2, data.query.BookmarkAt(2), true);
+    rows = ExportRowsOf(grid, false);
+    out.clear();
+    ExportGridToStream<TDBGridEhExportAsText>(grid, out, rows.get());
+    EXPECT_EQ(out, "姓名\t费用\r\n李四\t\r\n张三\t1.5");
+}
+
+TEST_F(ExportFormats, GridFootersWithTheirParamsHandler)
+{
+    grid.SetFooterRowCount(2);
+    grid.Columns()[0].Footer().SetValueType(TFooterValueType::fvtCount);
+    grid.Columns()[2].Footer().SetValueType(TFooterValueType::fvtSum);
+    grid.Columns()[1].Footers().Add().SetValueType(TFooterValueType::fvtStaticText);
+    grid.Columns()[1].Footers()[0].SetValue("合计");
+    grid.OnGetFooterParams = [](TDBGridEh&, int, TColumnEh&, int row, TFooterCellParamsEh& p) {
+        if (row == 1)
+            p.Text = "<" + p.Text + ">";
+    };
+    const TGridExportFooters footers(grid);
+    const auto gen = data.query.GetBookmark().Generation;
+    TExportBookmarkRows two({TBookmark{0, gen}, TBookmark{2, gen}});
+    std::string out;
+    ExportGridToStream<TDBGridEhExportAsText>(grid, out, &two, &footers);
+    // Totals of the two exported rows only; the second footer row shows each column's Footer.
+    EXPECT_EQ(out.substr(out.find("王五")), "王五\t10\t2024-02-29\tx{y}\\z\r\n2\t合计\t11.5\t\t\r\n<2>\t<>\t<11.5>\t<>\t<>");
+}
+
+} // namespace
+} // namespace vantaro
