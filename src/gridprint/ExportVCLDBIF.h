@@ -13,6 +13,9 @@
 
 namespace vantaro {
 
+inline constexpr std::string_view kVCLDBIFMagic = "VCLDBIF";
+inline constexpr std::uint8_t kVCLDBIFVersion = 1;
+
 // Cell type bytes of the format.
 enum TVCLDBIFType : std::uint8_t {
     vdtEnd = 0,
