@@ -22,8 +22,9 @@ QString Q(const char* s) { return QString::fromUtf8(s); }
 
 class Dialogs : public ProgramFolder {};
 
+// The nineteen keys of the settings, with the totals row and the workbook choice after AutoSaveGrid.
 const char* const kKeys[] = {"DateMask", "FloatMask", "DblClickMaxSize", "AutoFitWidth", "AutoSaveGrid",
-                             "BackColoreEnable", "HideZeros", "AutoSetFontSize", "AutoSetDeltailHeigh",
+                             "FooterSums", "ExportXlsx", "BackColoreEnable", "HideZeros", "AutoSetFontSize", "AutoSetDeltailHeigh",
                              "DefaultFontSize", "AutoSetPageColumn", "AutoSetPageOrientation", "Left", "Top",
                              "Right", "Bottom", "Backcolor", "AutoAddSpaceGrid", "AutoUseTemplate"};
 } // namespace
@@ -84,14 +85,15 @@ TEST_F(Dialogs, DictionaryEditorErrorsChangeNothing)
     EXPECT_EQ(editor->List()->count(), 6);
 }
 
-TEST_F(Dialogs, SettingsDialogWritesTheNineteenKeysInOrder)
+TEST_F(Dialogs, SettingsDialogWritesItsKeysInOrder)
 {
     std::filesystem::remove(folder / "vantaro.ini");
     TMain main(Folder());
     TSetDialog* dialog = main.SetDialog();
     EXPECT_EQ(dialog->windowTitle(), Q("系统设置"));
-    ASSERT_EQ(dialog->Controls().size(), 19u);
-    for (std::size_t i = 0; i < 19; ++i)
+    const std::size_t keys = std::size(kKeys);
+    ASSERT_EQ(dialog->Controls().size(), keys);
+    for (std::size_t i = 0; i < keys; ++i)
         EXPECT_EQ(dialog->Controls()[i]->objectName().toStdString(), kKeys[i]);
     dialog->findChild<QLineEdit*>(QStringLiteral("Left"))->setText(QStringLiteral("20"));
     dialog->findChild<QLineEdit*>(QStringLiteral("Backcolor"))->setText(QStringLiteral("clSilver"));
@@ -100,8 +102,8 @@ TEST_F(Dialogs, SettingsDialogWritesTheNineteenKeysInOrder)
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 
     const IniPairs pairs = ReadIniSection(main.IniPath(), "system");
-    ASSERT_EQ(pairs.size(), 19u);
-    for (std::size_t i = 0; i < 19; ++i)
+    ASSERT_EQ(pairs.size(), keys);
+    for (std::size_t i = 0; i < keys; ++i)
         EXPECT_EQ(pairs[i].first, kKeys[i]);
     EXPECT_EQ(ReadIniString(main.IniPath(), "system", "Left"), "20");
     EXPECT_EQ(ReadIniString(main.IniPath(), "system", "Backcolor"), "clSilver");
