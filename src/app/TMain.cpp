@@ -22,6 +22,8 @@
 #include "report/engine/ui/TfrPreview.h"
 
 #include <QMessageBox>
+
+#include <optional>
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -722,6 +724,19 @@ void TMain::SelectAllRows()
         grid.SelectAllIfPossible();
 }
 
+namespace {
+
+// The hourglass while a large copy or export runs, put back however it ends.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+} // namespace
+
 void TMain::CopyGrid()
 {
     if (focusWidget() != grid_)
@@ -733,6 +748,7 @@ void TMain::CopyGrid()
     if (!rows)
         return;
     const TGridExportFooters footers(grid);
+    TWaitCursor wait;
     PlatformDesktop().SetClipboard(GridClipboardItems(grid, rows.get(), &footers));
 }
 
@@ -752,9 +768,11 @@ void TMain::OpenGridSettings()
 
 void TMain::TransferGridToExcel()
 {
+    std::optional<TWaitCursor> wait(std::in_place);
     const TExcelTransfer done =
         TransferToExcel(grid_->Grid(), workflow_.ProgramFolder(), workflow_.ReadConfigBool("ExportXlsx"),
                         ReadIniString(workflow_.IniPath(), "system", "DateMask"));
+    wait.reset();
     if (done.Path.empty()) {
         ShowWarning("没有选择任何行：请先全选（Ctrl+A）或选择要传输的行。", "", this);
         return;

@@ -3,6 +3,7 @@
 #include "gridprint/ExportRTF.h"
 #include "gridprint/ExportText.h"
 #include "gridprint/ExportVCLDBIF.h"
+#include "grid/DBGridEh.h"
 
 namespace vantaro {
 
@@ -19,8 +20,13 @@ std::vector<ClipboardItem> GridClipboardItems(TDBGridEh& grid, const TExportRows
     text.SetFooters(footers);
     items.push_back({kMimePlainText, {}});
     text.ExportToStream(items.back().Bytes, rows);
-    items.push_back({kMimeRtf, {}});
-    ExportGridToStream<TDBGridEhExportAsRTF>(grid, items.back().Bytes, rows, footers);
+    // RTF spends some 180 bytes on every cell's borders and shading: beyond kMaxRtfClipboardRows a
+    // copy would hand the clipboard hundreds of megabytes that no paste wants. Text and VCLDBIF stay.
+    const TQuery* ds = grid.DataSet();
+    if (ds && rows->Count(*ds) <= kMaxRtfClipboardRows) {
+        items.push_back({kMimeRtf, {}});
+        ExportGridToStream<TDBGridEhExportAsRTF>(grid, items.back().Bytes, rows, footers);
+    }
     items.push_back({kMimeVCLDBIF, {}});
     ExportGridToStream<TDBGridEhExportAsVCLDBIF>(grid, items.back().Bytes, rows, footers);
     return items;

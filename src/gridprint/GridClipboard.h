@@ -10,6 +10,9 @@
 
 namespace vantaro {
 
+// Copies of more rows than this leave the RTF format out.
+inline constexpr int kMaxRtfClipboardRows = 20000;
+
 // The formats for the rows and footers given; empty when there are no rows to copy.
 std::vector<ClipboardItem> GridClipboardItems(TDBGridEh& grid, const TExportRows* rows,
                                               const TExportFooters* footers = nullptr);

@@ -373,3 +373,23 @@ TEST_F(ExportFormats, GridFootersWithTheirParamsHandler)
 
 } // namespace
 } // namespace vantaro
+
+namespace vantaro {
+namespace {
+
+TEST_F(ExportFormats, LargeCopiesLeaveRtfOut)
+{
+    data.Exec("create table big (n integer)");
+    data.Exec("with recursive c(i) as (select 1 union all select i + 1 from c where i < 20001) "
+              "insert into big select i from c");
+    data.Open("select n from big");
+    TExportAllRows all;
+    const auto items = GridClipboardItems(grid, &all);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].MimeType, kMimePlainText);
+    EXPECT_EQ(items[1].MimeType, kMimeVCLDBIF);
+    EXPECT_EQ(ReadVCLDBIF(items[1].Bytes).Rows.size(), 20001u);
+}
+
+} // namespace
+} // namespace vantaro
