@@ -21,9 +21,6 @@
 #include "report/engine/Report.h"
 #include "report/engine/ui/TfrPreview.h"
 
-#include <QMessageBox>
-
-#include <optional>
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -48,6 +45,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace vantaro {
 
