@@ -11,7 +11,9 @@ packages=(
   unixodbc unixodbc-dev odbc-postgresql tdsodbc
   postgresql
   fontconfig fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei fonts-liberation fonts-dejavu-core
+  qt6-translations-l10n
   xvfb xauth poppler-utils
+  libcups2-dev cups cups-daemon cups-client ghostscript
   libxlsxwriter-dev libreoffice-calc-nogui libreoffice-writer-nogui
 )
 

@@ -35,7 +35,8 @@ std::unique_ptr<QMessageBox> MakeWarningBox(const std::string& text, const std::
 {
     auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QString(), QString::fromStdString(text),
                                              QMessageBox::Ok, parent);
-    box->setDetailedText(QString::fromStdString(detail));
+    // The engine's message is what the operator needs to read: in the box, under the title line.
+    box->setInformativeText(QString::fromStdString(detail));
     return box;
 }
 

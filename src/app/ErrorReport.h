@@ -20,8 +20,8 @@ void ShowError(const std::string& text);
 // Replaces the message box (tests record the texts instead); an empty function restores it.
 void SetErrorSink(std::function<void(const std::string&)> sink);
 
-// The warning box of a failed run: warning icon, `text`, the engine's message as the detail text,
-// one OK button.
+// The warning box of a failed run: warning icon, `text` as its title line, the engine's message
+// under it, one OK button.
 std::unique_ptr<QMessageBox> MakeWarningBox(const std::string& text, const std::string& detail, QWidget* parent);
 
 // Shows MakeWarningBox modally, or hands text and detail to the sink installed by tests.

@@ -6,6 +6,7 @@
 #include "app/ScriptDialogs.h"
 #include "app/SqlAssembly.h"
 #include "base/Error.h"
+#include "base/File.h"
 #include "base/IniFile.h"
 #include "base/TextOps.h"
 #include "db/DataSource.h"
@@ -18,13 +19,18 @@
 #include "gridprint/ExportXLSX.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/PdfExport.h"
+#include "report/engine/Printer.h"
 #include "report/engine/Report.h"
+#include "report/engine/ReportPrint.h"
 #include "report/script/FunctionLibrary.h"
 
 #include <array>
+#include <charconv>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <unistd.h>
 
 namespace vantaro {
 
@@ -56,21 +62,47 @@ std::pair<int, std::string> ParseParam(const std::string& text)
 }
 
 // The value given on the command line for a slot, checked as its editor would: a date that is not
-// one, or a check box that is neither 0 nor 1, is refused rather than silently dropped.
-std::string GivenValue(const TQryPack& slot, const std::string& text)
+// one, or a check box that is neither 0 nor 1, is refused rather than silently dropped. A date the
+// panel reads as empty (2000-01-01) is empty here too, which the log says.
+std::string GivenValue(const TQryPack& slot, const std::string& text, std::ostream& log)
 {
     const std::string value = Trim(text);
     if (value.empty())
         return value;
     if (slot.Style == TEditStyle::esDate) {
-        const std::string date = DateEditorValue(value);
-        if (date.empty())
-            throw Error(ParameterLabel(slot) + "的值“" + value + "”不是日期（yyyy-mm-dd 或 yyyy-mm-dd hh:nn:ss）");
+        std::string date;
+        switch (ReadDateEntry(value, date)) {
+        case TDateEntry::NotADate:
+            throw Error(NotADateMessage(ParameterLabel(slot), value));
+        case TDateEntry::Empty:
+            log << ParameterLabel(slot) << "的值“" << value << "”在参数栏中表示空日期：去掉该条件\n";
+            break;
+        case TDateEntry::Date:
+            break;
+        }
         return date;
     }
     if (slot.Style == TEditStyle::esCheckBox && value != "0" && value != "1")
         throw Error(ParameterLabel(slot) + "是复选框，值应为 0 或 1，而不是“" + value + "”");
     return value;
+}
+
+// A file the command is to write, checked before anything runs: its folder exists and takes new
+// files, and the name is not a folder.
+void CheckTarget(const std::string& file, const char* option)
+{
+    namespace fs = std::filesystem;
+    const fs::path path(file);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        throw Error(std::string(option) + " 的目录不存在：“" + folder.string() + "”");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        throw Error(std::string(option) + " 的目录不能写入：“" + folder.string() + "”");
+    if (fs::is_directory(path, ec))
+        throw Error(std::string(option) + " 给出的是目录而不是文件：“" + file + "”");
+    if (fs::exists(path, ec) && ::access(file.c_str(), W_OK) != 0)
+        throw Error(std::string(option) + " 的文件不能写入：“" + file + "”");
 }
 
 // Progress lines on the console are kept to one a second.
@@ -111,6 +143,21 @@ private:
     std::ostream& log_;
     std::string line_;
     TOncePerSecond pace_;
+};
+
+// Printing's progress lines on the console for as long as the object lives.
+class TConsoleProgressHook {
+public:
+    explicit TConsoleProgressHook(std::ostream& log) : previous_(frEngineHooks().MakeProgress)
+    {
+        frEngineHooks().MakeProgress = [&log] { return std::make_unique<TConsoleProgress>(log); };
+    }
+    ~TConsoleProgressHook() { frEngineHooks().MakeProgress = previous_; }
+    TConsoleProgressHook(const TConsoleProgressHook&) = delete;
+    TConsoleProgressHook& operator=(const TConsoleProgressHook&) = delete;
+
+private:
+    std::function<std::unique_ptr<TfrProgress>()> previous_;
 };
 
 // Nobody answers a box in an unattended run: an input keeps its proposed value and a message box
@@ -174,17 +221,46 @@ private:
     TfrScriptDialogs* previousDialogs_;
 };
 
+// Prints on the named printer as the preview's print command does after its dialog: the printer is
+// chosen from the list read now, copies are collated, progress goes to the log.
+void PrintHeadless(TfrReport& report, const THeadlessRequest& request, std::ostream& log)
+{
+    TfrPrinter& printer = frPrinter();
+    printer.Initialize();
+    int index = -1;
+    for (std::size_t i = 0; i < printer.Printers.size(); ++i)
+        if (printer.Printers[i] == request.Printer)
+            index = static_cast<int>(i);
+    if (index < 0) {
+        std::string known;
+        for (int i = 0; i < printer.DefaultPrinter; ++i)
+            known += (known.empty() ? "" : "、") + printer.Printers[static_cast<std::size_t>(i)];
+        throw Error("没有名为“" + request.Printer + "”的打印机（" +
+                    (known.empty() ? std::string("本机没有可用的打印机") : "可用的打印机: " + known) + "）");
+    }
+    printer.SetPrinterIndex(index);
+    TConsoleProgressHook progress(log);
+    report.ShowProgress = true;
+    report.PrintPreparedReport(request.Pages, request.Copies, true, 0);
+    log << "已送往打印机 " << request.Printer << '\n';
+}
+
 } // namespace
 
 std::string HeadlessUsage()
 {
     return "用法: vantaro --report 查询名 [--param 编号=值 ...] [--pdf 文件] [--frp 文件]\n"
+           "              [--print 打印机 [--copies 份数] [--pages 页范围]]\n"
            "  在程序目录的查询库中运行查询，按报表按钮的规则（报表模板或自动报表）生成报表，不打开窗口。\n"
            "  --param 编号=值  参数编号 0 到 7 的值，如同在参数栏中输入；空值去掉该条件；\n"
-           "                  未给出的参数取其默认值。日期写作 yyyy-mm-dd 或 yyyy-mm-dd hh:nn:ss，复选框写 0 或 1。\n"
+           "                  未给出的参数取其默认值。日期写作 yyyy-mm-dd 或 yyyy-mm-dd hh:nn:ss，复选框写 0 或 1；\n"
+           "                  2000-01-01 与参数栏中一样表示空日期。\n"
            "  --pdf 文件       把报表页写成 PDF 文件\n"
            "  --frp 文件       把准备好的报表页写成 .frp 文件（可在预览中打开）\n"
-           "  至少给出 --pdf 或 --frp 之一。\n"
+           "  --print 打印机   在该打印机上打印报表（打印机名同打印对话框中的名称）\n"
+           "  --copies 份数    打印份数，逐份打印（默认 1）\n"
+           "  --pages 页范围   要打印的页，如 1,3,5-12 或 3-（默认全部页）\n"
+           "  至少给出 --pdf、--frp 或 --print 之一；--pdf 与 --frp 都给出时，只有两个文件都完整写成才一起替换。\n"
            "用法: vantaro --export 查询名 [--param 编号=值 ...] (--xls|--xlsx|--csv|--txt|--rtf) 文件\n"
            "  同样运行查询，把全部行（默认列，带标题；配置 FooterSums 打开时另加合计行）导出为一个文件：\n"
            "  --xls  Excel 工作表（最多 65535 行数据）   --xlsx  Excel 工作簿（数值为数值，日期按 DateMask）\n"
@@ -210,7 +286,7 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
 {
     bool asked = false;
     for (const std::string& arg : args) {
-        for (const char* name : {"--report", "--export", "--param", "--pdf", "--frp"})
+        for (const char* name : {"--report", "--export", "--param", "--pdf", "--frp", "--print", "--copies", "--pages"})
             asked = asked || IsOption(arg, name);
         for (const TFormatOption& f : kFormatOptions)
             asked = asked || IsOption(arg, f.Name);
@@ -219,7 +295,7 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
         return std::nullopt;
 
     THeadlessRequest request;
-    bool haveReport = false, haveExport = false;
+    bool haveReport = false, haveExport = false, haveCopies = false, havePages = false;
     int formats = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -247,6 +323,22 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
             request.Format = format->Format;
             request.ExportFile = OptionValue(args, i, format->Name);
             ++formats;
+        } else if (IsOption(arg, "--print")) {
+            request.Printer = Trim(OptionValue(args, i, "--print"));
+            if (request.Printer.empty())
+                throw Error("--print 后面缺少打印机名");
+        } else if (IsOption(arg, "--copies")) {
+            const std::string text = Trim(OptionValue(args, i, "--copies"));
+            int copies = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), copies);
+            if (text.empty() || ec != std::errc() || end != text.data() + text.size() || copies < 1 || copies > 999)
+                throw Error("--copies 应为 1 到 999 的份数，而不是“" + text + "”");
+            request.Copies = copies;
+            haveCopies = true;
+        } else if (IsOption(arg, "--pages")) {
+            request.Pages = OptionValue(args, i, "--pages");
+            ParsePageRange(request.Pages, 1);  // a part that is no page number is refused here
+            havePages = true;
         } else {
             throw Error("不认识的参数“" + arg + "”");
         }
@@ -257,8 +349,8 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
         request.Command = THeadlessCommand::Export;
         if (request.Query.empty())
             throw Error("缺少 --export 查询名");
-        if (!request.PdfFile.empty() || !request.FrpFile.empty())
-            throw Error("--pdf 和 --frp 属于 --report，不能与 --export 一起用");
+        if (!request.PdfFile.empty() || !request.FrpFile.empty() || !request.Printer.empty() || haveCopies || havePages)
+            throw Error("--pdf、--frp、--print、--copies 和 --pages 属于 --report，不能与 --export 一起用");
         if (formats != 1 || request.ExportFile.empty())
             throw Error("--export 要给出且只给出一个 --xls、--xlsx、--csv、--txt 或 --rtf 文件");
         return request;
@@ -267,8 +359,10 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
         throw Error("--xls、--xlsx、--csv、--txt、--rtf 属于 --export");
     if (!haveReport || request.Query.empty())
         throw Error("缺少 --report 查询名");
-    if (request.PdfFile.empty() && request.FrpFile.empty())
-        throw Error("至少要给出 --pdf 或 --frp");
+    if (request.PdfFile.empty() && request.FrpFile.empty() && request.Printer.empty())
+        throw Error("至少要给出 --pdf、--frp 或 --print");
+    if ((haveCopies || havePages) && request.Printer.empty())
+        throw Error("--copies 和 --pages 只用于 --print");
     return request;
 }
 
@@ -293,7 +387,7 @@ std::string RunRequestedQuery(TQueryWorkflow& workflow, const THeadlessRequest& 
         const TQryPack& slot = workflow.Slots()[static_cast<std::size_t>(index)];
         if (!slot.Used)
             throw Error("查询“" + title + "”没有编号为 " + std::to_string(index) + " 的参数");
-        given[static_cast<std::size_t>(index)] = GivenValue(slot, text);
+        given[static_cast<std::size_t>(index)] = GivenValue(slot, text, log);
     }
     const TRunOutcome run = workflow.Run([&](int index) {
         const auto& value = given[static_cast<std::size_t>(index)];
@@ -311,6 +405,17 @@ std::string RunRequestedQuery(TQueryWorkflow& workflow, const THeadlessRequest& 
 
 THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadlessRequest& request, std::ostream& log)
 {
+    // A typo in a target must not cost the run first.
+    if (!request.PdfFile.empty())
+        CheckTarget(request.PdfFile, "--pdf");
+    if (!request.FrpFile.empty())
+        CheckTarget(request.FrpFile, "--frp");
+    if (!request.PdfFile.empty() && !request.FrpFile.empty()) {
+        std::error_code ec;
+        if (request.PdfFile == request.FrpFile || std::filesystem::equivalent(request.PdfFile, request.FrpFile, ec))
+            throw Error("--pdf 和 --frp 不能是同一个文件：“" + request.FrpFile + "”");
+    }
+
     TQueryWorkflow workflow(programFolder);
     const std::string title = RunRequestedQuery(workflow, request, log);
 
@@ -328,16 +433,26 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     if (!shown || report.EMFPages.Count() == 0)
         throw Error("报表没有生成任何页");
     result.Pages = report.EMFPages.Count();
+    // Both files are written to temporaries and put in place together, only when both are complete.
+    std::optional<AtomicFile> pdf, frp;
     if (!request.PdfFile.empty()) {
+        pdf.emplace(request.PdfFile);
         // Writing takes longer than preparing: the page reached, at most once a second, and the last.
         TOncePerSecond pace;
-        ExportReportPdf(report, request.PdfFile, [&](std::size_t page, std::size_t count) {
+        ExportPdf(report.EMFPages, *pdf, [&](std::size_t page, std::size_t count) {
             if (pace.Due() || page == count)
                 log << "正在写入 PDF: " << page << " / " << count << '\n';
         });
     }
-    if (!request.FrpFile.empty())
-        report.SavePreparedReport(request.FrpFile);
+    if (!request.FrpFile.empty()) {
+        frp.emplace(request.FrpFile);
+        frp->Write(report.EMFPages.SaveToStream());
+    }
+    // A print job cannot be taken back, files can: the files are put in place only once the job
+    // has been accepted, so a failed job leaves the earlier files as they were.
+    if (!request.Printer.empty())
+        PrintHeadless(report, request, log);
+    CommitTogether({pdf ? &*pdf : nullptr, frp ? &*frp : nullptr});
     return result;
 }
 
@@ -402,6 +517,8 @@ THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const 
 
 int HeadlessMain(const std::string& programFolder, const THeadlessRequest& request)
 {
+    // Stopped with Ctrl+C or by a scheduler, the run leaves no temporary behind.
+    RemoveTemporariesOnSignals({SIGINT, SIGTERM});
     if (request.Command == THeadlessCommand::Export) {
         try {
             const THeadlessExportResult result = RunHeadlessExport(programFolder, request, std::cerr);
@@ -416,7 +533,7 @@ int HeadlessMain(const std::string& programFolder, const THeadlessRequest& reque
     try {
         const THeadlessResult result = RunHeadlessReport(programFolder, request, std::cerr);
         std::cerr << (result.UsedTemplate ? "报表模板" : "自动报表") << ": " << result.Pages << " 页";
-        for (const std::string* file : {&request.PdfFile, &request.FrpFile})
+        for (const std::string* file : {&request.PdfFile, &request.FrpFile, &request.Printer})
             if (!file->empty())
                 std::cerr << " -> " << *file;
         std::cerr << '\n';

@@ -1,7 +1,9 @@
 // The commands for unattended runs:
 //   vantaro --report QUERY [--param INDEX=VALUE ...] [--pdf FILE] [--frp FILE]
+//           [--print PRINTER [--copies N] [--pages TEXT]]
 // runs a saved query of the program folder with its parameters and writes the report the report
-// button would show (the query's template or the automatic report) as PDF and/or prepared pages;
+// button would show (the query's template or the automatic report) as PDF and/or prepared pages,
+// and/or prints it, through the same code as the preview's print command;
 //   vantaro --export QUERY [--param INDEX=VALUE ...] (--xls|--xlsx|--csv|--txt|--rtf) FILE
 // runs it the same way and exports every row of the grid's default columns with their titles (and the
 // footer row of totals when the configuration's FooterSums is on). Neither opens a window; both go
@@ -25,6 +27,9 @@ struct THeadlessRequest {
     std::vector<std::pair<int, std::string>> Params; // slot index and the value typed for it
     std::string PdfFile;
     std::string FrpFile;
+    std::string Printer;                             // printer name; empty: no printing
+    int Copies = 1;                                  // collated copies
+    std::string Pages;                               // page-range text; empty: every page
     TExportFormat Format = TExportFormat::Xls;       // --export
     std::string ExportFile;
 };
@@ -58,7 +63,8 @@ THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const 
                                         std::ostream& log);
 
 // The commands' entry: runs the request, reports to stderr. Returns the process exit code: 0 done,
-// 1 failed, 2 bad arguments. Needs the application object to exist (fonts and PDF writing).
+// 1 failed, 2 bad arguments. Needs the application object to exist (fonts and PDF writing) and the
+// printer wrapper initialised with the platform's printers for --print.
 int HeadlessMain(const std::string& programFolder, const THeadlessRequest& request);
 
 } // namespace vantaro

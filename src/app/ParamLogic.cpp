@@ -70,17 +70,29 @@ std::string InitialValue(const TQryPack& slot, const std::string& rememberedStar
     return ExpandDefault(slot.Default, today);
 }
 
-std::string DateEditorValue(const std::string& editorText)
+TDateEntry ReadDateEntry(const std::string& editorText, std::string& value)
 {
+    value.clear();
     const std::string t = Trim(editorText);
+    // A masked editor with nothing typed still shows its separators.
+    if (t.find_first_not_of(" -:_") == std::string::npos)
+        return TDateEntry::Empty;
+    auto notADate = [&] {
+        std::string typed = t;
+        const std::size_t space = typed.find(' ');
+        if (space != std::string::npos && typed.find_first_not_of(" :_", space) == std::string::npos)
+            typed.resize(space);
+        value = Trim(typed);
+        return TDateEntry::NotADate;
+    };
     std::size_t pos = 0;
     int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
     if (!ReadDigits(t, pos, 4, 4, y) || pos >= t.size() || t[pos++] != '-' ||
         !ReadDigits(t, pos, 1, 2, m) || pos >= t.size() || t[pos++] != '-' || !ReadDigits(t, pos, 1, 2, d))
-        return {};
+        return notADate();
     const std::chrono::year_month_day ymd{std::chrono::year{y} / m / d};
     if (!ymd.ok())
-        return {};
+        return notADate();
     const std::string datePart = t.substr(0, pos);
     std::string rest = Trim(t.substr(pos));
     // A masked editor with its time left unfilled still shows the separators.
@@ -91,19 +103,31 @@ std::string DateEditorValue(const std::string& editorText)
         std::size_t p = 0;
         if (!ReadDigits(rest, p, 1, 2, hh) || p >= rest.size() || rest[p++] != ':' ||
             !ReadDigits(rest, p, 2, 2, mm))
-            return {};
+            return notADate();
         if (p < rest.size()) {
             if (rest[p++] != ':' || !ReadDigits(rest, p, 2, 2, ss) || p != rest.size())
-                return {};
+                return notADate();
         }
         if (hh > 23 || mm > 59 || ss > 59)
-            return {};
+            return notADate();
         hasTime = true;
     }
     // The empty date editor of the original layout shows this moment: it means "not given".
     if (y == 2000 && m == 1 && d == 1 && hh == 0 && mm == 0 && ss == 0)
-        return {};
-    return hasTime ? t : datePart;
+        return TDateEntry::Empty;
+    value = hasTime ? t : datePart;
+    return TDateEntry::Date;
+}
+
+std::string NotADateMessage(const std::string& label, const std::string& typed)
+{
+    return label + "的值“" + typed + "”不是日期（yyyy-mm-dd 或 yyyy-mm-dd hh:nn:ss）";
+}
+
+std::string DateEditorValue(const std::string& editorText)
+{
+    std::string value;
+    return ReadDateEntry(editorText, value) == TDateEntry::Date ? value : std::string();
 }
 
 std::array<int, kSlotCount> LayoutTops(const TSlots& slots)

@@ -30,6 +30,15 @@ std::string InitialValue(const TQryPack& slot, const std::string& rememberedStar
 // as the date alone, so an unfilled time never reaches the SQL.
 std::string DateEditorValue(const std::string& editorText);
 
+// What a date editor's text stands for: no date (blank, separators only, or 2000-01-01 00:00:00),
+// a date, or something typed that is not a date.
+enum class TDateEntry { Empty, Date, NotADate };
+// Sets `value` to DateEditorValue's text for a date, and to the text as typed (an unfilled time
+// dropped) for NotADate.
+TDateEntry ReadDateEntry(const std::string& editorText, std::string& value);
+// The refusal of a date parameter, named by its label, whose text is not a date.
+std::string NotADateMessage(const std::string& label, const std::string& typed);
+
 // What the editor of a slot's style gives back after it was set to `text`: dates as DateEditorValue,
 // texts and numbers trimmed, list entries by their display text (letter case ignored; empty when not
 // in the list), a check box "1" for "1" and "0" for anything else. Lets a run without controls start

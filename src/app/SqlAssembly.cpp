@@ -1,5 +1,7 @@
 #include "app/SqlAssembly.h"
 
+#include "app/ParamLogic.h"
+
 #include "base/Error.h"
 #include "base/TextOps.h"
 #include "db/Query.h"
@@ -45,7 +47,12 @@ bool IsNumberText(const std::string& v)
 std::string Replacement(const TQryPack& slot, const std::string& v)
 {
     switch (slot.Style) {
-    case TEditStyle::esDate:
+    case TEditStyle::esDate: {
+        std::string date;
+        if (ReadDateEntry(v, date) == TDateEntry::NotADate)
+            throw Error(NotADateMessage(ParameterLabel(slot), date));
+        return QuoteText(v);
+    }
     case TEditStyle::esString:
         return QuoteText(v);
     case TEditStyle::esNumber:

@@ -10,6 +10,7 @@
 #include "app/TSELECTFIELDS.h"
 #include "app/TSetDialog.h"
 #include "app/TcustomParam.h"
+#include "app/WindowPlacement.h"
 #include "base/Error.h"
 #include "base/IniFile.h"
 #include "base/TextOps.h"
@@ -23,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -173,6 +175,45 @@ TMain::TMain(const std::string& programFolder, QWidget* parent)
         // The window opens all the same; the flags read after the failing step stay false.
         ShowError(e.what());
     }
+    Guarded([&] { RestorePlacement(); });
+}
+
+void TMain::RestorePlacement()
+{
+    TScreenArea area{0, 0, kMainDesignWidth, kMainDesignHeight};
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect r = screen->availableGeometry();
+        area = {r.left(), r.top(), r.width(), r.height()};
+    }
+    const std::optional<TWindowPlacement> remembered = ReadWindowPlacement(UserSettings(UserSettings::DefaultPath()));
+    const int treeContent = static_cast<const QAbstractItemView*>(tree_)->sizeHintForColumn(0) + tree_->indentation() + 2 * tree_->frameWidth() + 8;
+    const TWindowPlacement p = remembered ? FitOnScreen(*remembered, area) : FirstPlacement(area, treeContent);
+    setGeometry(p.Left, p.Top, p.Width, p.Height);
+    if (p.TreeSplit.size() == 2)
+        splitter1_->setSizes({p.TreeSplit[0], p.TreeSplit[1]});
+    if (p.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TMain::SavePlacement() const
+{
+    TWindowPlacement p;
+    const QRect r = isMaximized() ? normalGeometry() : geometry();
+    p.Left = r.left();
+    p.Top = r.top();
+    p.Width = r.width();
+    p.Height = r.height();
+    p.Maximized = isMaximized();
+    for (int size : splitter1_->sizes())
+        p.TreeSplit.push_back(size);
+    UserSettings settings(UserSettings::DefaultPath());
+    WriteWindowPlacement(settings, p);
+}
+
+void TMain::closeEvent(QCloseEvent* event)
+{
+    Guarded([&] { SavePlacement(); });
+    QMainWindow::closeEvent(event);
 }
 
 TMain::~TMain()
@@ -508,13 +549,12 @@ void TMain::NewQuery()
         if (!chosen.isEmpty())
             path = chosen.toStdString();
     }
-    if (path) {
-        std::filesystem::path p(*path);
-        p.replace_extension(".qry");
-        workflow_.SetNewQueryPath(p.string());
-    } else {
-        workflow_.SetNewQueryPath({});
-    }
+    // Cancel leaves the query, its file and the editor as they were.
+    if (!path)
+        return;
+    std::filesystem::path p(*path);
+    p.replace_extension(".qry");
+    workflow_.SetNewQueryPath(p.string());
     memo1_->clear();
 }
 

@@ -122,12 +122,18 @@ public:
     TfrReport& frReport1() const { return workflow_.frReport1(); }
     TQueryWorkflow& Workflow() { return workflow_; }
 
+    // The window's geometry and the tree's width: this user's last ones (kept on the screen), or a
+    // sensible first size; saved when the window closes.
+    void RestorePlacement();
+    void SavePlacement() const;
+
     // Asks for the file name of a new query; nothing when cancelled. Replaceable for tests.
     std::function<std::optional<std::string>()> AskNewQueryPath;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildWidgets();

@@ -123,8 +123,12 @@ void TcustomParam::SetComboboxString(const std::vector<std::string>& items)
 std::string TcustomParam::EditString() const
 {
     switch (style_) {
-    case TEditStyle::esDate:
-        return DateEditorValue(date_->text().toStdString());
+    case TEditStyle::esDate: {
+        // A text that is not a date comes back as typed, so the run can refuse it by name.
+        std::string value;
+        ReadDateEntry(date_->text().toStdString(), value);
+        return value;
+    }
     case TEditStyle::esString:
     case TEditStyle::esNumber:
         return Trim(edit_->text().toStdString());

@@ -24,6 +24,7 @@ namespace {
 constexpr int kTitleBandHeight = 60;
 constexpr int kFooterBandHeight = 20;
 constexpr int kDetailBandHeight = 20;
+const char* const kNoDataLine = "查询结果没有数据";
 constexpr int kAllFrames = frftRight | frftBottom | frftLeft | frftTop;
 // Display-format codes: user-defined date pattern; user-defined number pattern with "." decimals.
 constexpr std::int32_t kDateFormat = 0x0204002C;
@@ -156,9 +157,11 @@ void Tfr::Measure()
     for (std::size_t i = 0; i < fields.size(); ++i)
         packs_.push_back({static_cast<std::int32_t>(i), Trim(fields[i].Name), FieldKindOf(fields[i].DataType), 0});
 
+    noRows_ = true;
     if (dataSet_ && !packs_.empty()) {
         char buf[400];
         for (dataSet_->First(); !dataSet_->Eof(); dataSet_->Next()) {
+            noRows_ = false;
             for (auto& p : packs_) {
                 std::string text;
                 if (p.Kind == fpInteger) {
@@ -181,6 +184,9 @@ void Tfr::Measure()
             p.Width += 2;
         // A date format shorter than two characters would give the column a negative width.
         p.Width = std::max(p.Width + 1, 0);
+        // With nothing measured the titles are all the page shows: each one is readable.
+        if (noRows_)
+            p.Width = std::max(p.Width, static_cast<std::int32_t>(GbLength(p.Name)) + 1);
         total_ += p.Width;
     }
     if (total_ <= 0)
@@ -289,7 +295,8 @@ void Tfr::Build()
     const int extraLines = std::max(0, static_cast<int>(lines.size()) - 2);
     const int R = T + 12 * extraLines; // where the rows under the title block are reckoned from
 
-    band(btPageHeader, T, titleHeight_ + (R - T));
+    // An empty result gets a line under the column titles saying so.
+    band(btPageHeader, T, titleHeight_ + (R - T) + (noRows_ ? H : 0));
 
     auto* title = add(std::make_unique<TfrMemoView>());
     title->SetBounds(left_, T, W, titleHeight_);
@@ -372,6 +379,10 @@ void Tfr::Build()
                 cell(x + c * columnStep, R + 300, w, H, {}, alignment, format, kAllFrames);
         x += w;
     }
+
+    if (noRows_)
+        cell(left_, R + 60, std::min(W, std::max(tableWidth, 8 * static_cast<int>(GbLength(kNoDataLine)))), H, kNoDataLine, frtaLeft,
+             {}, frftNone);
 
     auto* footer = band(btPageFooter, R + 400, F);
     footer->FormatString = kDataSetName;

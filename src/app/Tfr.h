@@ -115,6 +115,9 @@ public:
     int Columns() const { return columns_; }
     int FontSize() const { return fontSize_; }
     int DetailHeight() const { return detailHeight_; }
+    // The last Measure found no records: the columns are as wide as their titles and the page says
+    // there is no data.
+    bool NoRows() const { return noRows_; }
 
 private:
     TfrReport* report_ = nullptr;
@@ -135,6 +138,7 @@ private:
     std::string title_;
     std::string dateFormat_, floatFormat_;
     bool measured_ = false;
+    bool noRows_ = false;
 };
 
 // The parameter lines of an automatic report: one per used slot with a value, "开始时间:" / "结束时间:"

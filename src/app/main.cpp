@@ -1,14 +1,17 @@
 // Program entry: the main window and its message loop, or, with --report or --export, the commands
-// that write a report or an export of a query's result without a window.
+// that write or print a report, or export a query's result, without a window.
 #include "app/ErrorReport.h"
 #include "app/HeadlessReport.h"
+#include "app/QtTranslations.h"
 #include "app/ScriptDialogs.h"
 #include "app/TMain.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtPlatform.h"
 #include "report/engine/BandEngine.h"
+#include "report/engine/Printer.h"
 
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <iostream>
 
@@ -34,9 +37,14 @@ int main(int argc, char** argv)
     vantaro::TApplication app(argc, argv);
     vantaro::InstallFontSubstitutions();
     vantaro::InstallBandEngine();
+    // The printers of the platform (CUPS); without any, the virtual printer serves alone.
+    vantaro::QtPrinterSource printers;
+    vantaro::frPrinter().Initialize(&printers);
     if (request)
         return vantaro::HeadlessMain(QCoreApplication::applicationDirPath().toStdString(), *request);
 
+    // The standard dialogs in Chinese, like the rest of the window.
+    const std::unique_ptr<QTranslator> qtTexts = vantaro::InstallQtTranslations();
     vantaro::InstallQtDesktop();
     vantaro::InstallScriptDialogs();
     vantaro::frEngineHooks().ErrorBox = [](const std::string& title, const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -160,6 +161,35 @@ std::size_t GbLength(std::string_view utf8)
             n += 2; // lead byte of a multi-byte character
     }
     return n;
+}
+
+std::size_t GbPosition(std::string_view utf8, std::size_t byteOffset)
+{
+    return GbLength(utf8.substr(0, std::min(byteOffset, utf8.size()))) + 1;
+}
+
+std::string GbCopy(std::string_view utf8, long long from, long long count)
+{
+    if (from < 1)
+        from = 1;
+    if (count <= 0)
+        return {};
+    const long long end = from + count; // one past the last byte wanted, 1-based
+    long long pos = 1;                   // where the current character starts
+    std::size_t begin = utf8.size(), i = 0;
+    while (i < utf8.size()) {
+        std::size_t next = i + 1;
+        while (next < utf8.size() && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80)
+            ++next;
+        const long long width = static_cast<unsigned char>(utf8[i]) < 0x80 ? 1 : 2;
+        if (pos + width > end)
+            break;
+        if (pos >= from && begin == utf8.size())
+            begin = i;
+        pos += width;
+        i = next;
+    }
+    return begin < i ? std::string(utf8.substr(begin, i - begin)) : std::string();
 }
 
 DecodedText DecodeText(std::string_view bytes)

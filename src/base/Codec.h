@@ -18,6 +18,12 @@ std::string Utf8ToGb(std::string_view utf8);
 // Length of the text as the 8-bit code page counts it: ASCII 1, every other character 2 (a Chinese
 // character counts 2). Used for layout and padding.
 std::size_t GbLength(std::string_view utf8);
+// Where the character at a UTF-8 byte offset starts, counted as GbLength counts (1-based).
+std::size_t GbPosition(std::string_view utf8, std::size_t byteOffset);
+// The characters lying wholly within bytes from .. from + count - 1 (1-based) as GbLength counts
+// them. A character is never split: one the range cuts is left out, so the result is never longer
+// than count. A start before 1 counts from 1.
+std::string GbCopy(std::string_view utf8, long long from, long long count);
 
 bool IsValidUtf8(std::string_view bytes);
 bool IsAscii(std::string_view bytes);

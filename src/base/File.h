@@ -5,10 +5,57 @@
 
 #include "base/Codec.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 namespace vantaro {
+
+// A file being written whole. The bytes go to a temporary of a unique name beside the target
+// (".<name>.XXXXXX.vantaro-tmp"), locked while this object lives; Commit makes them durable, renames the
+// temporary over the target and syncs the folder, so neither a failure nor a power cut leaves half a
+// file or an empty one. Destroyed without Commit, the temporary goes and the target stays as it was.
+// Temporaries of the same target left by killed runs (no one holds their lock) are removed when the
+// next one is created. A symbolic link is followed, so the file it names is replaced, not the link.
+class AtomicFile {
+public:
+    // Throws vantaro::Error when the temporary cannot be created.
+    explicit AtomicFile(const std::string& path);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    const std::string& Path() const { return path_; }
+    const std::string& TemporaryPath() const { return temp_; }
+    // The open temporary, for writers that need a descriptor (valid until Commit or Discard).
+    int Descriptor() const { return fd_; }
+
+    void Write(std::string_view bytes);
+    // Makes what was written durable; the target is not touched yet. Throws vantaro::Error.
+    void Finish();
+    // Finishes if not done and puts the file in place. Throws vantaro::Error, the target unchanged.
+    void Commit();
+    // Drops the temporary.
+    void Discard() noexcept;
+
+private:
+    [[noreturn]] void Fail(int err);
+    friend void CommitTogether(std::initializer_list<AtomicFile*> files);
+
+    std::string path_;   // as given, for messages
+    std::string target_; // the file replaced
+    std::string temp_;
+    int fd_ = -1;
+    bool finished_ = false;
+};
+
+// Finishes every file, then puts them all in place: no target is replaced unless every file was
+// written completely. Throws vantaro::Error (and discards them all) when one cannot be finished.
+void CommitTogether(std::initializer_list<AtomicFile*> files);
+
+// On the given signals (SIGINT, SIGTERM), removes the temporaries of every AtomicFile alive, then
+// ends the process as the signal would have. For commands that run unattended.
+void RemoveTemporariesOnSignals(std::initializer_list<int> signalNumbers);
 
 bool FileExists(const std::string& path);
 // Throws vantaro::Error when the file cannot be opened or read.

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -69,8 +70,15 @@ bool TryStrToFloat(std::string_view text, double& r)
             norm += '-';
         ++i;
     }
+    // The decimal order of the first significant digit (1 for "5", 0 for "0.5"), to tell overflow
+    // from underflow below.
+    std::int64_t order = 0;
+    bool significant = false;
     size_t digits = 0;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        significant = significant || text[i] != '0';
+        if (significant)
+            ++order;
         norm += text[i++];
         ++digits;
     }
@@ -78,6 +86,9 @@ bool TryStrToFloat(std::string_view text, double& r)
         norm += '.';
         ++i;
         while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            if (!significant && text[i] == '0')
+                --order;
+            significant = significant || text[i] != '0';
             norm += text[i++];
             ++digits;
         }
@@ -87,15 +98,21 @@ bool TryStrToFloat(std::string_view text, double& r)
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         norm += 'e';
         ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        bool negative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            negative = text[i] == '-';
             norm += text[i++];
+        }
         size_t expDigits = 0;
+        std::int64_t exponent = 0;
         while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), 1'000'000'000);
             norm += text[i++];
             ++expDigits;
         }
         if (expDigits == 0)
             return false;
+        order += negative ? -exponent : exponent;
     }
     if (i != text.size())
         return false;
@@ -104,8 +121,9 @@ bool TryStrToFloat(std::string_view text, double& r)
     if (p != norm.data() + norm.size())
         return false;
     if (ec == std::errc::result_out_of_range) {
-        // Underflow reads as 0; overflow is not a number we can hold.
-        if (std::fabs(v) > 1.0)
+        // from_chars leaves v as it was, so the magnitude comes from the text: underflow reads as 0,
+        // overflow is not a number we can hold.
+        if (significant && order > 0)
             return false;
         v = 0;
     } else if (ec != std::errc()) {

@@ -1,6 +1,8 @@
 #include "platform/Paper.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace vantaro {
 
@@ -81,6 +83,13 @@ const PaperInfo* FindPaper(int code) {
     for (const PaperInfo& p : PaperTable())
         if (p.code == code) return &p;
     return nullptr;
+}
+
+int PaperCodeForSize(int width, int height) {
+    const int w = std::min(width, height), h = std::max(width, height);
+    for (const PaperInfo& p : PaperTable())
+        if (p.code != kCustomPaper && std::abs(p.width - w) <= 1 && std::abs(p.height - h) <= 1) return p.code;
+    return kCustomPaper;
 }
 
 namespace {

@@ -21,6 +21,9 @@ struct PaperInfo {
 const std::vector<PaperInfo>& PaperTable();
 // Entry for a code, or nullptr.
 const PaperInfo* FindPaper(int code);
+// The code of the standard paper of a size in tenths of a millimetre (either orientation, within 1),
+// or the custom code.
+int PaperCodeForSize(int width, int height);
 
 // Design pixels per inch of printer metrics (93 / 1.015).
 inline constexpr double kPrinterPixelsPerInch = 91.62561576354680426;

@@ -1,6 +1,7 @@
 #include "platform/UserSettings.h"
 
 #include "base/Error.h"
+#include "base/File.h"
 
 #include <cctype>
 #include <cstdio>
@@ -97,16 +98,11 @@ void UserSettings::Store() const {
     std::filesystem::path p(path_);
     std::error_code ec;
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-    // Written beside and renamed over, so an interrupted write never leaves half a file.
-    std::string tmp = path_ + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) throw Error("无法写入用户设置文件: " + path_);
-        f << out.str();
-        if (!f.flush()) throw Error("无法写入用户设置文件: " + path_);
+    try {
+        WriteFileAtomic(path_, out.str());
+    } catch (const std::exception& e) {
+        throw Error("无法写入用户设置文件: " + path_ + " (" + e.what() + ")");
     }
-    std::filesystem::rename(tmp, path_, ec);
-    if (ec) throw Error("无法写入用户设置文件: " + path_);
 }
 
 std::string UserSettings::ReadString(const std::string& key, const std::string& name,

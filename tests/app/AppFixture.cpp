@@ -5,6 +5,7 @@ namespace vantaro::test {
 namespace {
 
 TApplication* theApp = nullptr;
+std::string configFolder;
 
 // Made before any test runs: the database layer makes a core application of its own when it finds
 // none, and widgets need the full one.
@@ -15,6 +16,9 @@ public:
     {
         delete theApp;
         theApp = nullptr;
+        std::error_code ec;
+        if (!configFolder.empty())
+            std::filesystem::remove_all(configFolder, ec);
     }
 };
 
@@ -30,6 +34,9 @@ QApplication& App()
     if (!theApp) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Per-user settings of the tests stay out of the user's own.
+        configFolder = (std::filesystem::temp_directory_path() / ("vantaro_app_config_" + std::to_string(::getpid()))).string();
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(configFolder));
         theApp = new TApplication(argc, argv);
     }
     return *theApp;

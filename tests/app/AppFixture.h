@@ -4,6 +4,7 @@
 
 #include "app/ErrorReport.h"
 #include "base/Codec.h"
+#include "platform/UserSettings.h"
 
 #include <QApplication>
 
@@ -77,6 +78,8 @@ protected:
                      "insert into 科室表 values ('01', '内科'), ('02', '外科 ');");
             sqlite3_close(db);
         }
+        // Every test opens the window as for the first time.
+        std::filesystem::remove(UserSettings::DefaultPath());
         SetErrorSink([this](const std::string& text) { errors.push_back(text); });
     }
 

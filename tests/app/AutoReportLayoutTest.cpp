@@ -451,4 +451,24 @@ TEST_F(AutoReportLayout, WideResultTurnsTheSheet)
     }
 }
 
+// A query that finds nothing: one page with the whole titles and the line saying so.
+TEST_F(AutoReportLayout, EmptyResultPrintsTheTitlesAndSaysThereIsNoData)
+{
+    const Layout empty{"empty", "create table t (病人姓名 varchar(20), 就诊科室名称 varchar(10), 金额 float)",
+                       [](int) { return std::string(); }, "select * from t", 0, [](int) { return std::string(); }};
+    Tfr builder;
+    Prepare(empty, builder);
+    const auto pages = Pages();
+    Snapshot("empty");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].With("查询结果没有数据").size(), 1u);
+    const int fontSize = builder.FontSize();
+    for (const char* title : {"病人姓名", "就诊科室名称", "金额"}) {
+        const auto headers = pages[0].With(title);
+        ASSERT_FALSE(headers.empty()) << title;
+        // A Chinese character of the title's font is about as wide as its point size in pixels.
+        EXPECT_GE(headers[0]->width, static_cast<int>(GbLength(title)) / 2 * fontSize) << title;
+    }
+}
+
 } // namespace

@@ -18,7 +18,12 @@
 #include <QProcess>
 #include <QTreeWidget>
 
+#include <csignal>
 #include <cstdio>
+#include <iostream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <set>
 #include <sstream>
 
 using namespace vantaro;
@@ -208,6 +213,109 @@ TEST_F(HeadlessReport, FailsClearlyAndWritesNothing)
         EXPECT_FALSE(std::filesystem::exists(folder / "out.pdf")) << c.message;
         EXPECT_FALSE(std::filesystem::exists(folder / "out.frp")) << c.message;
     }
+}
+
+// Targets are checked before anything runs: the query here would fail, yet the target is what is told.
+TEST_F(HeadlessReport, ChecksItsTargetsBeforeRunning)
+{
+    std::filesystem::create_directory(folder / "a folder.pdf");
+    struct Case {
+        std::string pdf, frp;
+        std::string message;
+    } cases[] = {
+        {(folder / "没有的目录" / "out.pdf").string(), "", "--pdf 的目录不存在：“" + (folder / "没有的目录").string() + "”"},
+        {"", (folder / "没有的目录" / "out.frp").string(), "--frp 的目录不存在"},
+        {(folder / "a folder.pdf").string(), "", "--pdf 给出的是目录而不是文件"},
+        {(folder / "out.x").string(), (folder / "out.x").string(), "--pdf 和 --frp 不能是同一个文件"},
+    };
+    for (const Case& c : cases) {
+        THeadlessRequest r = Request();
+        r.Query = "坏";
+        r.PdfFile = c.pdf;
+        r.FrpFile = c.frp;
+        try {
+            RunHeadlessReport(Folder(), r, log);
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(log.str(), "") << "nothing ran";
+}
+
+// --pdf and --frp are replaced together or not at all.
+TEST_F(HeadlessReport, WritesPdfAndPreparedPagesAsAPair)
+{
+    WriteGb(folder / "out.pdf", "old pdf");
+    std::filesystem::create_directory(folder / "frp");
+    THeadlessRequest r = Request();
+    r.FrpFile = (folder / "frp").string();
+    EXPECT_THROW(RunHeadlessReport(Folder(), r, log), Error);
+    EXPECT_EQ(ReadBytes(folder / "out.pdf"), "old pdf");
+
+    RunHeadlessReport(Folder(), Request(), log);
+    EXPECT_NE(PdfText().find("张三"), std::string::npos);
+    TfrReport loaded;
+    loaded.LoadPreparedReport((folder / "out.frp").string());
+    EXPECT_EQ(loaded.EMFPages.Count(), 1u);
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        entries += e.path().filename().string().front() == '.';
+    EXPECT_EQ(entries, 0u) << "no temporary left";
+}
+
+// Stops the process with SIGTERM when the PDF writer says it reached the last page: the temporary
+// exists then and the files are not yet in place.
+class TermOnPdfProgress : public std::streambuf {
+protected:
+    int overflow(int c) override
+    {
+        if (c != EOF) {
+            text_ += static_cast<char>(c);
+            if (text_.find("正在写入 PDF") != std::string::npos)
+                ::raise(SIGTERM);
+        }
+        return c;
+    }
+
+private:
+    std::string text_;
+};
+
+TEST_F(HeadlessReport, TerminatedRunLeavesNoTemporary)
+{
+    const THeadlessRequest request = Request();
+    auto entries = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = entries();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        TermOnPdfProgress sink;
+        std::cerr.rdbuf(&sink);
+        HeadlessMain(Folder(), request);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(entries(), before); // neither the files nor a temporary of them
+}
+
+// The panel reads 2000-01-01 as an empty date, so the command does too, and says so.
+TEST_F(HeadlessReport, TheEmptyDateOfThePanelDropsItsCondition)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "hospital.db").string().c_str(), &db), SQLITE_OK);
+    Exec(db, "insert into 门诊 values (4, '1999-05-01 08:00:00', '01', '早年', 1, 0);");
+    sqlite3_close(db);
+    RunHeadlessReport(Folder(), Request({{0, "2000-01-01"}}), log);
+    EXPECT_NE(log.str().find("参数“开始”的值“2000-01-01”在参数栏中表示空日期：去掉该条件"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("4 行"), std::string::npos) << log.str();
+    EXPECT_NE(PdfText().find("早年"), std::string::npos);
 }
 
 TEST_F(HeadlessReport, StartsFromTheValuesThePanelWouldShow)

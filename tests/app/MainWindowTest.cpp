@@ -3,6 +3,7 @@
 #include "app/ParamLogic.h"
 #include "app/TMain.h"
 #include "app/TcustomParam.h"
+#include "app/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -215,6 +218,61 @@ TEST_F(MainWindow, PlaceholderIndexOutsideTheSlotsIsReportedAndOverwritesNothing
     EXPECT_TRUE(main.isVisible());
 }
 
+TEST(WindowPlacement, FirstSizeFitsTheScreenAndTheTreeItsNames)
+{
+    struct Case {
+        TScreenArea screen;
+        int treeContent;
+        int left, top, width, height, tree;
+    } cases[] = {
+        {{0, 0, 1920, 1040}, 150, 192, 104, 1536, 832, 161},   // four fifths, centred; tree at least 161
+        {{0, 0, 1920, 1040}, 260, 192, 104, 1536, 832, 260},   // wide enough for the longest name
+        {{0, 0, 1280, 800}, 900, 128, 80, 1024, 640, 341},     // but at most a third
+        {{0, 0, 800, 600}, 100, 56, 60, 688, 480, 161},        // never below the design size
+        {{100, 50, 640, 400}, 100, 100, 50, 640, 400, 161},    // nor beyond a small screen
+    };
+    for (const Case& c : cases) {
+        const TWindowPlacement p = FirstPlacement(c.screen, c.treeContent);
+        EXPECT_EQ((std::vector<int>{p.Left, p.Top, p.Width, p.Height}), (std::vector<int>{c.left, c.top, c.width, c.height}))
+            << c.screen.Width;
+        ASSERT_EQ(p.TreeSplit.size(), 2u);
+        EXPECT_EQ(p.TreeSplit[0], c.tree) << c.screen.Width;
+    }
+    // A placement from a larger screen or a monitor now gone comes back onto this one.
+    TWindowPlacement far;
+    far.Left = 3000;
+    far.Top = -200;
+    far.Width = 2400;
+    far.Height = 300;
+    const TWindowPlacement fitted = FitOnScreen(far, {0, 0, 1280, 800});
+    EXPECT_EQ((std::vector<int>{fitted.Left, fitted.Top, fitted.Width, fitted.Height}), (std::vector<int>{0, 0, 1280, 420}));
+}
+
+TEST_F(MainWindow, RemembersItsPlacementPerUser)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        TMain main(Folder());
+        main.show();
+        // The first time: the sensible size, the tree showing whole names.
+        const TWindowPlacement first = FirstPlacement({screen.left(), screen.top(), screen.width(), screen.height()}, 0);
+        EXPECT_EQ(main.size(), QSize(first.Width, first.Height));
+        auto* tree = Find<QTreeWidget>(main, "TreeView1");
+        EXPECT_GE(tree->width(), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0));
+        main.setGeometry(screen.left() + 10, screen.top() + 20, 700, 450);
+        Find<QSplitter>(main, "Splitter1")->setSizes({230, 462});
+        main.close();
+    }
+    TMain main(Folder());
+    main.show();
+    EXPECT_EQ(main.geometry().size(), QSize(700, 450));
+    EXPECT_EQ(Find<QSplitter>(main, "Splitter1")->sizes().front(), 230);
+    const auto saved = ReadWindowPlacement(UserSettings(UserSettings::DefaultPath()));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->Width, 700);
+    EXPECT_FALSE(saved->Maximized);
+}
+
 TEST_F(MainWindow, SaveQueryWritesTheMemoAtomicallyInTheFileEncoding)
 {
     TMain main(Folder());
@@ -229,11 +287,15 @@ TEST_F(MainWindow, SaveQueryWritesTheMemoAtomicallyInTheFileEncoding)
     EXPECT_EQ(main.CurrentQueryPath(), (folder / "查询库" / "新查询.qry").string());
     EXPECT_TRUE(Find<QPlainTextEdit>(main, "Memo1")->toPlainText().isEmpty());
 
+    // Cancel changes nothing: the new query keeps its file and what was typed, and saves.
+    Find<QPlainTextEdit>(main, "Memo1")->setPlainText(Q("select 2"));
     main.AskNewQueryPath = [] { return std::nullopt; };
     main.NewQuery();
-    EXPECT_EQ(main.CurrentQueryPath(), "");
+    EXPECT_EQ(main.CurrentQueryPath(), (folder / "查询库" / "新查询.qry").string());
+    EXPECT_EQ(Find<QPlainTextEdit>(main, "Memo1")->toPlainText(), Q("select 2"));
     main.findChild<QAction*>(QStringLiteral("N21"))->trigger();
-    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(ReadBytes(folder / "查询库" / "新查询.qry"), "select 2\r\n");
 }
 
 TEST_F(MainWindow, QuickDoublePressMaximisesTheTabAndEscRestores)

@@ -67,6 +67,36 @@ TEST(ParamLogic, DateEditorValue)
         EXPECT_EQ(DateEditorValue(c.text), c.value) << c.text;
 }
 
+// Blank and the 2000-01-01 moment mean "not given"; anything else typed that is not a date comes back
+// as typed, so the run can refuse it.
+TEST(ParamLogic, ReadDateEntryTellsEmptyFromNotADate)
+{
+    struct Case {
+        const char* text;
+        TDateEntry kind;
+        const char* value;
+    } cases[] = {
+        {"", TDateEntry::Empty, ""},
+        {"-- ::", TDateEntry::Empty, ""},
+        {"    -  -     :  :  ", TDateEntry::Empty, ""},
+        {"2000-01-01", TDateEntry::Empty, ""},
+        {"2000-01-01 00:00:00", TDateEntry::Empty, ""},
+        {"2003-10-11 ::", TDateEntry::Date, "2003-10-11"},
+        {"2003-10-12 08:30:00", TDateEntry::Date, "2003-10-12 08:30:00"},
+        {"2026-13-45 ::", TDateEntry::NotADate, "2026-13-45"},
+        {"2026-13-45", TDateEntry::NotADate, "2026-13-45"},
+        {"2003-02-30", TDateEntry::NotADate, "2003-02-30"},
+        {"2003-10-12 24:00:00", TDateEntry::NotADate, "2003-10-12 24:00:00"},
+        {"20-10-12 ::", TDateEntry::NotADate, "20-10-12"},
+        {"yesterday", TDateEntry::NotADate, "yesterday"},
+    };
+    for (const Case& c : cases) {
+        std::string value = "x";
+        EXPECT_EQ(ReadDateEntry(c.text, value), c.kind) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
 TEST(ParamLogic, ControlsStandInIndexOrder)
 {
     TSlots slots;

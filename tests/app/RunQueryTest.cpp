@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "app/ColumnFit.h"
+#include "app/QtTranslations.h"
 #include "app/TMain.h"
 #include "app/TcustomParam.h"
 #include "base/Rounding.h"
@@ -9,11 +10,13 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTranslator>
 #include <QTreeWidget>
 
 #include <utility>
@@ -183,11 +186,42 @@ TEST_F(RunQuery, AFailedQueryShowsTheErrorBoxWithTheEngineMessage)
     EXPECT_EQ(Grid().RecordCount(), 0);
     EXPECT_EQ(CurrentTab(), 0);
 
-    const auto box = MakeWarningBox("Error", "no such table", main.get());
+    // As the program shows it: Qt's texts in Chinese.
+    const auto qtTexts = InstallQtTranslations();
+    const auto box = MakeWarningBox("Error", "no such table: 门诊表", main.get());
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
     EXPECT_EQ(box->text(), Q("Error"));
-    EXPECT_EQ(box->detailedText(), Q("no such table"));
+    // The engine's message stands in the box itself, not behind "Show Details...".
+    EXPECT_EQ(box->informativeText(), Q("no such table: 门诊表"));
+    EXPECT_TRUE(box->detailedText().isEmpty());
+    box->show();
+    QApplication::processEvents();
+    box->grab().save(QString::fromStdString(::testing::TempDir() + "vantaro-error-box.png"));
+    box->hide();
     EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+}
+
+// A date the operator mistyped is refused by name; nothing runs and the last result stays.
+TEST_F(RunQuery, DateThatIsNotADateIsRefusedNamingTheParameter)
+{
+    Select("明细");
+    PressF5();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const Rows before = Shown();
+    const QString statement = Memo2();
+    main->ParamControl(0)->DateEditor()->setText(Q("2026-13-45"));
+    PressF5();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "参数“开始”的值“2026-13-45”不是日期（yyyy-mm-dd 或 yyyy-mm-dd hh:nn:ss）");
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(Memo2(), statement);
+    EXPECT_EQ(Shown(), before);
+
+    // Cleared, the date drops its condition: the early row comes too.
+    main->ParamControl(0)->DateEditor()->clear();
+    PressF5();
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(Shown().size(), before.size() + 1);
 }
 
 TEST_F(RunQuery, CrossTabShowsAColumnPerMonthATotalRowAndARowTotal)

@@ -54,6 +54,7 @@ TEST(SubstituteTest, FillsGivenValuesAndDropsEmptyBlocks)
         std::string date;
         std::string dept;
         std::string expected;
+        TEditStyle firstStyle = TEditStyle::esDate;
     };
     const Case cases[] = {
         {"date given, combo empty", "2003-10-12 00:00:00", "",
@@ -61,12 +62,13 @@ TEST(SubstituteTest, FillsGivenValuesAndDropsEmptyBlocks)
         {"every parameter empty", "", "", "select * from t where 1=1    "},
         {"combo display text turned into its code, letter case ignored", "", " surgery ",
          "select * from t where 1=1    and k=02 "},
-        {"quotes inside a value doubled", "x' or '1'='1", "",
-         "select * from t where 1=1  and d>='x'' or ''1''=''1'   "},
+        {"quotes inside a text value doubled", "x' or '1'='1", "",
+         "select * from t where 1=1  and d>='x'' or ''1''=''1'   ", TEditStyle::esString},
     };
     for (const Case& c : cases) {
         Panel p;
         AddExampleSlots(p);
+        p.slots[0].Style = c.firstStyle;
         p.values[0] = c.date;
         p.values[1] = c.dept;
         TRunState state;
@@ -127,6 +129,7 @@ TEST(SubstituteTest, ValueOutsideItsListOrNotANumberStopsNamingTheParameter)
         {TEditStyle::esCombobox, "骨科", "参数“科室”的值“骨科”不在可选列表中"},
         {TEditStyle::esStringList, "骨科", "参数“科室”的值“骨科”不在可选列表中"},
         {TEditStyle::esNumber, "1; drop table t", "参数“科室”的值“1; drop table t”不是数字"},
+        {TEditStyle::esDate, "2026-13-45", "参数“科室”的值“2026-13-45”不是日期（yyyy-mm-dd 或 yyyy-mm-dd hh:nn:ss）"},
     };
     for (const Case& c : cases) {
         Panel p;

@@ -157,6 +157,41 @@ TEST(TfrTest, ColumnWidthsFromTheData)
     }
 }
 
+// An empty result shows only the titles: each column is at least as wide as its title, and a line
+// under them says there is no data.
+TEST(TfrTest, EmptyResultGetsReadableTitlesAndSaysSo)
+{
+    TableSource src({{"病人姓名", ftString}, {"金额", ftFloat}, {"日期", ftDate}, {"说明", ftString}}, {});
+    TfrReport report;
+    Tfr fr;
+    fr.SetReport(&report);
+    fr.SetDataSet(&src);
+    fr.SetSettings(Settings());
+    fr.Measure();
+    EXPECT_TRUE(fr.NoRows());
+    std::vector<int> widths;
+    for (const auto& p : fr.FieldPacks())
+        widths.push_back(p.Width);
+    EXPECT_EQ(widths, (std::vector<int>{9, 5, 9, 5})); // titles + 1; the date keeps its format's width
+    fr.Build();
+    const auto page = DescribePage(report);
+    int lines = 0;
+    for (const std::string& o : page)
+        lines += o.find("'查询结果没有数据'") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(page[0], "band 2 0,20,0,80"); // the page header, one row taller to hold it
+
+    // With a record, no such line.
+    TableSource one({{"病人姓名", ftString}}, {{"张三"}});
+    fr.SetDataSet(&one);
+    fr.Measure();
+    EXPECT_FALSE(fr.NoRows());
+    EXPECT_EQ(fr.FieldPacks()[0].Width, 5);
+    fr.Build();
+    for (const std::string& o : DescribePage(report))
+        EXPECT_EQ(o.find("没有数据"), std::string::npos) << o;
+}
+
 TEST(TfrTest, LayoutChoice)
 {
     struct Case {
@@ -320,7 +355,11 @@ TEST(TfrTest, NothingToLayOutGivesAMessageAndNoReport)
         {"margins wider than the page", {{"a", ftString}}, "", 400},
     };
     for (const Case& c : cases) {
-        TableSource src(c.fields, {});
+        // One record, so the columns take their widths from the data and the date format.
+        std::vector<std::vector<Variant>> rows;
+        if (!c.fields.empty())
+            rows.push_back(std::vector<Variant>(c.fields.size(), Variant("x")));
+        TableSource src(c.fields, rows);
         TfrSettings s = Settings(c.margin);
         s.DateMask = c.dateMask;
         s.AutoSetPageOrientation = true;

@@ -3,7 +3,10 @@
 #include "base/Error.h"
 #include "base/File.h"
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vantaro;
 
@@ -66,6 +69,129 @@ TEST_F(Files, FailedWriteLeavesOldFileAndNoTemporary)
     EXPECT_THROW(WriteFileAtomic(PathOf("d"), "data"), Error);
     EXPECT_EQ(Get("d/keep"), "1");
     EXPECT_EQ(EntryCount(), 1u);
+}
+
+// Names in the folder that are temporaries of our writer (".<name>.XXXXXX").
+size_t Temporaries(const std::string& dir)
+{
+    size_t n = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().front() == '.')
+            ++n;
+    return n;
+}
+
+TEST_F(Files, TwoWritersOfOneTargetKeepTheirOwnTemporaries)
+{
+    AtomicFile first(PathOf("r.pdf"));
+    AtomicFile second(PathOf("r.pdf")); // must not take the first one's temporary for a leftover
+    EXPECT_NE(first.TemporaryPath(), second.TemporaryPath());
+    EXPECT_EQ(Temporaries(dir_), 2u);
+    first.Write("first");
+    second.Write("second");
+    second.Commit();
+    EXPECT_EQ(Get("r.pdf"), "second");
+    first.Commit();
+    EXPECT_EQ(Get("r.pdf"), "first");
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(Files, UncommittedFileLeavesTheTargetAsItWas)
+{
+    Put("r.frp", "old");
+    {
+        AtomicFile f(PathOf("r.frp"));
+        f.Write("half");
+        f.Finish();
+        EXPECT_EQ(Get("r.frp"), "old");
+    }
+    EXPECT_EQ(Get("r.frp"), "old");
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+// A run killed while writing leaves its temporary; the next write of the same target clears it,
+// but not the temporaries of other targets.
+TEST_F(Files, TemporaryOfAKilledRunGoesWithTheNextWrite)
+{
+    for (const char* target : {"r.pdf", "other.pdf"}) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            AtomicFile f(PathOf(target));
+            f.Write(std::string(100000, 'x'));
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    ASSERT_EQ(Temporaries(dir_), 2u);
+    // Names that only look like ours are someone else's.
+    Put(".r.pdf.backup", "kept");
+    Put(".r.pdf.abcdef", "kept");
+    WriteFileAtomic(PathOf("r.pdf"), "whole");
+    EXPECT_EQ(Get(".r.pdf.backup"), "kept");
+    EXPECT_EQ(Get(".r.pdf.abcdef"), "kept");
+    std::filesystem::remove(PathOf(".r.pdf.backup"));
+    std::filesystem::remove(PathOf(".r.pdf.abcdef"));
+    EXPECT_EQ(Get("r.pdf"), "whole");
+    EXPECT_EQ(Temporaries(dir_), 1u);
+    WriteFileAtomic(PathOf("other.pdf"), "whole");
+    EXPECT_EQ(EntryCount(), 2u);
+}
+
+// Ended by SIGTERM or SIGINT, a run removes its temporaries and still dies of the signal.
+TEST_F(Files, SignalRemovesTheTemporariesOfTheRun)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            RemoveTemporariesOnSignals({SIGINT, SIGTERM});
+            AtomicFile a(PathOf("a.pdf"));
+            AtomicFile b(PathOf("b.frp"));
+            a.Write("partial");
+            (void)!::write(ready[1], "r", 1);
+            for (;;)
+                ::pause();
+        }
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        EXPECT_EQ(Temporaries(dir_), 2u);
+        ::kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        EXPECT_EQ(EntryCount(), 0u) << sig;
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+}
+
+// A pair is replaced only when both files are complete and both can be put in place.
+TEST_F(Files, PairIsReplacedTogetherOrNotAtAll)
+{
+    Put("a.pdf", "old a");
+    Put("b.frp", "old b");
+    {
+        AtomicFile a(PathOf("a.pdf")), b(PathOf("b.frp"));
+        a.Write("new a");
+        b.Write("new b");
+        EXPECT_EQ(Get("a.pdf"), "old a");
+        CommitTogether({&a, &b});
+    }
+    EXPECT_EQ(Get("a.pdf"), "new a");
+    EXPECT_EQ(Get("b.frp"), "new b");
+
+    std::filesystem::create_directory(PathOf("dir.frp"));
+    {
+        AtomicFile a(PathOf("a.pdf")), b(PathOf("dir.frp"));
+        a.Write("newer a");
+        b.Write("newer b");
+        EXPECT_THROW(CommitTogether({&a, &b}), Error);
+    }
+    EXPECT_EQ(Get("a.pdf"), "new a");
+    EXPECT_EQ(EntryCount(), 3u);
 }
 
 } // namespace

@@ -181,4 +181,27 @@ TEST(Variant, Conversions)
     }
 }
 
+// A number beyond a double is not a number we can hold: the conversion fails as for any other
+// text, while a number too small to hold reads as 0.
+TEST(Variant, NumbersOutOfRange)
+{
+    for (const char* big : {"1E400", "-1e309", "123456789e301", "0.001e312", "1e99999999999999999999"}) {
+        double d = 7;
+        EXPECT_FALSE(TryStrToFloat(big, d)) << big;
+        EXPECT_EQ(d, 7) << big;
+        EXPECT_THROW(Variant(big).ToDouble(), Error) << big;
+        EXPECT_THROW(Variant(Variant(big) + Variant(1)).ToDouble(), Error) << big;
+    }
+    for (const char* tiny : {"1E-400", "-1e-330", "1000e-330", "0.0001e-320", "0e999999"}) {
+        double d = 7;
+        EXPECT_TRUE(TryStrToFloat(tiny, d)) << tiny;
+        EXPECT_EQ(d, 0) << tiny;
+    }
+    double d = 0;
+    EXPECT_TRUE(TryStrToFloat("1.7e308", d));
+    EXPECT_DOUBLE_EQ(d, 1.7e308);
+    EXPECT_TRUE(TryStrToFloat("4.9e-324", d));
+    EXPECT_GT(d, 0);
+}
+
 } // namespace

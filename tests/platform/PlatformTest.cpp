@@ -71,6 +71,9 @@ struct FakeSource : PrinterSource {
         p.name = "Office";
         return {p};
     }
+    SheetMetrics Metrics(const std::string&, const PrinterSheet&) override { return {}; }
+    std::unique_ptr<PrintJob> StartJob(const PrintJobOptions&) override { return nullptr; }
+    bool PropertiesDialog(const std::string&, PrinterSheet&) override { return false; }
 };
 } // namespace
 

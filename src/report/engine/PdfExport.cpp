@@ -1,10 +1,12 @@
 #include "report/engine/PdfExport.h"
 
 #include "base/Error.h"
+#include "base/File.h"
 #include "platform/qt/QtCanvas.h"
 #include "report/engine/EMFPages.h"
 #include "report/engine/Report.h"
 
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -12,9 +14,7 @@
 #include <QString>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 namespace vantaro {
 
@@ -59,14 +59,15 @@ Rect PreparedPageTarget(const TfrEMFPage& p, const Rect& pageRect, double zoom) 
     return Rect{left, top, left + std::max(0, width), top + std::max(0, height)};
 }
 
-void ExportPdf(TfrEMFPages& pages, const std::string& fileName, const TPdfProgress& progress) {
+void ExportPdf(TfrEMFPages& pages, AtomicFile& out, const TPdfProgress& progress) {
     if (pages.Count() == 0) throw Error("没有可输出的页");
-    namespace fs = std::filesystem;
-    const fs::path target = fs::path(fileName);
-    fs::path temp = target;
-    temp += ".tmp";
-    try {
-        QPdfWriter writer(QString::fromStdString(temp.string()));
+    const std::string& fileName = out.Path();
+    // The writer goes through the temporary's descriptor; the temporary stays ours until committed.
+    QFile device;
+    if (!device.open(out.Descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        throw Error("无法写入文件 " + fileName);
+    {
+        QPdfWriter writer(&device);
         writer.setCreator(QStringLiteral("Vantaro"));
         writer.setResolution(kPdfDotsPerInch);
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -102,17 +103,15 @@ void ExportPdf(TfrEMFPages& pages, const std::string& fileName, const TPdfProgre
             }
         }
         painter.end();
-    } catch (...) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        throw;
     }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        throw Error("无法写入文件 " + fileName);
-    }
+    if (!device.flush() || device.error() != QFileDevice::NoError) throw Error("无法写入文件 " + fileName);
+    device.close();
+}
+
+void ExportPdf(TfrEMFPages& pages, const std::string& fileName, const TPdfProgress& progress) {
+    AtomicFile out(fileName);
+    ExportPdf(pages, out, progress);
+    out.Commit();
 }
 
 void ExportReportPdf(TfrReport& report, const std::string& fileName, const TPdfProgress& progress) {

@@ -10,6 +10,7 @@
 
 namespace vantaro {
 
+class AtomicFile;
 class TfrEMFPages;
 struct TfrEMFPage;
 class TfrReport;
@@ -19,11 +20,14 @@ class TfrReport;
 // less the margins.
 Rect PreparedPageTarget(const TfrEMFPage& page, const Rect& pageRect, double zoom);
 
-// Told after each page written: its number and the page count.
+// Told after each page written: its number and the page count. Whatever it throws stops the writing
+// (a cancelled export) and reaches the caller; the file is then not written.
 using TPdfProgress = std::function<void(std::size_t page, std::size_t count)>;
 
 // One PDF page per prepared page. The file appears complete or not at all; Error when it cannot be written.
 void ExportPdf(TfrEMFPages& pages, const std::string& fileName, const TPdfProgress& progress = {});
+// The same into a file being written whole, left for the caller to commit (with others, if need be).
+void ExportPdf(TfrEMFPages& pages, AtomicFile& out, const TPdfProgress& progress = {});
 void ExportReportPdf(TfrReport& report, const std::string& fileName, const TPdfProgress& progress = {});
 
 } // namespace vantaro

@@ -2,6 +2,7 @@
 
 #include "base/BinaryStream.h"
 #include "base/Codec.h"
+#include "base/File.h"
 #include "report/engine/Printer.h"
 #include "report/engine/StreamIO.h"
 
@@ -32,25 +33,6 @@ std::string ReadWholeFile(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw Error("无法打开文件: " + fileName);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFileAtomically(const std::string& fileName, const std::string& data) {
-    std::string tmp = fileName + ".tmp~";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw Error("无法写入文件: " + fileName);
-        out.write(data.data(), static_cast<std::streamsize>(data.size()));
-        if (!out.flush()) {
-            std::remove(tmp.c_str());
-            throw Error("无法写入文件: " + fileName);
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, fileName, ec);
-    if (ec) {
-        std::remove(tmp.c_str());
-        throw Error("无法写入文件: " + fileName);
-    }
 }
 
 } // namespace
@@ -360,7 +342,7 @@ bool TfrReport::LoadFromFile(const std::string& fileName) {
     return true;
 }
 
-void TfrReport::SaveToFile(const std::string& fileName) const { WriteFileAtomically(fileName, SaveToStream()); }
+void TfrReport::SaveToFile(const std::string& fileName) const { WriteFileAtomic(fileName, SaveToStream()); }
 
 void TfrReport::SaveTemplate(const std::string& fileName, const std::vector<std::string>& description,
                              const TfrPicture* bitmap) const {
@@ -373,7 +355,7 @@ void TfrReport::SaveTemplate(const std::string& fileName, const std::vector<std:
     if (withPicture) w.Bytes(bitmap->Data());
     w.PatchI32(at, static_cast<std::int32_t>(w.Position()));
     WritePagesPart(w);
-    WriteFileAtomically(fileName, w.Data());
+    WriteFileAtomic(fileName, w.Data());
 }
 
 void TfrReport::LoadTemplate(const std::string& fileName, std::vector<std::string>* description, TfrPicture* bitmap) {
@@ -448,7 +430,6 @@ void TfrReport::ShowPreparedReport() {
     ShowPreparedHook(*this);
 }
 
-void TfrReport::PrintPreparedReport(const std::string&, int, bool, int) { NotAvailable("PrintPreparedReport"); }
 void TfrReport::LoadPreparedReport(const std::string& fileName) { EMFPages.LoadFromFile(fileName); }
 void TfrReport::SavePreparedReport(const std::string& fileName) { EMFPages.SaveToFile(fileName); }
 

@@ -112,6 +112,8 @@ public:
     bool PrepareReport();
     void ShowReport();
     void ShowPreparedReport();
+    // Prints the prepared pages on the selected printer (ReportPrint.cpp): the page-range text, copies,
+    // collation and the odd/even choice (0 all, 1 odd, 2 even). Error when nothing could be printed.
     void PrintPreparedReport(const std::string& pages, int copies, bool collate, int oddEven);
     void LoadPreparedReport(const std::string& fileName);
     void SavePreparedReport(const std::string& fileName);

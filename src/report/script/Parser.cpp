@@ -1,5 +1,6 @@
 #include "report/script/Parser.h"
 
+#include "base/Codec.h"
 #include "base/DateTime.h"
 #include "base/Error.h"
 #include "base/Locale.h"
@@ -157,27 +158,6 @@ std::int32_t StrToInt(const std::string& s)
     if (!TryStrToInt(s, r))
         throw Error("'" + s + "' is not a valid integer value");
     return r;
-}
-
-// Substring by characters (UTF-8 code points), 1-based, as COPY counts them.
-std::string CopyChars(const std::string& s, std::int32_t from, std::int32_t count)
-{
-    if (from < 1)
-        from = 1;
-    if (count <= 0)
-        return {};
-    std::size_t i = 0;
-    auto advance = [&]() {
-        ++i;
-        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
-            ++i;
-    };
-    for (std::int32_t k = 1; k < from && i < s.size(); ++k)
-        advance();
-    std::size_t begin = i;
-    for (std::int32_t k = 0; k < count && i < s.size(); ++k)
-        advance();
-    return s.substr(begin, i - begin);
 }
 
 } // namespace
@@ -594,7 +574,7 @@ Variant TfrParser::CallFunction(const std::string& name, const TfrArguments& arg
         std::string s = Evaluate(args.p[0]).ToString();
         std::int32_t from = StrToInt(Evaluate(args.p[1]).ToString());
         std::int32_t count = StrToInt(Evaluate(args.p[2]).ToString());
-        return Variant(CopyChars(s, from, count));
+        return Variant(GbCopy(s, from, count));
     }
     if (name == "IF") {
         // The condition goes through its text form, so comparisons (1/0) and any number work.

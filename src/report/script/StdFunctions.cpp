@@ -106,16 +106,6 @@ double DateNumber(const Variant& v)
     return v.ToDouble();
 }
 
-// Character (code point) index of a byte offset, 1-based; COPY counts characters the same way.
-int CharPosition(const std::string& s, std::size_t byteOffset)
-{
-    int chars = 0;
-    for (std::size_t i = 0; i < byteOffset; ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
-            ++chars;
-    return chars + 1;
-}
-
 std::size_t CharLength(std::string_view s, std::size_t i)
 {
     unsigned char c = static_cast<unsigned char>(s[i]);
@@ -216,7 +206,7 @@ void TfrStdFunctionLibrary::CallFunction(int number, const Variant& p1, const Va
         const std::string sub = Evaluate(p1).ToString();
         const std::string s = Evaluate(p2).ToString();
         std::size_t at = sub.empty() ? std::string::npos : s.find(sub);
-        val = Variant(at == std::string::npos ? 0 : CharPosition(s, at));
+        val = Variant(at == std::string::npos ? 0 : static_cast<int>(GbPosition(s, at)));
         break;
     }
     case fMaxNum: {

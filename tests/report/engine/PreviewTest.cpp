@@ -338,13 +338,69 @@ TEST_F(Preview, SaveAndLoadRoundTripThroughTheControl) {
     EXPECT_THROW(view.Window().LoadCommand(), Error);
     EXPECT_EQ(view.Window().PageCount(), 3u);
 
-    // Printing goes to the chosen PDF file.
+    // "导出PDF" writes the chosen PDF file.
     const std::string pdf = (TempDir() / "printed.pdf").string();
     std::filesystem::remove(pdf);
     view.Window().AskPdfName = [&] { return std::optional<std::string>(pdf); };
-    view.findChild<QToolButton*>("PrintBtn")->click();
+    std::string told;
+    view.Window().TellDone = [&](const std::string& text) { told = text; };
+    view.findChild<QToolButton*>("PdfBtn")->click();
     EXPECT_EQ(PdfPages(pdf), 3);
+    EXPECT_EQ(told, "已写入 " + pdf + "（3 页）");
     view.Clear();
+}
+
+// The progress window preparation uses, with its Cancel pressed while the second page is written.
+class CancelOnSecondPage : public TfrProgressForm {
+public:
+    explicit CancelOnSecondPage(std::vector<std::string>* lines) : lines_(lines) {}
+    void Start(const std::string& caption) override {
+        lines_->push_back(caption);
+        TfrProgressForm::Start(caption);
+    }
+    void SetLine(const std::string& text) override {
+        lines_->push_back(text);
+        TfrProgressForm::SetLine(text);
+        if (text.find("正在写入页:  2") == 0) findChild<QPushButton*>("Button1")->click();
+    }
+
+private:
+    std::vector<std::string>* lines_;
+};
+
+TEST_F(Preview, PdfWritingShowsProgressAndCancelLeavesNoFile) {
+    const auto savedProgress = frEngineHooks().MakeProgress;
+    std::vector<std::string> lines;
+    frEngineHooks().MakeProgress = [&] { return std::make_unique<CancelOnSecondPage>(&lines); };
+    std::string told;
+    Form().TellDone = [&](const std::string& text) { told = text; };
+    const std::filesystem::path dir = TempDir() / "pdf-cancel";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string pdf = (dir / "big.pdf").string();
+
+    Form().PrintToPdf(pdf);
+    EXPECT_EQ(lines, (std::vector<std::string>{"正在写入 PDF - big.pdf", "正在写入页:  1 从 3", "正在写入页:  2 从 3"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir));  // neither the file nor a temporary
+    EXPECT_EQ(told, "");
+
+    // Not cancelled, every page is told and the end is said.
+    frEngineHooks().MakeProgress = [&] {
+        struct Recording : TfrProgressForm {
+            std::vector<std::string>* lines;
+            void SetLine(const std::string& text) override { lines->push_back(text); }
+        };
+        auto p = std::make_unique<Recording>();
+        p->lines = &lines;
+        return p;
+    };
+    lines.clear();
+    Form().PrintToPdf(pdf);
+    EXPECT_EQ(lines, (std::vector<std::string>{"正在写入页:  1 从 3", "正在写入页:  2 从 3", "正在写入页:  3 从 3"}));
+    EXPECT_EQ(PdfPages(pdf), 3);
+    EXPECT_EQ(told, "已写入 " + pdf + "（3 页）");
+    frEngineHooks().MakeProgress = savedProgress;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(PreviewWindow, ShowsAloneClosesWithEscAndTakesThePagesAlong) {

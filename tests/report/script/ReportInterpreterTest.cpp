@@ -124,7 +124,7 @@ TEST(TfrStdFunctionLibrary, StringDateAndNumberFunctions)
         {"NameCase('')", ""},
         {"Pos('b', 'abc')", "2"},
         {"Pos('x', 'abc')", "0"},
-        {"Pos('文', '中文')", "2"}, // characters, as COPY counts them
+        {"Pos('文', '中文')", "3"}, // bytes, as LENGTH and COPY count them
         {"Length('中文a')", "5"},  // bytes of the stored text: a Chinese character counts 2
         {"UpperCase('ab中')", "AB中"},
         {"LowerCase('AB')", "ab"},
@@ -145,6 +145,34 @@ TEST(TfrStdFunctionLibrary, StringDateAndNumberFunctions)
     EXPECT_TRUE(r.Eval("MaxNum('2', 2)").IsNumeric());
     EXPECT_TRUE(r.Eval("MinNum(2, '2')").IsString());
     EXPECT_THROW(r.Eval("DayOf('no date')"), Error);
+}
+
+// COPY, POS and LENGTH count the same GB2312 bytes (a Chinese character is 2), so templates can
+// combine them; a range that cuts a character leaves that character out.
+TEST(TfrStdFunctionLibrary, CopyPosAndLengthCountTheSameBytes)
+{
+    ScriptReport r;
+    const struct {
+        const char* expression;
+        const char* text;
+    } cases[] = {
+        {"Copy('中文字', 1, Length('中文字') - 2)", "中文"},
+        {"Copy('中文字', Pos('文', '中文字'), 2)", "文"},
+        {"Copy('a中文字', Pos('字', 'a中文字'), Length('字'))", "字"},
+        {"Copy('病区:内科', Pos(':', '病区:内科') + 1, 99)", "内科"},
+        {"Copy('病区:内科', 1, Pos(':', '病区:内科') - 1)", "病区"},
+        {"Pos('b', '中b')", "3"},
+        {"Length(Copy('中文字', 1, 5))", "4"},  // the cut inside 字 moves to its start
+        {"Copy('中文字', 2, 4)", "文"},         // the cut inside 中 moves to the end of it
+        {"Copy('中文字', 2, 3)", "文"},
+        {"Copy('中文字', 2, 2)", ""},
+        {"Copy('ab中', 2, 2)", "b"},
+        {"Copy('ab中', 0, 4)", "ab中"},
+        {"Copy('ab中', 3, 0)", ""},
+        {"Copy('中文', 5, 2)", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(r.Eval(c.expression).ToString(), c.text) << c.expression;
 }
 
 TEST(TfrStdFunctionLibrary, DialogFunctionsGoThroughTheDialogInterface)

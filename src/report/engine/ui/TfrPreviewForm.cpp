@@ -5,6 +5,8 @@
 #include "report/engine/BandEngine.h"
 #include "report/engine/EMFPages.h"
 #include "report/engine/PdfExport.h"
+#include "report/engine/Printer.h"
+#include "report/engine/ui/TfrPrintForm.h"
 #include "report/engine/Report.h"
 
 #include <QActionGroup>
@@ -114,13 +116,6 @@ void ShowErrorBox(QWidget* parent, const std::string& text) {
         return;
     }
     QMessageBox::critical(parent, Q("错误"), Q(text));
-}
-
-// Paper code of a standard size (portrait, tenths of a millimetre), or the custom code.
-int PaperCodeOf(int width, int height) {
-    for (const PaperInfo& p : PaperTable())
-        if (p.code != kCustomPaper && std::abs(p.width - width) <= 1 && std::abs(p.height - height) <= 1) return p.code;
-    return kCustomPaper;
 }
 
 } // namespace
@@ -234,6 +229,7 @@ void TfrPreviewForm::BuildWidgets() {
     sep1_ = Separator("frTBSeparator1", panel1_);
     loadBtn_ = Button("LoadBtn", "打开报表", panel1_);
     saveBtn_ = Button("SaveBtn", "保存报表", panel1_);
+    pdfBtn_ = Button("PdfBtn", "导出PDF", panel1_);
     printBtn_ = Button("PrintBtn", "打印报表", panel1_);
     pageSetupBtn_ = Button("PageSetupBtn", "页面设置", panel1_);
     sep2_ = Separator("frTBSeparator2", panel1_);
@@ -241,7 +237,7 @@ void TfrPreviewForm::BuildWidgets() {
     helpBtn_ = Button("HelpBtn", "显示帮助", panel1_);
     sep3_ = Separator("frTBSeparator3", panel1_);
     exitBtn_ = Button("ExitBtn", "关闭预览", panel1_);
-    for (QWidget* w : std::initializer_list<QWidget*>{zoomBtn_, sep1_, loadBtn_, saveBtn_, printBtn_, pageSetupBtn_,
+    for (QWidget* w : std::initializer_list<QWidget*>{zoomBtn_, sep1_, loadBtn_, saveBtn_, pdfBtn_, printBtn_, pageSetupBtn_,
                                                       sep2_, findBtn_, helpBtn_, sep3_, exitBtn_})
         bar->addWidget(w);
     bar->addStretch(1);
@@ -326,6 +322,7 @@ void TfrPreviewForm::BuildWidgets() {
             [this] { procMenu_->popup(zoomBtn_->mapToGlobal(QPoint(0, zoomBtn_->height()))); });
     connect(loadBtn_, &QToolButton::clicked, this, [this] { Guard([&] { LoadCommand(); }); });
     connect(saveBtn_, &QToolButton::clicked, this, [this] { Guard([&] { SaveCommand(); }); });
+    connect(pdfBtn_, &QToolButton::clicked, this, [this] { Guard([&] { ExportPdfCommand(); }); });
     connect(printBtn_, &QToolButton::clicked, this, [this] { Guard([&] { PrintCommand(); }); });
     connect(findBtn_, &QToolButton::clicked, this, [this] { Guard([&] { FindCommand(); }); });
     connect(pageSetupBtn_, &QToolButton::clicked, this, [this] { Guard([&] { PageSetupCommand(); }); });
@@ -350,6 +347,7 @@ void TfrPreviewForm::SetupButtons() {
     sep1_->setVisible(has(pbZoom));
     loadBtn_->setVisible(has(pbLoad));
     saveBtn_->setVisible(has(pbSave));
+    pdfBtn_->setVisible(has(pbSave));
     printBtn_->setVisible(has(pbPrint));
     findBtn_->setVisible(has(pbFind));
     // Help belongs to the platform's help system, which this program does not have.
@@ -357,8 +355,11 @@ void TfrPreviewForm::SetupButtons() {
     exitBtn_->setVisible(has(pbExit) && !hosted_);
     pageSetupBtn_->setVisible(has(pbPageSetup));
     sep3_->setVisible(has(pbFind));
-    // Printing always has the PDF file to go to; page setup needs the band engine to prepare again.
-    printBtn_->setEnabled(true);
+    // Printing needs a printer of the platform (the virtual one cannot print); page setup needs the
+    // band engine to prepare again.
+    const bool printers = frPrinter().HasPlatformPrinters();
+    printBtn_->setEnabled(printers);
+    printBtn_->setToolTip(printers ? Q("打印报表") : Q("打印报表 (没有可用的打印机)"));
     pageSetupBtn_->setEnabled(static_cast<bool>(TfrReport::PrepareHook) && report_ != nullptr);
     if (report_) {
         switch (report_->InitialZoom) {
@@ -734,8 +735,32 @@ void TfrPreviewForm::SaveTo(const std::string& fileName) {
 
 void TfrPreviewForm::PrintToPdf(const std::string& fileName) {
     if (!shown_) return;
-    ExportPdf(*shown_, fileName);
+    struct TCancelled {};
+    std::unique_ptr<TfrProgress> progress = frEngineHooks().MakeProgress ? frEngineHooks().MakeProgress() : nullptr;
+    if (progress) progress->Start("正在写入 PDF - " + std::filesystem::path(fileName).filename().string());
+    const std::size_t count = shown_->Count();
+    try {
+        ExportPdf(*shown_, fileName, [&](std::size_t page, std::size_t pages) {
+            if (!progress) return;
+            progress->SetLine("正在写入页:  " + std::to_string(page) + " 从 " + std::to_string(pages));
+            if (progress->ProcessMessages()) throw TCancelled{};
+        });
+    } catch (const TCancelled&) {
+        progress->Finish();
+        Relayout(false);
+        return;
+    } catch (...) {
+        if (progress) progress->Finish();
+        Relayout(false);
+        throw;
+    }
+    if (progress) progress->Finish();
     Relayout(false);
+    const std::string done = "已写入 " + fileName + "（" + std::to_string(count) + " 页）";
+    if (TellDone)
+        TellDone(done);
+    else
+        QMessageBox::information(this, Q("导出PDF"), Q(done));
 }
 
 void TfrPreviewForm::LoadCommand() {
@@ -761,19 +786,52 @@ void TfrPreviewForm::SaveCommand() {
     if (name) SaveTo(*name);
 }
 
-void TfrPreviewForm::PrintCommand() {
+void TfrPreviewForm::ExportPdfCommand() {
     if (!shown_) return;
     std::optional<std::string> name;
     if (AskPdfName) {
         name = AskPdfName();
     } else {
-        QString f = QFileDialog::getSaveFileName(this, Q("打印报表"), QString(), QStringLiteral("PDF (*.pdf)"));
+        QString f = QFileDialog::getSaveFileName(this, Q("导出PDF"), QString(), QStringLiteral("PDF (*.pdf)"));
         if (!f.isEmpty()) {
             if (!f.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) f += QStringLiteral(".pdf");
             name = f.toStdString();
         }
     }
     if (name) PrintToPdf(*name);
+}
+
+void TfrPreviewForm::PrintCommand() {
+    if (!shown_ || !report_ || shown_->Count() == 0 || !frPrinter().HasPlatformPrinters()) return;
+    TfrPrintChoice choice;
+    choice.Copies = report_->DefaultCopies;
+    choice.Collate = report_->DefaultCollate;
+    if (report_->ShowPrintDialog) {
+        // The list is read again so printers added or removed since show as they are.
+        frPrinter().Initialize();
+        TfrPrintForm form(this);
+        form.SetUp(choice.Copies, choice.Collate);
+        const bool accepted = RunPrintDialog ? RunPrintDialog(form) : form.exec() == QDialog::Accepted;
+        if (!accepted) return;
+        choice = form.Choice(currentPage_);
+    }
+    PrintPages(choice);
+}
+
+void TfrPreviewForm::PrintPages(const TfrPrintChoice& choice) {
+    if (!shown_ || !report_) return;
+    // The report prints its own pages: the shown ones go back to it for the time of printing.
+    TfrReport* report = report_;
+    std::swap(*shown_, report->EMFPages);
+    struct TakeBack {
+        TfrPreviewForm* form;
+        TfrReport* report;
+        ~TakeBack() {
+            std::swap(*form->shown_, report->EMFPages);
+            form->Relayout(false);
+        }
+    } takeBack{this, report};
+    report->PrintPreparedReport(choice.Pages, choice.Copies, choice.Collate, choice.OddEven);
 }
 
 void TfrPreviewForm::FindCommand() {
@@ -789,7 +847,9 @@ void TfrPreviewForm::PageSetupCommand() {
     if (!shown_ || !report_ || shown_->Count() == 0 || !TfrReport::PrepareHook) return;
     const TfrEMFPage& first = (*shown_)[0];
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
+    // On the selected printer, so the dialog offers its papers; the virtual printer has every paper.
+    if (frPrinter().IsVirtual()) printer.setOutputFormat(QPrinter::PdfFormat);
+    else printer.setPrinterName(Q(frPrinter().PrinterName()));
     const bool landscape = first.Orientation == poLandscape;
     int w = first.PaperWidth, h = first.PaperHeight;
     if (landscape) std::swap(w, h);
@@ -806,7 +866,7 @@ void TfrPreviewForm::PageSetupCommand() {
     QMarginsF margins = layout.margins(QPageLayout::Millimeter);
     int pw = static_cast<int>(std::lround(sheet.width() * 10)), ph = static_cast<int>(std::lround(sheet.height() * 10));
     int orientation = layout.orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
-    int code = PaperCodeOf(std::min(pw, ph), std::max(pw, ph));
+    int code = PaperCodeForSize(pw, ph);
     Rect hundredths{static_cast<int>(std::lround(margins.left() * 100)), static_cast<int>(std::lround(margins.top() * 100)),
                     static_cast<int>(std::lround(margins.right() * 100)),
                     static_cast<int>(std::lround(margins.bottom() * 100))};

@@ -21,7 +21,9 @@ class QFrame;
 namespace vantaro {
 
 class TfrEMFPages;
+class TfrPrintForm;
 class TfrReport;
+struct TfrPrintChoice;
 class TfrPreviewForm;
 
 // The page area ("ScrollBox1"): paints the laid-out pages and takes mouse, wheel and keys.
@@ -86,18 +88,29 @@ public:
 
     void LoadFrom(const std::string& fileName);
     void SaveTo(const std::string& fileName);
+    // Writes the shown pages to a PDF file with the progress window preparation uses; Cancel there
+    // stops the writing and leaves no file. Tells the operator when the file is written.
     void PrintToPdf(const std::string& fileName);
+    // Prints the shown pages on the selected printer (the pages go back to the report meanwhile).
+    void PrintPages(const TfrPrintChoice& choice);
 
     // The commands behind the buttons (dialogs first).
     void LoadCommand();
     void SaveCommand();
+    // The print dialog, then printing; only when the platform has a printer.
     void PrintCommand();
+    // Writes the shown pages to a PDF file chosen in a save dialog ("导出PDF").
+    void ExportPdfCommand();
     void FindCommand();
     void PageSetupCommand();
     void ExitCommand();
 
     // Dialog replacements for tests; unset means the standard dialogs.
     std::function<std::optional<std::string>()> AskOpenName, AskSaveName, AskPdfName;
+    // Tells that a PDF file was written (text of the message); unset means a message box.
+    std::function<void(const std::string& text)> TellDone;
+    // Runs the print dialog in place of its modal loop; true for OK.
+    std::function<bool(TfrPrintForm&)> RunPrintDialog;
 
     // Fired whenever the page indicator changes.
     std::function<void(int pageNo)> PageChanged;
@@ -158,6 +171,7 @@ private:
     QToolButton* zoomBtn_ = nullptr;
     QToolButton* loadBtn_ = nullptr;
     QToolButton* saveBtn_ = nullptr;
+    QToolButton* pdfBtn_ = nullptr;
     QToolButton* printBtn_ = nullptr;
     QToolButton* pageSetupBtn_ = nullptr;
     QToolButton* findBtn_ = nullptr;
