@@ -244,11 +244,19 @@ bool TQueryWorkflow::MakeReport(const std::string& title)
     return false;
 }
 
-void TQueryWorkflow::LoadQueryTemplate()
+void TQueryWorkflow::OpenQueryTemplateOrNew()
 {
-    // A missing template leaves the report as it was, typically the last automatic one.
+    if (currentQueryPath_.empty() || !frReport1_->LoadFromFile(ReportTemplatePath(currentQueryPath_))) {
+        frReport1_->Clear();
+        frReport1_->FileName = "Untitled";
+    }
+    NameReportAfterQuery();
+}
+
+void TQueryWorkflow::NameReportAfterQuery()
+{
     if (!currentQueryPath_.empty())
-        frReport1_->LoadFromFile(ReportTemplatePath(currentQueryPath_));
+        frReport1_->FileName = ReportTemplatePath(currentQueryPath_);
 }
 
 void TQueryWorkflow::SaveQueryTemplate()

@@ -63,8 +63,11 @@ public:
     // present, else the automatic report with `title`; shown through the report component. Returns
     // true when the template was used.
     bool MakeReport(const std::string& title);
-    // Loads the current query's template into the report, when there is one.
-    void LoadQueryTemplate();
+    // The designer's starting point for the query: its template, or an empty report when it has none;
+    // either way saving from the designer writes the query's template.
+    void OpenQueryTemplateOrNew();
+    // Points the held report's file name at the query's template, so the designer saves it there.
+    void NameReportAfterQuery();
     // Saves the held report as the current query's template.
     void SaveQueryTemplate();
 

@@ -19,6 +19,7 @@
 #include "grid/DBGridEhWidget.h"
 #include "gridprint/GridClipboard.h"
 #include "platform/Desktop.h"
+#include "report/designer/TfrDesigner.h"
 #include "report/engine/Report.h"
 #include "report/engine/ui/TfrPreview.h"
 
@@ -55,7 +56,6 @@ namespace {
 
 const char* const kRestoreCaption = "恢复(ESC)";
 const char* const kRootText = "所有报表";
-const char* const kNoDesigner = "报表设计器尚未提供。";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString Q(const char* s) { return QString::fromUtf8(s); }
@@ -144,7 +144,7 @@ std::string FolderOrExecutables(const std::string& programFolder)
 } // namespace
 
 TMain::TMain(const std::string& programFolder, QWidget* parent)
-    : QMainWindow(parent), workflow_(FolderOrExecutables(programFolder))
+    : QMainWindow(parent), workflow_(FolderOrExecutables(programFolder)), tracker_(TickCount)
 {
     setObjectName(QStringLiteral("Main"));
     BuildWidgets();
@@ -169,6 +169,10 @@ TMain::TMain(const std::string& programFolder, QWidget* parent)
     report.ModifyPrepared = false;
     if (!TfrReport::ShowPreparedHook)
         InstallPreviewHooks();
+    // The designer component is one per application and outlives the windows that use it.
+    static TfrDesigner* designer = TfrDesigner::Instance() ? TfrDesigner::Instance() : new TfrDesigner;
+    designer->OpenDir = designer->SaveDir = workflow_.LibraryPath();
+    designer->AppTitle = "vantaro";
     try {
         workflow_.Start();
     } catch (const std::exception& e) {
@@ -402,7 +406,7 @@ void TMain::BuildWidgets()
     SetPanel5Height(ParamPanelHeight(0));
 
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { Guarded([&] { SelectNode(item); }); });
-    connect(pageControl_, &TPageControl::leftPressed, this, [this] { Guarded([&] { TabPressed(TickCount()); }); });
+    connect(pageControl_, &TPageControl::leftPressed, this, [this] { Guarded([&] { TabPressed(tracker_.Now()); }); });
     connect(splitter1_, &QSplitter::splitterMoved, this, [this] { Guarded([&] { GridColumnFit(); }); });
     connect(bExecute_, &QPushButton::clicked, this, [this] { Guarded([&] { RunQuery(); }); });
     connect(bReport_, &QPushButton::clicked, this, [this] { Guarded([&] { ReportAction(); }); });
@@ -454,11 +458,11 @@ void TMain::BuildMenus()
     dictionary->addAction(action("N6", "编辑字典", [this] { OpenDictionary(); }));
     QMenu* report = bar->addMenu(Q("动态报表"));
     report->addAction(action("report1", "报表(&F8)", [this] { aReport_->trigger(); }));
-    report->addAction(action("design1", "design", [this] { DesignHeldReport(); }));
+    report->addAction(action("design1", "design", [this] { DesignQueryReport(); }));
     QMenu* query = bar->addMenu(Q("查询"));
     query->addAction(action("N20", "新建查询(&N)", [this] { aNewQry_->trigger(); }));
     query->addAction(action("N21", "保存查询", [this] { SaveQuery(); }));
-    query->addAction(action("N23", "设计报表", [this] { DesignQueryReport(); }));
+    query->addAction(action("N23", "设计报表", [this] { DesignHeldReport(); }));
     query->addAction(action("N24", "保存报表", [this] { SaveQueryReport(); }));
 
     auto* popup = new QMenu(this);
@@ -858,16 +862,15 @@ void TMain::ReportAction()
 
 void TMain::DesignQueryReport()
 {
-    workflow_.LoadQueryTemplate();
-    DesignHeldReport();
+    workflow_.OpenQueryTemplateOrNew();
+    workflow_.frReport1().DesignReport();
 }
 
 void TMain::SaveQueryReport() { workflow_.SaveQueryTemplate(); }
 
 void TMain::DesignHeldReport()
 {
-    if (!TfrReport::DesignHook)
-        throw Error(kNoDesigner);
+    workflow_.NameReportAfterQuery();
     workflow_.frReport1().DesignReport();
 }
 

@@ -63,17 +63,20 @@ public:
 
     // The result tabs' double press and its undoing.
     void TabPressed(std::uint32_t nowMs);
+    // Times the presses on the tab row; its clock is replaceable for tests.
+    TTabPressTracker& TabPresses() { return tracker_; }
     void Restore();
 
     // F5: assembles the statement, opens Query1 with it, fits the grid and shows the grid tab.
     void RunQuery();
     // F8: the query's template when configured and present, else the automatic report; then shown.
     void ReportAction();
-    // "设计报表": the query's template (when there is one) into frReport1, then the designer.
+    // "design": the designer on the query's template, or on a new report when it has none.
     void DesignQueryReport();
     // "保存报表": frReport1 as the query's template.
     void SaveQueryReport();
-    // "design": the designer on whatever frReport1 holds.
+    // "设计报表": the designer on whatever frReport1 holds (the report F8 made); saving from the
+    // designer writes the query's template.
     void DesignHeldReport();
     // Sizes the result grid's columns to its width (when AutoFitWidth is on); never raises.
     void GridColumnFit();

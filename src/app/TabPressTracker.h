@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace vantaro {
 
@@ -16,11 +18,19 @@ struct TTabPress {
 
 class TTabPressTracker {
 public:
-    // `now` in milliseconds since system start; differences wrap as unsigned 32-bit values.
+    // Milliseconds since system start; differences wrap as unsigned 32-bit values.
+    using Clock = std::function<std::uint32_t()>;
+
+    explicit TTabPressTracker(Clock clock = {}) : clock_(std::move(clock)) {}
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
+    // A press now, by the tracker's clock (0 without one).
+    std::uint32_t Now() const { return clock_ ? clock_() : 0; }
+    TTabPress Press(int activeTab) { return Press(Now(), activeTab); }
     TTabPress Press(std::uint32_t now, int activeTab);
     int RememberedTab() const { return lastTab_; }
 
 private:
+    Clock clock_;
     std::uint32_t lastTime_ = 0;
     int lastTab_ = 0;
 };

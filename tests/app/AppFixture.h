@@ -5,6 +5,7 @@
 #include "app/ErrorReport.h"
 #include "base/Codec.h"
 #include "platform/UserSettings.h"
+#include "support/TempFolder.h"
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,10 +47,8 @@ protected:
     {
         App();
         namespace fs = std::filesystem;
-        folder = fs::temp_directory_path() /
-                 ("vantaro_app_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
+        temp_ = std::make_unique<TempFolder>("vantaro-app");
+        folder = temp_->Path();
         fs::create_directories(folder / "查询库");
         WriteGb(folder / "vantaro.ini",
                 "[system]\r\nDblClickMaxSize=1\r\nAutoFitWidth=1\r\nBackColoreEnable=1\r\nDateMask=yyyy-mm-dd\r\n");
@@ -86,12 +86,13 @@ protected:
     void TearDown() override
     {
         SetErrorSink({});
-        std::filesystem::remove_all(folder);
+        temp_.reset();
     }
 
     std::string Folder() const { return folder.string() + "/"; }
 
     bool withDatabase = true;
+    std::unique_ptr<TempFolder> temp_;
     std::filesystem::path folder;
     std::vector<std::string> errors;
 };

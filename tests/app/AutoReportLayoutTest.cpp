@@ -17,6 +17,7 @@
 #include "report/engine/PdfExport.h"
 #include "report/engine/Report.h"
 #include "report/engine/Views.h"
+#include "support/PreparedText.h"
 
 #include <QImage>
 
@@ -60,19 +61,6 @@ struct PreparedPage {
         return out;
     }
 };
-
-std::string Text(const TfrView& v)
-{
-    std::string t;
-    for (const std::string& line : v.Memo) {
-        if (!t.empty() && !line.empty() && line != std::string(1, kParagraphEnd))
-            t += "|";
-        for (char c : line)
-            if (c != kParagraphEnd)
-                t += c;
-    }
-    return t;
-}
 
 // One layout to build: a table, a query over it and what the builder should make of it.
 struct Layout {
@@ -163,15 +151,11 @@ protected:
     {
         std::vector<PreparedPage> out;
         TfrEMFPages& pages = report_->EMFPages;
-        for (std::size_t i = 0; i < pages.Count(); ++i) {
-            PreparedPage pp{pages[i].Orientation == poLandscape, pages[i].PaperWidth, pages[i].PaperHeight, {}};
-            TfrPage& p = pages.LoadObjects(i);
-            for (const auto& v : p.Objects)
-                if (auto* m = dynamic_cast<TfrMemoView*>(v.get()))
-                    pp.cells.push_back({m->Left, m->Top, m->Width, m->Height, Text(*m), m->FrameTyp, m->FillColor});
-            pages.FreeObjects(i);
-            out.push_back(std::move(pp));
-        }
+        for (std::size_t i = 0; i < pages.Count(); ++i)
+            out.push_back({pages[i].Orientation == poLandscape, pages[i].PaperWidth, pages[i].PaperHeight, {}});
+        for (const ShownText& s : PreparedTexts(pages))
+            out[static_cast<std::size_t>(s.page)].cells.push_back(
+                {s.left, s.top, s.width, s.height, s.text, s.frame, s.fill});
         return out;
     }
 

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -112,5 +113,115 @@ TEST(DemoFolder, AutomaticReportIsPreparedAndShown)
             main.grab().save(QDir(snapshots).filePath(QStringLiteral("report.png")));
     }
     TfrReport::PrepareHook = savedHook;
+    SetErrorSink({});
+}
+
+// The demo folder turns the totals row on: each total equals sqlite3's own sum over the statement the
+// window ran, and a click on a title sorts the rows.
+TEST(DemoFolder, TotalsRowMatchesSqliteAndTitlesSort)
+{
+    test::App();
+    namespace fs = std::filesystem;
+    const fs::path folder = DemoFolder();
+    if (!fs::exists(folder / "查询库") || !fs::exists(folder / "hospital.db"))
+        GTEST_SKIP() << "demo program folder not built (ninja program_folder)";
+    std::vector<std::string> errors;
+    SetErrorSink([&](const std::string& text) { errors.push_back(text); });
+    {
+        TMain main(folder.string());
+        main.resize(1100, 700);
+        main.show();
+        auto* tree = main.findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+        const auto items = tree->findItems(QStringLiteral("门诊就诊明细"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(items.size(), 1);
+        emit tree->itemClicked(items.first(), 0);
+        QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        QApplication::sendEvent(tree, &f5);
+        QApplication::processEvents();
+        ASSERT_TRUE(errors.empty()) << errors.front();
+        TDBGridEh& grid = main.Grid()->Grid();
+        ASSERT_EQ(grid.FooterRowCount(), 1);
+        ASSERT_GT(main.Query1().RecordCount(), 0);
+
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((folder / "hospital.db").string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        int checked = 0;
+        for (TColumnEh* column : grid.VisibleColumns()) {
+            if (column->Footer().ValueType() != TFooterValueType::fvtSum)
+                continue;
+            const std::string sql = "select total([" + column->FieldName() + "]) from (" + main.WorkingSql() + ")";
+            sqlite3_stmt* st = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+            const double expected = sqlite3_column_double(st, 0);
+            sqlite3_finalize(st);
+            std::string shown = GetFooterValue(*column, 0);
+            std::erase(shown, ',');
+            // The footer shows FloatMask's two decimals of the exact total.
+            EXPECT_NEAR(std::stod(shown), expected, 0.005) << column->FieldName();
+            ++checked;
+        }
+        sqlite3_close(db);
+        EXPECT_GE(checked, 8);
+        EXPECT_EQ(GetFooterValue(*grid.VisibleColumns()[0], 0), "合计");
+
+        const QString snapshots = qEnvironmentVariable("VANTARO_SNAPSHOTS");
+        auto snap = [&](const char* name) {
+            if (!snapshots.isEmpty())
+                main.grab().save(QDir(snapshots).filePath(QString::fromLatin1(name)));
+        };
+        TDBGridEhWidget* widget = main.Grid();
+        QWidget* rows = widget->viewport();
+        auto click = [&](int x, int y, Qt::KeyboardModifiers mods) {
+            const QPointF at(x, y);
+            QMouseEvent press(QEvent::MouseButtonPress, at, rows->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              mods);
+            QApplication::sendEvent(rows, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, rows->mapToGlobal(at), Qt::LeftButton,
+                                Qt::NoButton, mods);
+            QApplication::sendEvent(rows, &release);
+            QApplication::processEvents();
+        };
+        auto indicatorY = [&](int row) { return grid.DataTop() + (row - grid.TopRow()) * grid.RowPitch() + 3; };
+
+        // Ctrl+A on the grid selects every record.
+        widget->setFocus();
+        grid.SetFocused(true);
+        QKeyEvent ctrlA(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+        QApplication::sendEvent(widget, &ctrlA);
+        QApplication::processEvents();
+        EXPECT_EQ(grid.Selection().SelectionType(), gstAll);
+        EXPECT_EQ(static_cast<int>(grid.Selection().SelectedRows().size()), main.Query1().RecordCount());
+        snap("selected-all.png");
+
+        // Rows by the indicator: a plain click, Ctrl adds one, Shift spans from the current row.
+        click(3, indicatorY(2), Qt::NoModifier);
+        EXPECT_EQ(grid.Selection().SelectedRows(), (std::vector<int>{2}));
+        click(3, indicatorY(5), Qt::ControlModifier);
+        EXPECT_EQ(grid.Selection().SelectedRows(), (std::vector<int>{2, 5}));
+        click(3, indicatorY(9), Qt::ShiftModifier);
+        EXPECT_EQ(grid.Selection().SelectedRows(), (std::vector<int>{5, 6, 7, 8, 9}));
+        snap("selected-rows.png");
+
+        // A title click sorts by 总金额, largest first after a second click.
+        TColumnEh* amount = nullptr;
+        int visCol = 0;
+        for (int v = 0; v < static_cast<int>(grid.VisibleColumns().size()); ++v)
+            if (grid.VisibleColumns()[static_cast<std::size_t>(v)]->FieldName() == "总金额") {
+                amount = grid.VisibleColumns()[static_cast<std::size_t>(v)];
+                visCol = v;
+            }
+        ASSERT_NE(amount, nullptr);
+        grid.SetLeftCol(visCol);
+        const int x = grid.ColumnX(visCol) + amount->Width() / 2, y = grid.DataTop() - 4;
+        click(x, y, Qt::NoModifier);
+        click(x, y, Qt::NoModifier);
+        EXPECT_EQ(amount->Title().SortMarker(), TSortMarkerEh::smUpEh);
+        TField& f = main.Query1().FieldByName("总金额");
+        for (int r = 1; r < main.Query1().RecordCount(); ++r)
+            ASSERT_GE(std::stod(f.AsStringAt(r - 1)), std::stod(f.AsStringAt(r))) << r;
+        snap("sorted.png");
+    }
     SetErrorSink({});
 }

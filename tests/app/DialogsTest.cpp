@@ -24,7 +24,8 @@ class Dialogs : public ProgramFolder {};
 
 // The nineteen keys of the settings, with the totals row and the workbook choice after AutoSaveGrid.
 const char* const kKeys[] = {"DateMask", "FloatMask", "DblClickMaxSize", "AutoFitWidth", "AutoSaveGrid",
-                             "FooterSums", "ExportXlsx", "BackColoreEnable", "HideZeros", "AutoSetFontSize", "AutoSetDeltailHeigh",
+                             "FooterSums", "ExportXlsx", "BackColoreEnable", "HideZeros", "AutoSetFontSize",
+                             "AutoSetDeltailHeigh",
                              "DefaultFontSize", "AutoSetPageColumn", "AutoSetPageOrientation", "Left", "Top",
                              "Right", "Bottom", "Backcolor", "AutoAddSpaceGrid", "AutoUseTemplate"};
 } // namespace
@@ -91,23 +92,25 @@ TEST_F(Dialogs, SettingsDialogWritesItsKeysInOrder)
     TMain main(Folder());
     TSetDialog* dialog = main.SetDialog();
     EXPECT_EQ(dialog->windowTitle(), Q("系统设置"));
-    const std::size_t keys = std::size(kKeys);
-    ASSERT_EQ(dialog->Controls().size(), keys);
-    for (std::size_t i = 0; i < keys; ++i)
+    ASSERT_EQ(dialog->Controls().size(), std::size(kKeys));
+    for (std::size_t i = 0; i < std::size(kKeys); ++i)
         EXPECT_EQ(dialog->Controls()[i]->objectName().toStdString(), kKeys[i]);
     dialog->findChild<QLineEdit*>(QStringLiteral("Left"))->setText(QStringLiteral("20"));
     dialog->findChild<QLineEdit*>(QStringLiteral("Backcolor"))->setText(QStringLiteral("clSilver"));
     dialog->findChild<QCheckBox*>(QStringLiteral("BackColoreEnable"))->setChecked(true);
+    EXPECT_FALSE(dialog->findChild<QCheckBox*>(QStringLiteral("FooterSums"))->isChecked());
+    dialog->findChild<QCheckBox*>(QStringLiteral("FooterSums"))->setChecked(true);
     dialog->Save();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 
     const IniPairs pairs = ReadIniSection(main.IniPath(), "system");
-    ASSERT_EQ(pairs.size(), keys);
-    for (std::size_t i = 0; i < keys; ++i)
+    ASSERT_EQ(pairs.size(), std::size(kKeys));
+    for (std::size_t i = 0; i < std::size(kKeys); ++i)
         EXPECT_EQ(pairs[i].first, kKeys[i]);
     EXPECT_EQ(ReadIniString(main.IniPath(), "system", "Left"), "20");
     EXPECT_EQ(ReadIniString(main.IniPath(), "system", "Backcolor"), "clSilver");
     EXPECT_EQ(ReadIniString(main.IniPath(), "system", "BackColoreEnable"), "1");
+    EXPECT_EQ(ReadIniString(main.IniPath(), "system", "FooterSums"), "1");
     EXPECT_EQ(ReadIniString(main.IniPath(), "system", "AutoUseTemplate"), "0");
     EXPECT_EQ(ReadIniString(main.IniPath(), "system", "DateMask"), "");
 }

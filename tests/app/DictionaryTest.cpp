@@ -1,5 +1,6 @@
 #include "app/Dictionary.h"
 #include "base/Codec.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +92,8 @@ TEST(Dictionary, ValueListsFollowTheStyle)
 TEST(Dictionary, FileNameMatchesWithoutRegardToCase)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("vantaro_dict_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const test::TempFolder temp("vantaro-dict");
+    const fs::path dir = temp.Path();
     std::ofstream(dir / "Dict.DAT") << EncodeText("科室;esString;;\r\n", TextEncoding::Gb);
     EXPECT_EQ(FindFileNoCase(dir.string(), "dict.dat"), (dir / "Dict.DAT").string());
     const auto lines = ReadDictionaryLines(dir.string() + "/");

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -97,10 +98,31 @@ TEST_F(MainWindow, StartsWithTreeHospitalNameAndConfiguration)
                              "Memo1", "Memo2", "PageControl1", "TabSheet1", "TabSheet2", "TabSheet3", "DBGridEh1",
                              "frPreview1", "StatusBar1", "Splitter1", "Splitter2"})
         Find(main, name);
-    for (const char* name : {"A_Exec", "A_report", "A_newQry", "A_SelAll", "A_copy", "A_set", "A_print",
-                             "A_saveAsXLS", "N11", "N3", "N19", "N6", "report1", "design1", "N20", "N21", "N23",
-                             "N24", "N8", "N9"})
-        EXPECT_NE(main.findChild<QAction*>(QString::fromLatin1(name)), nullptr) << name;
+    const std::pair<const char*, const char*> captions[] = {
+        {"A_Exec", "查询"}, {"A_report", "报表(&F8)"}, {"A_newQry", "新建查询(&N)"}, {"A_SelAll", "全选"},
+        {"N11", "设置"}, {"N3", "退出"}, {"N19", "刷新列表"}, {"N6", "编辑字典"}, {"design1", "design"},
+        {"N21", "保存查询"}, {"N23", "设计报表"}, {"N24", "保存报表"}};
+    for (const auto& [name, caption] : captions) {
+        auto* a = main.findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_EQ(a->text(), Q(caption)) << name;
+        EXPECT_TRUE(a->isEnabled()) << name;
+    }
+    // The grid commands whose machinery the program does not have yet are there, disabled, and say why.
+    for (const char* name : {"A_copy", "A_set", "A_print", "A_saveAsXLS", "N8", "N9"}) {
+        auto* a = main.findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_FALSE(a->isEnabled()) << name;
+        EXPECT_FALSE(a->toolTip().isEmpty()) << name;
+        EXPECT_NE(a->toolTip(), a->text()) << name;
+    }
+    auto* popup = main.findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+    ASSERT_NE(popup, nullptr);
+    QStringList order;
+    for (QAction* a : popup->actions())
+        order << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+    EXPECT_EQ(order.join(QLatin1Char(' ')), QStringLiteral("A_SelAll A_copy | A_set | A_print | A_saveAsXLS | N8 N9"));
+    EXPECT_EQ(main.findChild<QAction*>(QStringLiteral("A_SelAll"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
 }
 
 TEST_F(MainWindowWithoutDatabase, ConnectionFailureStillOpensTheWindow)
@@ -349,18 +371,30 @@ TEST_F(MainWindow, LeftPressesOnTheTabRowAreTimed)
 {
     TMain main(Folder());
     main.show();
+    // The presses are timed by a clock the test moves, so a loaded machine cannot slow them apart.
+    std::uint32_t now = 70000;
+    main.TabPresses().SetClock([&now] { return now; });
     QTabBar* bar = Find<QTabWidget>(main, "PageControl1")->tabBar();
     const QPoint at = bar->tabRect(0).center();
-    for (int i = 0; i < 2; ++i) {
+    auto click = [&](std::uint32_t at_ms) {
+        now = at_ms;
         QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QApplication::sendEvent(bar, &press);
         QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                             Qt::NoModifier);
         QApplication::sendEvent(bar, &release);
-    }
-    EXPECT_EQ(Find<QPushButton>(main, "B_Execute")->text(), Q("恢复(ESC)"));
-    EXPECT_TRUE(main.windowTitle().endsWith(Q(":0"))) << main.windowTitle().toStdString();
+    };
+    auto* execute = Find<QPushButton>(main, "B_Execute");
+    // Too slow: the second press only clears the caption.
+    click(70000);
+    click(70300);
+    EXPECT_NE(execute->text(), Q("恢复(ESC)"));
+    EXPECT_TRUE(main.windowTitle().isEmpty()) << main.windowTitle().toStdString();
+    // Quick enough: the tab is maximised and the caption shows the interval and the tab.
+    click(70420);
+    EXPECT_EQ(execute->text(), Q("恢复(ESC)"));
+    EXPECT_EQ(main.windowTitle(), Q("120:0"));
 }
 
 TEST_F(MainWindow, EditorsTurnAquaWithTheFocusAndEnterMovesOn)

@@ -3,9 +3,15 @@
 #include "app/ScriptDialogs.h"
 #include "app/TMain.h"
 #include "db/Query.h"
+#include "report/engine/BandEngine.h"
+#include "report/designer/TfrDesigner.h"
+#include "report/designer/TfrDesignerForm.h"
 #include "report/engine/Page.h"
 #include "report/engine/Report.h"
 #include "report/engine/Views.h"
+#include "report/engine/ui/TfrPreview.h"
+#include "report/engine/ui/TfrPreviewForm.h"
+#include "support/PreparedText.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -52,6 +58,9 @@ protected:
         WriteGb(folder / "查询库" / "日期.qry", "select 日期 from 门诊\r\n");
         savedPrepare = TfrReport::PrepareHook;
         savedShow = TfrReport::ShowPreparedHook;
+        // As the program does at start: reports are prepared by the band engine and shown in the
+        // preview tab.
+        InstallBandEngine();
         main = std::make_unique<TMain>(Folder());
         main->show();
     }
@@ -83,6 +92,15 @@ protected:
     void Trigger(const char* action) { main->findChild<QAction*>(QString::fromLatin1(action))->trigger(); }
 
     QTabWidget* Tabs() { return main->findChild<QTabWidget*>(QStringLiteral("PageControl1")); }
+
+    // What the preview tab shows: the prepared pages it took over from the report.
+    std::vector<ShownText> Previewed()
+    {
+        auto* preview = main->findChild<TfrPreview*>(QStringLiteral("frPreview1"));
+        if (!preview || !preview->Window().ShownPages())
+            return {};
+        return PreparedTexts(*preview->Window().ShownPages());
+    }
 
     // The texts of the report's text objects, one line each.
     std::vector<std::string> Texts(const TfrReport& report)
@@ -120,23 +138,20 @@ protected:
     std::function<void(TfrReport&)> savedShow;
 };
 
-const std::string kNotAvailable = "报表功能尚未提供";
-
 bool Mentions(const std::vector<std::string>& errors, const std::string& text)
 {
     return errors.size() == 1 && errors.front().find(text) != std::string::npos;
 }
 
-TEST_F(ReportAction, F8AfterF5BuildsTheAutomaticReport)
+TEST_F(ReportAction, F8AfterF5BuildsTheAutomaticReportAndShowsItPrepared)
 {
     Select("明细");
     Press(Qt::Key_F5);
     ASSERT_TRUE(errors.empty()) << errors.front();
     Press(Qt::Key_F8);
-    // Preparation is not there yet: its clear message goes through the one handler, after the build.
-    EXPECT_TRUE(Mentions(errors, kNotAvailable)) << (errors.empty() ? "" : errors.front());
+    EXPECT_TRUE(errors.empty()) << errors.front();
 
-    const TfrReport& report = main->frReport1();
+    TfrReport& report = main->frReport1();
     ASSERT_EQ(report.Pages.Count(), 1u);
     const std::vector<std::string> texts = Texts(report);
     EXPECT_TRUE(Has(texts, "明细"));
@@ -153,8 +168,17 @@ TEST_F(ReportAction, F8AfterF5BuildsTheAutomaticReport)
     EXPECT_EQ(detail->TypeCode, gtBand);
     EXPECT_NE(report.FindObject("bfooter"), nullptr);
     EXPECT_FALSE(main->Query1().ControlsDisabled());
-    // The failed showing leaves the operator where they were.
-    EXPECT_EQ(Tabs()->currentIndex(), 0);
+
+    // Prepared from the result: both rows with their values, under the parameter lines, and the
+    // preview tab in front.
+    const std::vector<ShownText> shown = Previewed();
+    ASSERT_FALSE(shown.empty()) << frLastPrepareError();
+    for (const char* text : {"明细", "开始时间:2003-10-01 00:00:00", "科室:01", "示范人民医院", "张三", "李四"})
+        EXPECT_NE(FindText(shown, text), nullptr) << text;
+    EXPECT_LT(FindText(shown, "科室:01")->top, FindText(shown, "张三")->top);
+    EXPECT_LT(FindText(shown, "张三")->top, FindText(shown, "李四")->top);
+    EXPECT_EQ(FindText(shown, "张三")->page, 0);
+    EXPECT_EQ(Tabs()->currentIndex(), 1);
 }
 
 TEST_F(ReportAction, ShownReportOpensThePreviewTab)
@@ -207,10 +231,16 @@ TEST_F(ReportAction, TemplateBesideTheQueryIsUsedWhenConfigured)
         Select("明细");
         Press(Qt::Key_F5);
         Press(Qt::Key_F8);
-        EXPECT_TRUE(Mentions(errors, kNotAvailable));
+        EXPECT_TRUE(errors.empty()) << errors.front();
         const std::vector<std::string> texts = Texts(main->frReport1());
         EXPECT_EQ(Has(texts, "模板的文字"), autoUse);
         EXPECT_EQ(Has(texts, "开始时间:2003-10-01 00:00:00"), !autoUse);
+        // What the preview shows is what was prepared from that report.
+        const std::vector<ShownText> shown = Previewed();
+        EXPECT_EQ(FindText(shown, "模板的文字") != nullptr, autoUse);
+        EXPECT_EQ(FindText(shown, "张三") != nullptr, !autoUse);
+        // With the template the operator stays on the tab they were on.
+        EXPECT_EQ(Tabs()->currentIndex(), autoUse ? 0 : 1);
         EXPECT_FALSE(main->Query1().ControlsDisabled());
     }
 }
@@ -239,16 +269,37 @@ TEST_F(ReportAction, SavedReportLoadsBackAsTheQuerysTemplate)
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(ReportAction, DesignCommandsLoadTheTemplateAndSayTheDesignerIsMissing)
+TEST_F(ReportAction, DesignerEditsTheHeldReportAndSavesTheQuerysTemplate)
 {
-    Select("明细");
-    Trigger("design1");
-    EXPECT_TRUE(Mentions(errors, "报表设计器尚未提供"));
-    errors.clear();
+    TfrDesigner* designer = TfrDesigner::Instance();
+    ASSERT_NE(designer, nullptr);
+    designer->SettingsPath = (folder / "designer.ini").string();
     WriteTemplate("模板的文字");
+    Select("明细");
+    Press(Qt::Key_F5);
+    Press(Qt::Key_F8);
+    errors.clear();
+    // "设计报表" works on the report F8 made, not on the template beside the query.
+    std::vector<std::string> seen;
+    std::string fileName;
+    designer->OnShow = [&](TfrDesignerForm& form) {
+        seen = Texts(form.Report());
+        fileName = form.Report().FileName;
+        form.Model().SelectAll();
+        form.Model().Delete();
+        form.Action("N20")->trigger();
+        form.close();
+    };
     Trigger("N23");
-    EXPECT_TRUE(Mentions(errors, "报表设计器尚未提供"));
-    EXPECT_TRUE(Has(Texts(main->frReport1()), "模板的文字"));
+    designer->OnShow = nullptr;
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(Has(seen, "[Query1.\"金额\"]"));
+    EXPECT_FALSE(Has(seen, "模板的文字"));
+    EXPECT_EQ(fileName, (folder / "查询库" / "明细.frf").string());
+    // Saved from the designer as the query's template.
+    TfrReport loaded;
+    ASSERT_TRUE(loaded.LoadFromFile((folder / "查询库" / "明细.frf").string()));
+    EXPECT_TRUE(loaded.Pages[0].Objects.empty());
 }
 
 TEST_F(ReportAction, VariablesTheWindowServes)

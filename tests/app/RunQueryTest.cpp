@@ -4,6 +4,7 @@
 #include "app/QtTranslations.h"
 #include "app/TMain.h"
 #include "app/TcustomParam.h"
+#include "base/IniFile.h"
 #include "base/Rounding.h"
 #include "db/Query.h"
 #include "grid/DBGridEhWidget.h"
@@ -254,6 +255,77 @@ TEST_F(RunQuery, TitleClickWritesTheFieldsTypeCodeIntoTheCaption)
         QApplication::sendEvent(rows, &release);
         EXPECT_EQ(main->windowTitle(), Q(code)) << column;
     }
-    // The click reorders nothing.
+    // Each click also sorted by its column, the last by 名称, keeping the current record.
     EXPECT_EQ(main->Query1().Fields(0).AsString(), "1");
+    EXPECT_EQ(main->Query1().Fields(3).AsStringAt(0), "O'Brien");
+    EXPECT_EQ(main->Query1().Fields(3).AsStringAt(3), "张三");
+    EXPECT_EQ(grid.VisibleColumns()[3]->Title().SortMarker(), TSortMarkerEh::smDownEh);
+    EXPECT_EQ(grid.VisibleColumns()[0]->Title().SortMarker(), TSortMarkerEh::smNoneEh);
+}
+
+TEST_F(RunQuery, TheTotalsRowEqualsTheDatabaseSums)
+{
+    WriteGb(folder / "查询库" / "合计.qry", "select 名称, 编号, 日期, 金额 from 门诊 order by 编号\r\n");
+    WriteIniString(main->IniPath(), "system", "FooterSums", "1");
+    WriteIniString(main->IniPath(), "system", "FloatMask", "#,##0.00");
+    main->FillTree();
+    Select("合计");
+    PressF5();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    TDBGridEh& grid = Grid();
+    ASSERT_EQ(grid.FooterRowCount(), 1);
+    const TColumnsEhList& cols = grid.VisibleColumns();
+    ASSERT_EQ(cols.size(), 4u);
+    EXPECT_EQ(GetFooterValue(*cols[0], 0), "合计");
+    EXPECT_EQ(GetFooterValue(*cols[2], 0), "");
+
+    // The same statement summed by sqlite3 itself.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "hospital.db").string().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "select sum(编号), sum(金额) from (" + main->WorkingSql() + ")";
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const double sums[] = {sqlite3_column_double(st, 0), sqlite3_column_double(st, 1)};
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(sums[1], 150.75);
+    auto number = [](std::string text) {
+        std::erase(text, ',');
+        return std::stod(text);
+    };
+    EXPECT_EQ(GetFooterValue(*cols[1], 0), "15.00");
+    EXPECT_EQ(number(GetFooterValue(*cols[1], 0)), sums[0]);
+    EXPECT_EQ(number(GetFooterValue(*cols[3], 0)), sums[1]);
+
+    // The totals row stays when the columns are fitted again, and goes with the key.
+    main->GridColumnFit();
+    EXPECT_EQ(GetFooterValue(*Grid().VisibleColumns()[3], 0), "150.75");
+    WriteIniString(main->IniPath(), "system", "FooterSums", "0");
+    main->GridColumnFit();
+    EXPECT_EQ(Grid().FooterRowCount(), 0);
+    EXPECT_FALSE(Grid().SumList().Active());
+}
+
+TEST_F(RunQuery, SelectAllActsOnTheFocusedGrid)
+{
+    Select("明细");
+    PressF5();
+    QAction* selAll = main->findChild<QAction*>(QStringLiteral("A_SelAll"));
+    main->findChild<QWidget*>(QStringLiteral("Memo1"))->setFocus();
+    selAll->trigger();
+    EXPECT_EQ(Grid().Selection().SelectionType(), gstNon);
+    main->Grid()->setFocus();
+    ASSERT_EQ(main->focusWidget(), main->Grid());
+    selAll->trigger();
+    EXPECT_EQ(Grid().Selection().SelectionType(), gstAll);
+    EXPECT_EQ(Grid().Selection().SelectedRows(), (std::vector<int>{0, 1, 2, 3}));
+    // An empty result has nothing to select (the end lies before the start).
+    Grid().Selection().Clear();
+    main->ParamControl(1)->SetEditString("2001-01-01 00:00:00");
+    PressF5();
+    ASSERT_EQ(main->Query1().RecordCount(), 0);
+    main->Grid()->setFocus();
+    selAll->trigger();
+    EXPECT_EQ(Grid().Selection().SelectionType(), gstNon);
 }

@@ -1,11 +1,13 @@
 // A fresh directory per test, removed afterwards.
 #pragma once
 
+#include "support/TempFolder.h"
+
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <stdlib.h>
 #include <string>
 
 namespace vantaro::test {
@@ -14,11 +16,10 @@ class TempDirTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = ::testing::TempDir() + "vantaro-base-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        folder_ = std::make_unique<TempFolder>("vantaro-base");
+        dir_ = folder_->Path().string();
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void TearDown() override { folder_.reset(); }
 
     std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
     void Put(const std::string& name, const std::string& bytes) const
@@ -40,6 +41,7 @@ protected:
         return n;
     }
 
+    std::unique_ptr<TempFolder> folder_;
     std::string dir_;
 };
 

@@ -7,6 +7,8 @@
 #include "db/Database.h"
 #include "db/Query.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -33,24 +35,6 @@ inline std::string Env(const char* name)
 
 inline bool PostgresAvailable() { return !Env("VANTARO_TEST_PG_PORT").empty(); }
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string templ = (std::filesystem::temp_directory_path() / "vantaro-db-XXXXXX").string();
-        path_ = mkdtemp(templ.data());
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& name) const { return (std::filesystem::path(path_) / name).string(); }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // Runs SQL on an SQLite file directly (fixtures are built without the layer under test).
 inline void SqliteExec(const std::string& file, const std::string& sql)

@@ -1,14 +1,15 @@
 // The demo hospital database: reproducible, internally consistent, and able to answer the value
 // lists that the demo dictionary asks of it.
 #include "HospitalGenerator.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,8 +30,8 @@ class HospitalDatabase : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        dir_ = fs::temp_directory_path() / ("vantaro_demo_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
+        temp_ = std::make_unique<vantaro::test::TempFolder>("vantaro-demo");
+        dir_ = temp_->Path();
         counts_ = GenerateHospital((dir_ / "hospital.db").string());
         ASSERT_EQ(sqlite3_open_v2((dir_ / "hospital.db").c_str(), &db_, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     }
@@ -38,7 +39,7 @@ protected:
     {
         sqlite3_close(db_);
         db_ = nullptr;
-        fs::remove_all(dir_);
+        temp_.reset();
     }
 
     // Rows of a statement, every value as text (NULL as empty).
@@ -64,6 +65,7 @@ protected:
         return r.empty() || r[0].empty() ? std::string("<no row>") : r[0][0];
     }
 
+    static inline std::unique_ptr<vantaro::test::TempFolder> temp_;
     static inline fs::path dir_;
     static inline HospitalCounts counts_;
     static inline sqlite3* db_ = nullptr;

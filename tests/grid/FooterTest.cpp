@@ -81,6 +81,27 @@ TEST_F(Footers, DeletingARecordTakesItsValuesOut) {
     EXPECT_EQ(Text("v", 1), "2");
 }
 
+TEST_F(Footers, PostedEditsAndInsertsAdjustTheTotals) {
+    Col("v").Footer().SetValueType(TFooterValueType::fvtSum);
+    Col("v").Footers().Add().SetValueType(TFooterValueType::fvtCount);
+    Col("v").Footers().Add().SetValueType(TFooterValueType::fvtAvg);
+    grid.SetFooterRowCount(3);
+    grid.SumList().SetActive(true);
+    data.query.First();  // v = 10
+    // An edit posted without a change leaves every total as it was.
+    data.query.AfterEdit(data.query);
+    data.query.AfterPost(data.query);
+    EXPECT_EQ(Text("v", 2), "12.5");
+    EXPECT_EQ(Text("v", 0), "3");
+    EXPECT_EQ(Text("v", 1), "6.25");
+    // A record inserted and posted with these values counts once more.
+    data.query.AfterInsert(data.query);
+    data.query.AfterPost(data.query);
+    EXPECT_EQ(Text("v", 2), "22.5");
+    EXPECT_EQ(Text("v", 0), "4");
+    EXPECT_EQ(Text("v", 1), "7.5");
+}
+
 TEST_F(Footers, AFilterChangeRecalculatesOnTheNextScroll) {
     Col("v").Footer().SetValueType(TFooterValueType::fvtSum);
     int recalcs = 0;

@@ -7,6 +7,8 @@
 #include "db/Query.h"
 #include "platform/Canvas.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -62,21 +64,6 @@ private:
     std::vector<Font> stack_;
 };
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string templ = (std::filesystem::temp_directory_path() / "vantaro-grid-XXXXXX").string();
-        path_ = mkdtemp(templ.data());
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& name) const { return (std::filesystem::path(path_) / name).string(); }
-
-private:
-    std::string path_;
-};
 
 // An SQLite program folder (the embedded default database) with a query and a data source over it.
 struct SqliteData {

@@ -3,6 +3,7 @@
 #include "GridFixture.h"
 
 #include "platform/qt/QtPlatform.h"
+#include "support/QtApp.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -14,15 +15,12 @@ namespace vantaro {
 namespace {
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "grid_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
+    static QApplication& app = []() -> QApplication& {
+        QApplication& a = test::QtApp<QApplication>();
         InstallFontSubstitutions();
         return a;
     }();
-    return *app;
+    return app;
 }
 
 QRgb Rgb(Color c) {
@@ -68,7 +66,7 @@ TEST_F(GridWidget, PaintsTitlesRowsAndHighlight) {
     g.Columns()[3].SetDisplayFormat("yyyy-mm-dd");
     QImage img = widget.Snapshot();
     ASSERT_FALSE(img.isNull());
-    img.save("/tmp/vantaro_grid_widget.png");
+    img.save(QString::fromStdString(test::RunFolder() / "grid_widget.png"));
 
     // The group "住院" spans the first two columns above their own captions.
     THeadTreeNode* leaf = g.LeafFieldArr(0);
@@ -142,6 +140,48 @@ TEST_F(GridWidget, ScrollBarCoversALargeResult) {
     QImage img = widget.Snapshot();
     EXPECT_FALSE(img.isNull());
     EXPECT_EQ(data.query.RecNo(), 1);
+}
+
+TEST_F(GridWidget, SelectedRowsPaintHighlightedAndTitlesSortOnCtrlRelease) {
+    TDBGridEh& g = widget.Grid();
+    QKeyEvent ctrlA(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(&widget, &ctrlA);
+    ASSERT_EQ(g.Selection().SelectionType(), gstAll);
+    QImage img = widget.Snapshot();
+    const int top = g.DataTop(), pitch = g.RowPitch();
+    // A selected cell other than the current one takes the lightened mix; the indicator goes dark.
+    EXPECT_EQ(img.pixel(g.ColumnX(0) + 1, top + pitch + 1) & 0xFFFFFF,
+              Rgb(LightenedMix(clWindow, clHighlight, true)) & 0xFFFFFF);
+    EXPECT_EQ(img.pixel(2, top + pitch + 2) & 0xFFFFFF, qRgb(64, 64, 64) & 0xFFFFFF);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &down);
+    EXPECT_EQ(g.Selection().SelectionType(), gstNon);
+    EXPECT_EQ(widget.Snapshot().pixel(g.ColumnX(0) + 1, top + 2 * pitch + 1) & 0xFFFFFF,
+              Rgb(clWindow) & 0xFFFFFF);
+
+    // Title buttons marked with Ctrl sort when the key goes up: 金额 descending.
+    g.ColumnDefValues().Title.TitleButton = true;
+    auto click = [&](int visCol) {
+        QPointF p(g.ColumnX(visCol) + 10, g.TitleRowHeight() - 4);
+        QMouseEvent press(QEvent::MouseButtonPress, p, p, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, p, p, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+        QApplication::sendEvent(widget.viewport(), &press);
+        QApplication::sendEvent(widget.viewport(), &release);
+    };
+    click(2);
+    click(2);
+    EXPECT_EQ(data.query.FieldByName("金额").AsStringAt(0), "1234.5");
+    QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &ctrlUp);
+    EXPECT_EQ(data.query.FieldByName("金额").AsStringAt(0), "1234.5");
+    EXPECT_EQ(data.query.FieldByName("金额").AsStringAt(2), "7.25");
+    click(2);  // up -> none with Ctrl: the order of loading comes back on release
+    QApplication::sendEvent(&widget, &ctrlUp);
+    EXPECT_EQ(data.query.FieldByName("金额").AsStringAt(1), "88");
+    g.Columns()[2].Title().SetSortMarker(TSortMarkerEh::smNoneEh);
+    click(2);
+    QApplication::sendEvent(&widget, &ctrlUp);
+    EXPECT_EQ(data.query.FieldByName("金额").AsStringAt(0), "7.25");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The canvas keeps resolved fonts and, on engines that emulate fills, a no-pen fill state between
 // calls; neither may change what is drawn.
-#include "QtTestApp.h"
+#include "support/QtApp.h"
 #include "platform/qt/QtCanvas.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <QPicture>
 
 using namespace vantaro;
+using vantaro::test::EnsureGuiApp;
 
 namespace {
 

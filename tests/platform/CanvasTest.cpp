@@ -1,4 +1,4 @@
-#include "QtTestApp.h"
+#include "support/QtApp.h"
 #include "platform/Metafile.h"
 #include "platform/qt/QtCanvas.h"
 
@@ -7,6 +7,7 @@
 #include <QImage>
 
 using namespace vantaro;
+using vantaro::test::EnsureGuiApp;
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "platform/qt/QtDesktop.h"
 
 #include "base/Error.h"
-#include "QtTestApp.h"
+#include "support/QtApp.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -15,7 +15,7 @@ namespace {
 
 TEST(Desktop, ClipboardHoldsEveryFormatOnOneEntry)
 {
-    EnsureGuiApp();
+    test::EnsureGuiApp();
     QtDesktop desktop;
     const std::string binary("VCLDBIF\x01\x00\x00\x00\x00\x00", 13);
     desktop.SetClipboard({{kMimePlainText, "编号\t姓名\n1\t张三"}, {kMimeRtf, "{\\rtf0\\ansi}"}, {kMimeVCLDBIF, binary}});

@@ -1,4 +1,5 @@
-#include "QtTestApp.h"
+#include "support/QtApp.h"
+#include "support/TempFolder.h"
 #include "platform/FontSubstitution.h"
 #include "platform/Paper.h"
 #include "platform/Printers.h"
@@ -15,6 +16,7 @@
 #include <stdexcept>
 
 using namespace vantaro;
+using vantaro::test::EnsureGuiApp;
 
 TEST(FontSubstitution, WindowsFacesResolveToInstalledFamilies) {
     EnsureGuiApp();
@@ -99,9 +101,8 @@ TEST(Printers, VirtualPrinterIsAlwaysLast) {
 }
 
 TEST(UserSettings, PersistsCaseInsensitiveKeysAndOddValues) {
-    auto dir = std::filesystem::temp_directory_path() / "vantaro-usersettings-test";
-    std::filesystem::remove_all(dir);
-    std::string path = (dir / "sub" / "settings.ini").string();
+    vantaro::test::TempFolder dir("vantaro-usersettings");
+    std::string path = (dir.Path() / "sub" / "settings.ini").string();
     {
         UserSettings s(path);
         EXPECT_EQ(s.ReadString("Software\\Tarvo\\Designer", "Grid", "none"), "none");
@@ -119,5 +120,4 @@ TEST(UserSettings, PersistsCaseInsensitiveKeysAndOddValues) {
     EXPECT_FALSE(s.ValueExists("Software\\Tarvo\\Designer", "GridSize"));
     EXPECT_FALSE(s.ValueExists("Software\\Tarvo\\Designer\\Recent", "File1"));
     EXPECT_TRUE(UserSettings(path).ValueExists("Software\\Tarvo\\Other", "X"));
-    std::filesystem::remove_all(dir);
 }

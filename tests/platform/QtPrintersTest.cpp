@@ -1,6 +1,6 @@
 // The Qt printer source against the private CUPS scheduler of scripts/with-cups.sh: the list, a
 // sheet's metrics, and jobs read back from the printer's output.
-#include "QtTestApp.h"
+#include "support/QtApp.h"
 #include "TestPrinter.h"
 
 #include "base/Error.h"
@@ -12,6 +12,7 @@
 #include <cmath>
 
 using namespace vantaro;
+using vantaro::test::EnsureGuiApp;
 using vantaro::test::TestPrinter;
 
 namespace {

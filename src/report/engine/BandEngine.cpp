@@ -296,8 +296,8 @@ void TfrBandEngine::OnePass()
                 if (!page.Visible && !page.Script.empty()) {
                     page_ = &page;
                     pb_ = &pages_[&page];
-                    std::vector<std::string> compiled, errors;
-                    ReportInterpreter().PrepareScript(page.Script, compiled, errors);
+                    std::vector<std::string> compiled;
+                    CompileScript(page.Script, compiled, page.Name, {});
                     RunScript(compiled);
                 }
                 if (!page.Skip && page.PageType == ptReport && page.Visible) FormPage(page);
@@ -342,16 +342,12 @@ void TfrBandEngine::InitPage(TfrPage& page)
 {
     PageBands& pb = pages_[&page];
     pb.Owned.clear();
-    TInterpretator& interp = ReportInterpreter();
     for (const auto& v : page.Objects) {
         v->WriteMode = 1;
         if (v->Flags & flWantHook) hooks_.push_back(v.get());
         v->Unplaced = v->TypeCode != gtBand;
         v->Parent = nullptr;
-        if (!v->Script.empty()) {
-            std::vector<std::string> errors;
-            interp.PrepareScript(v->Script, v->Script, errors);
-        }
+        if (!v->Script.empty()) CompileScript(v->Script, v->Script, v->Name, v->Memo);
         if (auto* sub = dynamic_cast<TfrSubReportView*>(v.get());
             sub && sub->SubPage >= 0 && static_cast<std::size_t>(sub->SubPage) < report_.Pages.Count())
             report_.Pages[static_cast<std::size_t>(sub->SubPage)].Skip = true;
@@ -395,10 +391,7 @@ void TfrBandEngine::InitPage(TfrPage& page)
             b->PrintChildIfInvisible = bv->Flags & flBandPrintChildIfInvisible;
             b->NewPageAfter = bv->Flags & flBandNewPageAfter;
             b->PageBreak = bv->Flags & flBandBreaked;
-            if (!bv->Memo.empty()) {
-                std::vector<std::string> errors;
-                interp.PrepareScript(bv->Memo, b->Script, errors);
-            }
+            if (!bv->Memo.empty()) CompileScript(bv->Memo, b->Script, bv->Name, bv->Memo);
             // Compiled in place above, like every object's script.
             b->ObjectScript = bv->Script;
             if (k == btGroupHeader) {
@@ -619,8 +612,8 @@ void TfrBandEngine::FormPage(TfrPage& page)
     }
     repeatHeadersOff_ = false;
     if (!page.Script.empty()) {
-        std::vector<std::string> compiled, errors;
-        ReportInterpreter().PrepareScript(page.Script, compiled, errors);
+        std::vector<std::string> compiled;
+        CompileScript(page.Script, compiled, page.Name, {});
         RunScript(compiled);
     }
     if (appendPage_ && prevEndY_ == prevBottomY_) {
@@ -921,7 +914,9 @@ void TfrBandEngine::DrawBand(TfrBand* band)
                 if ((o->Flags & flStretched) && o->Height > 0) o->Height = std::max(o->Height, h - o->Top);
             }
         }
-        if (!band->PageBreak && !Fits(h) && Breakable()) NewColumnOrPage(band);
+        // The column footer is never checked: it has its room kept free below every other band,
+        // and breaking for it would print it again in the break.
+        if (k != btColumnFooter && !band->PageBreak && !Fits(h) && Breakable()) NewColumnOrPage(band);
         band->Top = page.CurY;
         DrawObjects(band);
         page.CurY += h;
@@ -1082,6 +1077,9 @@ void TfrBandEngine::ClosePages(bool forceFirst)
             if (report_.OnEndPage) report_.OnEndPage(p);
             if (!(appendPage_ && appendFooterShown_)) PrintBand(pf);
         }
+    } else if (pf && pf->View) {
+        // A first page closed without its footer: the next page's footer totals that page alone.
+        ResetAggregates(*pf);
     }
     pageNo_ = static_cast<int>(report_.EMFPages.Count());
 }
@@ -1141,18 +1139,38 @@ void TfrBandEngine::Progress(int pageNo)
 
 void TfrBandEngine::RecordError(const std::string& message)
 {
+    if (currentView_) RecordError(message, currentView_->Name, currentView_->Memo);
+    else RecordError(message, std::string(), {});
+}
+
+void TfrBandEngine::RecordError(const std::string& message, const std::string& object,
+                                const std::vector<std::string>& memo)
+{
     if (error_) return;
     error_ = true;
     std::string text = "计算时发生错误";
-    if (currentView_) {
-        for (const std::string& l : currentView_->Memo) text += "\r" + l;
-        text += "\r\r报表: " + frEngineHooks().ReportName + "\r对象: " + currentView_->Name + "\r\r";
+    if (!object.empty()) {
+        for (const std::string& l : memo) text += "\r" + l;
+        text += "\r\r报表: " + frEngineHooks().ReportName + "\r对象: " + object + "\r\r";
     } else {
         text += "\r\r报表: " + frEngineHooks().ReportName + "\r\r";
     }
     text += message;
     errorText_ = text;
     report_.Terminated = true;
+}
+
+void TfrBandEngine::CompileScript(const std::vector<std::string>& source, std::vector<std::string>& compiled,
+                                  const std::string& owner, const std::vector<std::string>& memo)
+{
+    std::vector<std::string> errors;
+    ReportInterpreter().PrepareScript(source, compiled, errors);
+    // A script that does not compile would run only its first part, or nothing, without a word:
+    // the operator learns which object and which line instead, and the preparation stops.
+    if (errors.empty()) return;
+    std::string message;
+    for (const std::string& e : errors) message += (message.empty() ? "" : "\r") + e;
+    RecordError(message, owner, memo);
 }
 
 TfrBand* TfrBandEngine::BandOfSection(TfrBand* band) const

@@ -174,6 +174,11 @@ private:
     void RunViewScript(TfrView& view);
     void Progress(int pageNo);
     void RecordError(const std::string& message);
+    // The error text names the object (empty: none) and lists its memo lines.
+    void RecordError(const std::string& message, const std::string& object, const std::vector<std::string>& memo);
+    // Compiles a script of an object, band or page; a syntax error is recorded against `owner`.
+    void CompileScript(const std::vector<std::string>& source, std::vector<std::string>& compiled,
+                       const std::string& owner, const std::vector<std::string>& memo);
     Variant EvalCondition(const std::string& condition);
     void SyncLookup();
     TfrBand* Band(int kind) const { return pb_ ? pb_->Bands[static_cast<std::size_t>(kind)] : nullptr; }

@@ -134,6 +134,7 @@ public:
     std::vector<std::string> ExpandedMemo;
     std::string BoundField;
     std::uint8_t WriteMode = 0;
+    bool Selected = false;  // the designer's selection flag
 
     std::string Name;
     std::uint8_t TypeCode = gtAddIn;

@@ -114,6 +114,7 @@ void AggregateCall(int code, const Variant& p1, const Variant& p2, const Variant
         const bool cross = f->Typ() != frbt::CrossFooter && f->HoldsCrossObjects();
         const std::string key = (cross ? std::string("0") + kSep : std::string()) + Rest(f->Name(), code, expression, flag);
         d->Aggregates.SetVar(key, AggregateInitialValue(code));
+        d->Runs[d->Aggregates.Name(d->Aggregates.IndexOf(key))] = 0;
         f->Link = d;
         return;
     }
@@ -198,21 +199,24 @@ void AccumulateAggregates(TfrAggregateBand& data, TfrParser& parser, int column)
             running = Variant(0);
         if (hidden && Trim(k.flag) != "1")
             continue;
+        int& runs = data.Runs[list.Name(index)];
         switch (k.code) {
         case fragg::Sum:
         case fragg::Avg: running = running + value; break;
+        // The first value stands on its own: a maximum of negative amounts is not the starting 0.
         case fragg::Min:
-            if (Variant::Compare(value, running) < 0)
+            if (runs == 0 || Variant::Compare(value, running) < 0)
                 running = value;
             break;
         case fragg::Max:
-            if (Variant::Compare(value, running) > 0)
+            if (runs == 0 || Variant::Compare(value, running) > 0)
                 running = value;
             break;
         case fragg::Count: running = running + Variant(1); break;
         default: break;
         }
         list.SetValue(index, running);
+        ++runs;
     }
     if (column <= 0)
         ++data.RecordCount;
@@ -225,10 +229,11 @@ Variant AggregateValue(const TfrAggregateBand& data, const std::string& key)
         return Variant(0);
     AggregateKey k;
     if (ParseKey(key, k) && k.code == fragg::Avg) {
-        // No records yet: the average of nothing is shown as 0 instead of failing on the division.
-        if (data.RecordCount == 0)
+        // No values yet: the average of nothing is shown as 0 instead of failing on the division.
+        const auto runs = data.Runs.find(key);
+        if (runs == data.Runs.end() || runs->second == 0)
             return Variant(0);
-        return *v / Variant(data.RecordCount);
+        return *v / Variant(runs->second);
     }
     return *v;
 }
@@ -242,8 +247,10 @@ void ResetAggregates(TfrAggregateBand& band)
     const std::string name = band.Name();
     for (int i = 0; i < list.Count(); ++i) {
         AggregateKey k;
-        if (ParseKey(list.Name(i), k) && SameText(k.band, name))
+        if (ParseKey(list.Name(i), k) && SameText(k.band, name)) {
             list.SetValue(i, AggregateInitialValue(k.code));
+            data->Runs[list.Name(i)] = 0;
+        }
     }
     data->RecordCount = 0;
 }

@@ -6,6 +6,7 @@
 #include "base/Variant.h"
 #include "report/script/Variables.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
 
     // Key: [column \1] band \1 code \1 expression \1 flag \1; value: the running result.
     TfrVariables Aggregates;
+    // Per key: the values the entry has taken since it was last reset. An average divides by it,
+    // so rows it skipped (hidden ones) or another footer's reset do not change it.
+    std::map<std::string, int> Runs;
     int RecordCount = 0;
     TfrAggregateBand* Link = nullptr;
 };
@@ -86,7 +90,7 @@ void RegisterAggregates(TfrAggregateBand& data, TfrAggregateBand& footer, const 
 // number > 0 only the cross-tab entries of that column do, and the record counter stays.
 void AccumulateAggregates(TfrAggregateBand& data, TfrParser& parser, int column = 0);
 
-// The running value of a key; AVG divides by the record counter (0 without records).
+// The running value of a key; AVG divides by the number of values it summed (0 without any).
 Variant AggregateValue(const TfrAggregateBand& data, const std::string& key);
 
 // After a band printed: the entries it shows return to their initial values, and the linked data

@@ -5,8 +5,9 @@
 #include "platform/qt/QtCanvas.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/MemoLayout.h"
+#include "support/PreparedText.h"
+#include "support/TempFolder.h"
 
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -20,33 +21,9 @@ using namespace vantaro::test;
 
 namespace {
 
-// What a prepared page shows: every text object with its position and its text (wrap marks removed).
-struct Shown {
-    int page;
-    int left;
-    int top;
-    int height;
-    std::string text;
-};
-
-std::vector<Shown> Collect(TfrReport& r) {
-    std::vector<Shown> out;
-    for (std::size_t i = 0; i < r.EMFPages.Count(); ++i) {
-        TfrPage& p = r.EMFPages.LoadObjects(i);
-        for (const auto& v : p.Objects) {
-            if (!dynamic_cast<TfrMemoView*>(v.get())) continue;
-            std::string t;
-            for (const std::string& l : v->Memo) {
-                if (!t.empty() && !l.empty() && l != std::string(1, kParagraphEnd)) t += "|";
-                for (char c : l)
-                    if (c != kParagraphEnd) t += c;
-            }
-            out.push_back({static_cast<int>(i), v->Left, v->Top, v->Height, t});
-        }
-        r.EMFPages.FreeObjects(i);
-    }
-    return out;
-}
+// What the prepared pages show: every text object with its page, place and text.
+using Shown = ShownText;
+std::vector<Shown> Collect(TfrReport& r) { return PreparedTexts(r); }
 
 std::vector<std::string> TextsStartingWith(const std::vector<Shown>& s, const std::string& prefix) {
     std::vector<std::string> out;
@@ -74,10 +51,6 @@ protected:
         EnsureGuiApp();
         savedHook_ = TfrReport::PrepareHook;
         InstallBandEngine();
-        // One folder per process: CTest runs the tests of this file side by side.
-        dir_ = std::filesystem::temp_directory_path() / ("vantaro-band-engine-" + std::to_string(getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
         std::ofstream((dir_ / "hospital.db").string());
         db_.AliasName = "OVRA";
         db_.DatabaseName = "his";
@@ -95,8 +68,6 @@ protected:
         frComponents().Remove(&ds_);
         frEngineHooks().MakeProgress = nullptr;
         TfrReport::PrepareHook = savedHook_;
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
     }
     void Fill(int rows) {
         std::string sql = "begin;";
@@ -109,7 +80,8 @@ protected:
     }
 
     std::function<bool(TfrReport&)> savedHook_;
-    std::filesystem::path dir_;
+    const TempFolder folder_{"vantaro-band-engine"};
+    const std::filesystem::path dir_ = folder_.Path();
     TDatabase db_;
     std::unique_ptr<TQuery> query_;
     TfrDBDataSet ds_;

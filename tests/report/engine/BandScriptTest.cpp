@@ -2,6 +2,7 @@
 // script editor and the automatic report builder write). Both run when the band prints.
 #include "ReportFixtures.h"
 #include "report/engine/BandEngine.h"
+#include "support/PreparedText.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,8 @@ namespace {
 std::vector<std::pair<std::size_t, std::string>> Written(TfrReport& r)
 {
     std::vector<std::pair<std::size_t, std::string>> out;
-    for (std::size_t i = 0; i < r.EMFPages.Count(); ++i) {
-        for (const auto& v : r.EMFPages.LoadObjects(i).Objects)
-            if (dynamic_cast<TfrMemoView*>(v.get()))
-                out.push_back({i, v->Memo.empty() ? std::string() : v->Memo[0]});
-        r.EMFPages.FreeObjects(i);
-    }
+    for (const ShownText& s : PreparedTexts(r))
+        out.push_back({static_cast<std::size_t>(s.page), s.text});
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "ReportFixtures.h"
+#include "support/TempFolder.h"
 #include "base/Error.h"
 #include "db/Database.h"
 #include "db/Query.h"
@@ -75,9 +76,8 @@ TEST(Datasets, CountRangeEndsAtTheCountWithoutANextEventForTheLastStep) {
 TEST(Datasets, DatabaseDatasetRangesOverASqliteQuery) {
     // The database layer would otherwise start a non-GUI application, leaving later tests without fonts.
     test::EnsureGuiApp();
-    auto dir = std::filesystem::temp_directory_path() / "vantaro-report-dataset";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const test::TempFolder folder("vantaro-report-dataset");
+    const std::filesystem::path dir = folder.Path();
     std::ofstream((dir / "hospital.db").string());  // an empty file is an empty SQLite database
     TDatabase db;
     db.AliasName = "OVRA";
@@ -121,5 +121,4 @@ TEST(Datasets, DatabaseDatasetRangesOverASqliteQuery) {
     ds.CloseDataSource = true;
     ds.Exit();
     EXPECT_FALSE(q.Active());
-    std::filesystem::remove_all(dir);
 }

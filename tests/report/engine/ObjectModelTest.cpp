@@ -79,7 +79,8 @@ TEST(ObjectModel, UniqueNamesReuseFreedNumbers) {
 }
 
 TEST(ObjectModel, PropertiesByName) {
-    TfrMemoView m;
+    TfrReport r;
+    TfrMemoView& m = *AddView<TfrMemoView>(r.Pages.Add(), 0, 0, 10, 10);
     struct Case { const char* name; Variant value; } cases[] = {
         {"Left", 12}, {"TOP", 34}, {"width", 56}, {"Height", 78}, {"FrameTyp", 15}, {"FrameWidth", 2.5},
         {"FrameColor", 255}, {"FrameStyle", 3}, {"FillColor", 0x1FFFFFFF}, {"Visible", false}, {"GapX", 5},
@@ -91,6 +92,17 @@ TEST(ObjectModel, PropertiesByName) {
         m.SetProperty(c.name, c.value);
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Variant::Compare(m.GetProperty(c.name), c.value), 0) << m.GetProperty(c.name).ToString();
+    }
+    // Each value lives in the object's own fields: it is written to the template stream and read back.
+    {
+        TfrReport loaded;
+        loaded.LoadFromStream(r.SaveToStream());
+        TfrView* back = loaded.FindObject(m.Name);
+        ASSERT_NE(back, nullptr);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(Variant::Compare(back->GetProperty(c.name), c.value), 0) << back->GetProperty(c.name).ToString();
+        }
     }
     EXPECT_TRUE(m.MemoFont.bold);  // stored style 2 is bold
     EXPECT_FALSE(m.MemoFont.italic);

@@ -1,4 +1,5 @@
 #include "ReportFixtures.h"
+#include "support/TempFolder.h"
 #include "platform/qt/QtCanvas.h"
 #include "report/engine/EMFPages.h"
 #include "report/engine/MemoLayout.h"
@@ -15,11 +16,7 @@ using namespace vantaro::test;
 
 namespace {
 
-std::string TempFile(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / "vantaro-report-tests";
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
-}
+std::string TempFile(const std::string& name) { return test::RunFolder() / name; }
 
 template <typename T>
 std::unique_ptr<T> Made(int l, int t, int w, int h) {

@@ -4,6 +4,9 @@
 #include "report/engine/ui/TfrPreview.h"
 #include "report/engine/ui/TfrPreviewForm.h"
 #include "report/engine/ui/TfrProgressForm.h"
+#include "support/PreparedText.h"
+#include "support/QtApp.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,24 +32,10 @@ using namespace vantaro;
 namespace {
 
 // Widgets need a QApplication, created before any test makes a plain GUI application.
-class WidgetApp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (QCoreApplication::instance()) return;
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "tests";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-};
-[[maybe_unused]] ::testing::Environment* const kWidgetApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+[[maybe_unused]] ::testing::Environment* const kWidgetApp =
+    ::testing::AddGlobalTestEnvironment(new test::QtAppEnvironment<QApplication>(false));
 
-std::filesystem::path TempDir() {
-    auto dir = std::filesystem::temp_directory_path() / "vantaro-preview-tests";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+std::filesystem::path TempDir() { return test::RunFolder().Path(); }
 
 std::string Shell(const std::string& command) {
     std::string out;
@@ -86,14 +75,6 @@ void PreparePages(TfrReport& report, int count) {
         AddText(report.EMFPages, 1, 60, 200, "合计 重复");
         AddText(report.EMFPages, 1, 60, 700, "再次 重复 Vantaro");
     }
-}
-
-std::vector<std::string> PageTexts(TfrEMFPages& pages, std::size_t index) {
-    std::vector<std::string> out;
-    for (const auto& o : pages.LoadObjects(index).Objects)
-        for (const auto& line : o->Memo) out.push_back(line);
-    pages.FreeObjects(index);
-    return out;
 }
 
 class Preview : public ::testing::Test {
@@ -324,7 +305,8 @@ TEST_F(Preview, SaveAndLoadRoundTripThroughTheControl) {
     EXPECT_EQ(view.CurrentPage(), 1);
     EXPECT_EQ(view.findChild<QLabel*>("Label1")->text(), QString::fromUtf8("页 1/3"));
     TfrEMFPages& loaded = *view.Window().ShownPages();
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(PageTexts(loaded, i), PageTexts(*Form().ShownPages(), i)) << i;
+    EXPECT_EQ(test::PreparedTexts(loaded).size(), 5u);
+    EXPECT_EQ(test::PreparedLines(loaded), test::PreparedLines(*Form().ShownPages()));
     EXPECT_FALSE(other.CanRebuild);
 
     // A damaged file changes nothing.

@@ -1,4 +1,5 @@
 #include "ReportFixtures.h"
+#include "support/TempFolder.h"
 #include "platform/Metafile.h"
 #include "platform/qt/QtCanvas.h"
 
@@ -32,8 +33,7 @@ TEST(Render, SavedAndReloadedDesignPagePaintsTheSame) {
     EnsureGuiApp();
     TfrReport built;
     BuildSampleReport(built);
-    auto dir = std::filesystem::temp_directory_path() / "vantaro-report-tests";
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = test::RunFolder().Path();
     std::string file = (dir / "render.frf").string();
     built.SaveToFile(file);
     TfrReport loaded;

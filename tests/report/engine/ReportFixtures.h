@@ -3,22 +3,12 @@
 
 #include "report/engine/Report.h"
 
-#include <QGuiApplication>
+#include "support/QtApp.h"
 
 #include <cstdlib>
 #include <memory>
 
 namespace vantaro::test {
-
-inline void EnsureGuiApp() {
-    if (QGuiApplication::instance()) return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
-}
 
 template <typename T>
 T* AddView(TfrPage& page, int l, int t, int w, int h) {

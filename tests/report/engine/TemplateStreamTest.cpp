@@ -1,4 +1,5 @@
 #include "ReportFixtures.h"
+#include "support/TempFolder.h"
 #include "report/engine/StreamIO.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,7 @@ std::string Bytes(std::initializer_list<int> b) {
     return s;
 }
 
-std::string TempPath(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / "vantaro-report-tests";
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
-}
+std::string TempPath(const std::string& name) { return test::RunFolder() / name; }
 
 // Writes seeds for the template fuzzer when asked to.
 void MaybeWriteSeed(const std::string& name, const std::string& data) {

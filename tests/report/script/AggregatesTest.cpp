@@ -81,7 +81,7 @@ TEST(Aggregates, FlagOneCountsHiddenRecords)
     EXPECT_EQ(p.Print(p.group, "SUM([Amount], MasterData1)"), "1");
 }
 
-TEST(Aggregates, AverageUsesTheCounterAnyLinkedFooterResets)
+TEST(Aggregates, AverageDividesByTheValuesItTook)
 {
     AggregatePage p;
     p.Register(p.summary, "[AVG([Amount])]");
@@ -91,10 +91,11 @@ TEST(Aggregates, AverageUsesTheCounterAnyLinkedFooterResets)
     AggregateState().CurrentBand = &p.summary;
     EXPECT_EQ(p.parser.Evaluate("AVG([Amount])").ToString(), "3");
     EXPECT_EQ(p.Print(p.group, "COUNT(MasterData1)"), "2");
-    // The group footer's reset zeroed the record counter the summary divides by.
+    // Another footer's reset leaves the summary's average alone, and a hidden row is not one of its values.
     p.Record(6);
-    EXPECT_EQ(p.Print(p.summary, "AVG([Amount])"), "12");
-    // No records since the reset: the average shows 0 instead of failing.
+    p.Record(100, false);
+    EXPECT_EQ(p.Print(p.summary, "AVG([Amount])"), "4");
+    // No values since its own reset: the average shows 0 instead of failing.
     EXPECT_EQ(p.Print(p.summary, "AVG([Amount])"), "0");
 }
 
@@ -109,6 +110,12 @@ TEST(Aggregates, MinMaxStartValues)
     AggregateState().CurrentBand = &p.group;
     EXPECT_EQ(p.parser.Evaluate("MIN([Amount])").ToString(), "-2");
     EXPECT_EQ(p.parser.Evaluate("MAX([Amount])").ToString(), "5");
+    // Refunds only: the largest is the least negative one, not the starting 0.
+    EXPECT_EQ(p.Print(p.group, "MAX([Amount])"), "5");
+    p.Record(-7);
+    p.Record(-3);
+    AggregateState().CurrentBand = &p.group;
+    EXPECT_EQ(p.parser.Evaluate("MAX([Amount])").ToString(), "-3");
 }
 
 TEST(Aggregates, UnmatchedOrDefaultlessBandNamesAreNotRegistered)

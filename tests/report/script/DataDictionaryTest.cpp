@@ -4,6 +4,7 @@
 #include "base/BinaryStream.h"
 #include "base/Error.h"
 #include "base/File.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,8 @@ TEST(TfrDataDictionary, DamagedStreamsFailCleanly)
 
 TEST(TfrDataDictionary, Files)
 {
-    auto path = (std::filesystem::temp_directory_path() / "vantaro_script_dict.frd").string();
+    const vantaro::test::TempFolder folder("vantaro-script-dict");
+    const std::string path = folder / "dict.frd";
     TfrDataDictionary d;
     d.VarList.SetVar(" 分类", Variant(""));
     d.VarList.SetVar("变量", Variant("1 + 2"));
@@ -153,7 +155,6 @@ TEST(TfrDataDictionary, Files)
     TfrDataDictionary e;
     e.LoadFromFile(path);
     EXPECT_EQ(Names(e.VarList), Names(d.VarList));
-    std::filesystem::remove(path);
 }
 
 TEST(TfrDataDictionary, NamesAndLists)

@@ -1,0 +1,228 @@
+// The designer from the main window, on a copy of the demo program folder: F5, F8, "设计报表", a new
+// text object in the data band, saved as the query's template; F8 again prints the new column.
+#include "AppFixture.h"
+
+#include "app/TMain.h"
+#include "db/Query.h"
+#include "report/designer/TfrDesigner.h"
+#include "report/designer/TfrDesignerForm.h"
+#include "report/engine/BandEngine.h"
+#include "report/engine/EMFPages.h"
+#include "report/engine/PdfExport.h"
+#include "report/engine/Report.h"
+#include "report/engine/ui/TfrPreview.h"
+#include "report/engine/ui/TfrPreviewForm.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <filesystem>
+
+using namespace vantaro;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path DemoFolder()
+{
+    return fs::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() / "program";
+}
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+class DesignerWiring : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::App();
+        if (!fs::exists(DemoFolder() / "查询库") || !fs::exists(DemoFolder() / "hospital.db"))
+            GTEST_SKIP() << "demo program folder not built (ninja program_folder)";
+        folder = fs::temp_directory_path() / ("vantaro_designer_wiring_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::copy(DemoFolder(), folder, fs::copy_options::recursive);
+        SetErrorSink([this](const std::string& text) { errors.push_back(text); });
+        savedPrepare = TfrReport::PrepareHook;
+        InstallBandEngine();
+        main = std::make_unique<TMain>(folder.string() + "/");
+        main->resize(1100, 700);
+        main->show();
+        designer = TfrDesigner::Instance();
+        ASSERT_NE(designer, nullptr);
+        designer->SettingsPath = (folder / "designer-settings.ini").string();
+        frDesignerAskHook() = [this](const std::string& text, const std::string&, TfrAskButtons) {
+            questions.push_back(text);
+            return static_cast<int>(anNo);
+        };
+    }
+
+    void TearDown() override
+    {
+        if (designer) designer->OnShow = nullptr;
+        frDesignerAskHook() = nullptr;
+        main.reset();
+        TfrReport::PrepareHook = savedPrepare;
+        SetErrorSink({});
+        if (!folder.empty()) fs::remove_all(folder);
+    }
+
+    void Select(const char* name)
+    {
+        auto* tree = main->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+        const auto items = tree->findItems(QString::fromUtf8(name), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(items.size(), 1);
+        emit tree->itemClicked(items.first(), 0);
+    }
+
+    void Press(Qt::Key key)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(main->findChild<QTreeWidget*>(QStringLiteral("TreeView1")), &event);
+        QApplication::processEvents();
+    }
+
+    void Trigger(const char* name) { main->findChild<QAction*>(QString::fromLatin1(name))->trigger(); }
+
+    std::string PreviewPdfText()
+    {
+        auto* preview = main->findChild<TfrPreview*>(QStringLiteral("frPreview1"));
+        TfrEMFPages* pages = preview->Window().ShownPages();
+        if (!pages || pages->Count() == 0) return {};
+        const std::string pdf = (folder / "out.pdf").string();
+        ExportPdf(*pages, pdf);
+        return Shell("pdftotext -layout '" + pdf + "' -");
+    }
+
+    fs::path folder;
+    std::unique_ptr<TMain> main;
+    TfrDesigner* designer = nullptr;
+    std::vector<std::string> errors;
+    std::vector<std::string> questions;
+    std::function<bool(TfrReport&)> savedPrepare;
+};
+
+TEST_F(DesignerWiring, NewColumnFromTheDesignerPrintsAfterSavingTheTemplate)
+{
+    const char* const query = "科室门诊收入统计";
+    const fs::path templatePath = folder / "查询库" / (std::string(query) + ".frf");
+    fs::remove(templatePath);
+    Select(query);
+    Press(Qt::Key_F5);
+    Press(Qt::Key_F8);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const std::string before = PreviewPdfText();
+    ASSERT_FALSE(before.empty());
+
+    std::string original, saved;
+    bool undoneToOriginal = false, redoneToSaved = false;
+    designer->OnShow = [&](TfrDesignerForm& form) {
+        TfrDesignerModel& model = form.Model();
+        model.EditAfterInsert = false;
+        original = form.Report().SaveToStream();
+        TfrPage& page = model.Page();
+        TfrView* band = nullptr;
+        for (const auto& o : page.Objects)
+            if (o->TypeCode == gtBand && static_cast<TfrBandView&>(*o).BandType() == btMasterData) band = o.get();
+        ASSERT_NE(band, nullptr);
+        // The new column takes the right part of the row's last cell.
+        TfrView* last = nullptr;
+        for (const auto& o : page.Objects)
+            if (o->TypeCode == gtMemo && o->Top >= band->Top && o->Top < band->Top + band->Height &&
+                (!last || o->Left > last->Left))
+                last = o.get();
+        ASSERT_NE(last, nullptr);
+        const int w = std::min(64, last->Width - 8), x = last->Left + last->Width - w, y = last->Top, h = last->Height;
+        model.SelectOnly(last);
+        model.SetProperty("Width", Variant(last->Width - w));
+        model.SetTool(dtText);
+        const TfrKeyMods alt{false, false, true};  // off the grid: exactly beside the cell
+        model.MouseDown(Point{x, y}, alt);
+        model.MouseMove(Point{x + w, y + h}, alt);
+        model.MouseUp(Point{x + w, y + h}, alt);
+        ASSERT_NE(model.CurrentObject(), nullptr);
+        EXPECT_EQ(model.CurrentObject()->TypeCode, gtMemo);
+        model.ChangeSelection([](TfrView& v) { v.Memo = {"[总金额]"}; });
+        form.Action("N20")->trigger();  // save: the query's template
+        saved = form.Report().SaveToStream();
+        const int steps = model.UndoCount();
+        // Width, the automatic report put in band order before the insertion, insertion, text.
+        EXPECT_EQ(steps, 4);
+        while (model.CanUndo()) model.Undo();
+        undoneToOriginal = form.Report().SaveToStream() == original;
+        for (int i = 0; i < steps; ++i) model.Redo();
+        redoneToSaved = form.Report().SaveToStream() == saved;
+        // With VANTARO_SNAPSHOTS set: the window with a band added and the new object moved.
+        const QString snapshots = qEnvironmentVariable("VANTARO_SNAPSHOTS");
+        if (!snapshots.isEmpty()) {
+            form.resize(1280, 800);
+            form.grab().save(QDir(snapshots).filePath(QStringLiteral("designer-inserted.png")));
+            TfrView* added = model.Page().Objects.back().get();
+            model.SelectOnly(added);
+            model.MouseDown(Point{added->Left + 5, added->Top + 5}, {});
+            model.MouseMove(Point{added->Left + 5 - 40, added->Top + 5}, {});
+            model.MouseUp(Point{added->Left + 5 - 40, added->Top + 5}, {});
+            model.InsertBand(btReportSummary, Rect{0, band->Top + 200, 10, band->Top + 240});
+            form.grab().save(QDir(snapshots).filePath(QStringLiteral("designer-moved.png")));
+        }
+        form.close();
+    };
+    Trigger("N23");
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(undoneToOriginal);
+    EXPECT_TRUE(redoneToSaved);
+    ASSERT_TRUE(fs::exists(templatePath));
+    EXPECT_EQ(test::ReadBytes(templatePath), saved);
+
+    // F8 again: the template is used (AutoUseTemplate=1 in the demo) and the new column prints.
+    Press(Qt::Key_F8);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const std::string after = PreviewPdfText();
+    if (!qEnvironmentVariable("VANTARO_SNAPSHOTS").isEmpty())
+        main->grab().save(QDir(qEnvironmentVariable("VANTARO_SNAPSHOTS")).filePath(QStringLiteral("designer-previewed.png")));
+    main->Query1().First();
+    const std::string total = main->Query1().FieldByName("总金额").AsString();
+    ASSERT_FALSE(total.empty());
+    EXPECT_NE(after.find(total), std::string::npos) << total << "\n" << after;
+    EXPECT_EQ(before.find(total), std::string::npos) << "the automatic report already shows " << total;
+}
+
+TEST_F(DesignerWiring, DesignOpensTheQuerysTemplateOrANewReport)
+{
+    Select("门诊日报");
+    const fs::path templatePath = folder / "查询库" / "门诊日报.frf";
+    fs::remove(templatePath);
+    std::size_t objects = 99;
+    std::string fileName;
+    designer->OnShow = [&](TfrDesignerForm& form) {
+        objects = form.Report().Pages[0].Objects.size();
+        fileName = form.Report().FileName;
+        form.close();
+    };
+    Trigger("design1");
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(objects, 0u);
+    EXPECT_EQ(fileName, templatePath.string());
+
+    TfrReport made;
+    made.Pages.Add().Add<TfrMemoView>()->Memo = {"模板"};
+    made.SaveToFile(templatePath.string());
+    Trigger("design1");
+    EXPECT_EQ(objects, 1u);
+    EXPECT_TRUE(questions.empty());
+}
+
+} // namespace
