@@ -98,7 +98,7 @@ TEST_F(HeadlessExport, WritesEveryRowWithTitlesAndTheFooterSumsRow)
     EXPECT_EQ(result.Rows, 3);
     EXPECT_EQ(result.FooterRows, 1);
     const std::string text = ReadBytes(r.ExportFile);
-    EXPECT_EQ(text.substr(text.rfind("\r\n") + 2), "6\t\t\t42.5");
+    EXPECT_EQ(text.substr(text.rfind("\r\n") + 2), "合计\t\t\t42.5");
 }
 
 TEST_F(HeadlessExport, FailsClearlyAndLeavesTheEarlierFile)
