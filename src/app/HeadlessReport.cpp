@@ -1,13 +1,22 @@
 #include "app/HeadlessReport.h"
 
+#include "app/FooterSums.h"
 #include "app/ParamLogic.h"
 #include "app/QueryWorkflow.h"
 #include "app/ScriptDialogs.h"
 #include "app/SqlAssembly.h"
 #include "base/Error.h"
 #include "base/File.h"
+#include "base/IniFile.h"
 #include "base/TextOps.h"
+#include "db/DataSource.h"
 #include "db/Query.h"
+#include "grid/DBGridEh.h"
+#include "grid/DBGridEhWidget.h"
+#include "gridprint/ExportRTF.h"
+#include "gridprint/ExportText.h"
+#include "gridprint/ExportXLS.h"
+#include "gridprint/ExportXLSX.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/PdfExport.h"
 #include "report/engine/Printer.h"
@@ -264,25 +273,54 @@ std::string HeadlessUsage()
            "  --copies 份数    打印份数，逐份打印（默认 1）\n"
            "  --pages 页范围   要打印的页，如 1,3,5-12 或 3-（默认全部页）\n"
            "  至少给出 --pdf、--frp 或 --print 之一；--pdf 与 --frp 都给出时，只有两个文件都完整写成才一起替换。\n"
-           "  成功时退出码为 0，失败为 1，参数错误为 2。\n";
+           "用法: vantaro --export 查询名 [--param 编号=值 ...] (--xls|--xlsx|--csv|--txt|--rtf) 文件\n"
+           "  同样运行查询，把全部行（默认列，带标题；配置 FooterSums 打开时另加合计行）导出为一个文件：\n"
+           "  --xls  Excel 工作表（最多 65535 行数据）   --xlsx  Excel 工作簿（数值为数值，日期按 DateMask）\n"
+           "  --csv  以分号分隔的 CSV（UTF-8）          --txt   以制表符分隔的文本（UTF-8）\n"
+           "  --rtf  RTF 表格\n"
+           "成功时退出码为 0，失败为 1，参数错误为 2。\n";
 }
+
+namespace {
+
+struct TFormatOption {
+    const char* Name;
+    TExportFormat Format;
+};
+constexpr TFormatOption kFormatOptions[] = {
+    {"--xls", TExportFormat::Xls}, {"--xlsx", TExportFormat::Xlsx}, {"--csv", TExportFormat::Csv},
+    {"--txt", TExportFormat::Txt}, {"--rtf", TExportFormat::Rtf},
+};
+
+} // namespace
 
 std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>& args)
 {
     bool asked = false;
-    for (const std::string& arg : args)
-        for (const char* name : {"--report", "--param", "--pdf", "--frp", "--print", "--copies", "--pages"})
+    for (const std::string& arg : args) {
+        for (const char* name : {"--report", "--export", "--param", "--pdf", "--frp", "--print", "--copies", "--pages"})
             asked = asked || IsOption(arg, name);
+        for (const TFormatOption& f : kFormatOptions)
+            asked = asked || IsOption(arg, f.Name);
+    }
     if (!asked)
         return std::nullopt;
 
     THeadlessRequest request;
-    bool haveReport = false, haveCopies = false, havePages = false;
+    bool haveReport = false, haveExport = false, haveCopies = false, havePages = false;
+    int formats = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        const TFormatOption* format = nullptr;
+        for (const TFormatOption& f : kFormatOptions)
+            if (IsOption(arg, f.Name))
+                format = &f;
         if (IsOption(arg, "--report")) {
             request.Query = Trim(OptionValue(args, i, "--report"));
             haveReport = true;
+        } else if (IsOption(arg, "--export")) {
+            request.Query = Trim(OptionValue(args, i, "--export"));
+            haveExport = true;
         } else if (IsOption(arg, "--param")) {
             auto param = ParseParam(OptionValue(args, i, "--param"));
             for (const auto& given : request.Params)
@@ -293,6 +331,10 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
             request.PdfFile = OptionValue(args, i, "--pdf");
         } else if (IsOption(arg, "--frp")) {
             request.FrpFile = OptionValue(args, i, "--frp");
+        } else if (format) {
+            request.Format = format->Format;
+            request.ExportFile = OptionValue(args, i, format->Name);
+            ++formats;
         } else if (IsOption(arg, "--print")) {
             request.Printer = Trim(OptionValue(args, i, "--print"));
             if (request.Printer.empty())
@@ -313,6 +355,20 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
             throw Error("不认识的参数“" + arg + "”");
         }
     }
+    if (haveReport && haveExport)
+        throw Error("--report 与 --export 只能给出一个");
+    if (haveExport) {
+        request.Command = THeadlessCommand::Export;
+        if (request.Query.empty())
+            throw Error("缺少 --export 查询名");
+        if (!request.PdfFile.empty() || !request.FrpFile.empty() || !request.Printer.empty() || haveCopies || havePages)
+            throw Error("--pdf、--frp、--print、--copies 和 --pages 属于 --report，不能与 --export 一起用");
+        if (formats != 1 || request.ExportFile.empty())
+            throw Error("--export 要给出且只给出一个 --xls、--xlsx、--csv、--txt 或 --rtf 文件");
+        return request;
+    }
+    if (formats > 0)
+        throw Error("--xls、--xlsx、--csv、--txt、--rtf 属于 --export");
     if (!haveReport || request.Query.empty())
         throw Error("缺少 --report 查询名");
     if (request.PdfFile.empty() && request.FrpFile.empty() && request.Printer.empty())
@@ -322,20 +378,12 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
     return request;
 }
 
-THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadlessRequest& request, std::ostream& log)
-{
-    // A typo in a target must not cost the run first.
-    if (!request.PdfFile.empty())
-        CheckTarget(request.PdfFile, "--pdf");
-    if (!request.FrpFile.empty())
-        CheckTarget(request.FrpFile, "--frp");
-    if (!request.PdfFile.empty() && !request.FrpFile.empty()) {
-        std::error_code ec;
-        if (request.PdfFile == request.FrpFile || std::filesystem::equivalent(request.PdfFile, request.FrpFile, ec))
-            throw Error("--pdf 和 --frp 不能是同一个文件：“" + request.FrpFile + "”");
-    }
+namespace {
 
-    TQueryWorkflow workflow(programFolder);
+// Makes the requested query current in the workflow and runs it with the given parameters; the
+// query's name as the tree shows it.
+std::string RunRequestedQuery(TQueryWorkflow& workflow, const THeadlessRequest& request, std::ostream& log)
+{
     workflow.Start();
 
     std::string name = request.Query;
@@ -362,6 +410,26 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     if (run.Failure)
         throw Error("查询“" + title + "”运行出错：" + run.Failure->Detail);
     log << title << ": " << workflow.Query1().RecordCount() << " 行\n";
+    return title;
+}
+
+} // namespace
+
+THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadlessRequest& request, std::ostream& log)
+{
+    // A typo in a target must not cost the run first.
+    if (!request.PdfFile.empty())
+        CheckTarget(request.PdfFile, "--pdf");
+    if (!request.FrpFile.empty())
+        CheckTarget(request.FrpFile, "--frp");
+    if (!request.PdfFile.empty() && !request.FrpFile.empty()) {
+        std::error_code ec;
+        if (request.PdfFile == request.FrpFile || std::filesystem::equivalent(request.PdfFile, request.FrpFile, ec))
+            throw Error("--pdf 和 --frp 不能是同一个文件：“" + request.FrpFile + "”");
+    }
+
+    TQueryWorkflow workflow(programFolder);
+    const std::string title = RunRequestedQuery(workflow, request, log);
 
     TfrReport& report = workflow.frReport1();
     bool shown = false;
@@ -400,10 +468,80 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     return result;
 }
 
+THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const THeadlessRequest& request,
+                                        std::ostream& log)
+{
+    TQueryWorkflow workflow(programFolder);
+    RunRequestedQuery(workflow, request, log);
+
+    // The grid the window shows, with its default columns over the result.
+    TDataSource source;
+    source.SetDataSet(&workflow.Query1());
+    TDBGridEh grid;
+    ApplyResultGridSettings(grid);
+    grid.SetDataSource(&source);
+
+    // The totals row the window shows under FooterSums.
+    const bool footerSums = workflow.ReadConfigBool("FooterSums");
+    ConfigureFooterSums(grid, footerSums, ReadIniString(workflow.IniPath(), "system", "FloatMask"));
+    const TGridExportFooters footers(grid);
+    std::unique_ptr<TDBGridEhExport> exporter;
+    switch (request.Format) {
+    case TExportFormat::Xls:
+        exporter = std::make_unique<TDBGridEhExportAsXLS>();
+        break;
+    case TExportFormat::Xlsx: {
+        auto xlsx = std::make_unique<TDBGridEhExportAsXLSX>();
+        xlsx->DateMask = ReadIniString(workflow.IniPath(), "system", "DateMask");
+        exporter = std::move(xlsx);
+        break;
+    }
+    case TExportFormat::Csv:
+    case TExportFormat::Txt: {
+        auto text = request.Format == TExportFormat::Csv ? std::make_unique<TDBGridEhExportAsCSV>()
+                                                         : std::make_unique<TDBGridEhExportAsText>();
+        text->ByteOrderMark = true;
+        exporter = std::move(text);
+        break;
+    }
+    case TExportFormat::Rtf:
+        exporter = std::make_unique<TDBGridEhExportAsRTF>();
+        break;
+    }
+    exporter->SetDBGridEh(&grid);
+    exporter->SetFooters(&footers);
+    TOncePerSecond pace;
+    exporter->OnProgress = [&](int done, int total) {
+        if (pace.Due())
+            log << "正在导出: " << done << " / " << total << '\n';
+    };
+    TExportAllRows all;
+    try {
+        exporter->ExportToFile(request.ExportFile, &all);
+    } catch (const TXlsLimitError& e) {
+        throw Error(std::string(e.what()) + "（--xlsx）");
+    }
+    THeadlessExportResult result;
+    result.Rows = workflow.Query1().RecordCount();
+    result.FooterRows = grid.FooterRowCount();
+    return result;
+}
+
 int HeadlessMain(const std::string& programFolder, const THeadlessRequest& request)
 {
     // Stopped with Ctrl+C or by a scheduler, the run leaves no temporary behind.
     RemoveTemporariesOnSignals({SIGINT, SIGTERM});
+    if (request.Command == THeadlessCommand::Export) {
+        try {
+            const THeadlessExportResult result = RunHeadlessExport(programFolder, request, std::cerr);
+            std::cerr << "导出 " << result.Rows << " 行" << (result.FooterRows ? "和合计行" : "") << " -> "
+                      << request.ExportFile << '\n';
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << "vantaro: " << e.what() << '\n';
+            return 1;
+        }
+    }
     try {
         const THeadlessResult result = RunHeadlessReport(programFolder, request, std::cerr);
         std::cerr << (result.UsedTemplate ? "报表模板" : "自动报表") << ": " << result.Pages << " 页";

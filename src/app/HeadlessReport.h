@@ -1,10 +1,13 @@
-// The report command for unattended runs:
+// The commands for unattended runs:
 //   vantaro --report QUERY [--param INDEX=VALUE ...] [--pdf FILE] [--frp FILE]
 //           [--print PRINTER [--copies N] [--pages TEXT]]
 // runs a saved query of the program folder with its parameters and writes the report the report
 // button would show (the query's template or the automatic report) as PDF and/or prepared pages,
-// and/or prints it, without any window. It goes through the same query workflow as the main window
-// and prints through the same code as the preview's print command.
+// and/or prints it, through the same code as the preview's print command;
+//   vantaro --export QUERY [--param INDEX=VALUE ...] (--xls|--xlsx|--csv|--txt|--rtf) FILE
+// runs it the same way and exports every row of the grid's default columns with their titles (and the
+// footer row of totals when the configuration's FooterSums is on). Neither opens a window; both go
+// through the same query workflow as the main window.
 #pragma once
 
 #include <iosfwd>
@@ -15,7 +18,11 @@
 
 namespace vantaro {
 
+enum class THeadlessCommand { Report, Export };
+enum class TExportFormat { Xls, Xlsx, Csv, Txt, Rtf };
+
 struct THeadlessRequest {
+    THeadlessCommand Command = THeadlessCommand::Report;
     std::string Query;                               // query name, as in the tree
     std::vector<std::pair<int, std::string>> Params; // slot index and the value typed for it
     std::string PdfFile;
@@ -23,13 +30,15 @@ struct THeadlessRequest {
     std::string Printer;                             // printer name; empty: no printing
     int Copies = 1;                                  // collated copies
     std::string Pages;                               // page-range text; empty: every page
+    TExportFormat Format = TExportFormat::Xls;       // --export
+    std::string ExportFile;
 };
 
 // The command's usage text.
 std::string HeadlessUsage();
 
-// Reads the arguments after the program name. Nothing when they do not ask for the report command
-// (the window starts); an Error with the fault when they ask for it wrongly.
+// Reads the arguments after the program name. Nothing when they ask for neither command (the window
+// starts); an Error with the fault when they ask for one wrongly.
 std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>& args);
 
 struct THeadlessResult {
@@ -43,7 +52,17 @@ struct THeadlessResult {
 THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadlessRequest& request,
                                   std::ostream& log);
 
-// The command's entry: parses, runs, reports to stderr. Returns the process exit code: 0 done,
+struct THeadlessExportResult {
+    int Rows = 0;        // data rows written
+    int FooterRows = 0;
+};
+
+// Runs an export request in `programFolder`, writing progress to `log`. Raises an Error with the
+// reason when the file could not be written; it is written whole or not at all.
+THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const THeadlessRequest& request,
+                                        std::ostream& log);
+
+// The commands' entry: runs the request, reports to stderr. Returns the process exit code: 0 done,
 // 1 failed, 2 bad arguments. Needs the application object to exist (fonts and PDF writing) and the
 // printer wrapper initialised with the platform's printers for --print.
 int HeadlessMain(const std::string& programFolder, const THeadlessRequest& request);

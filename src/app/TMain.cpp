@@ -5,6 +5,9 @@
 #include "app/FooterSums.h"
 #include "app/ParamLogic.h"
 #include "app/TDictEdit.h"
+#include "app/ExcelTransfer.h"
+#include "app/GridSettings.h"
+#include "app/TSELECTFIELDS.h"
 #include "app/TSetDialog.h"
 #include "app/TcustomParam.h"
 #include "app/WindowPlacement.h"
@@ -14,6 +17,8 @@
 #include "db/DataSource.h"
 #include "db/Query.h"
 #include "grid/DBGridEhWidget.h"
+#include "gridprint/GridClipboard.h"
+#include "platform/Desktop.h"
 #include "report/designer/TfrDesigner.h"
 #include "report/engine/Report.h"
 #include "report/engine/ui/TfrPreview.h"
@@ -43,6 +48,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace vantaro {
 
@@ -431,10 +437,14 @@ void TMain::BuildMenus()
         a->setStatusTip(Q(why));
         return a;
     };
-    QAction* aCopy = pending("A_copy", "复制", "复制到剪贴板尚未提供：需要网格导出格式");
-    QAction* aSet = pending("A_set", "设置", "网格设置对话框尚未提供");
+    QAction* aCopy = action("A_copy", "复制", [this] { CopyGrid(); });
+    // Ctrl+C copies the rows only where the grid has the focus; elsewhere it stays the editors' own.
+    aCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    aCopy->setShortcutContext(Qt::WidgetShortcut);
+    grid_->addAction(aCopy);
+    QAction* aSet = action("A_set", "设置", [this] { OpenGridSettings(); });
     QAction* aPrint = pending("A_print", "打印网格", "网格打印尚未提供：需要网格打印引擎");
-    QAction* aSaveAsXls = pending("A_saveAsXLS", "传输到EXCEL", "Excel 导出尚未提供：需要网格导出格式");
+    QAction* aSaveAsXls = action("A_saveAsXLS", "传输到EXCEL", [this] { TransferGridToExcel(); });
 
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
@@ -466,8 +476,8 @@ void TMain::BuildMenus()
     popup->addSeparator();
     popup->addAction(aSaveAsXls);
     popup->addSeparator();
-    popup->addAction(pending("N8", "保存网格设置", "网格设置文件随网格设置对话框提供"));
-    popup->addAction(pending("N9", "载入网络设置", "网格设置文件随网格设置对话框提供"));
+    popup->addAction(action("N8", "保存网格设置", [this] { SaveGridSettings(); }));
+    popup->addAction(action("N9", "载入网络设置", [this] { LoadGridSettings(); }));
     // Tool tips of disabled commands show in the menu too.
     popup->setToolTipsVisible(true);
     // The menu opens over the rows, which are the scroll area's viewport.
@@ -754,6 +764,86 @@ void TMain::SelectAllRows()
     TDBGridEh& grid = grid_->Grid();
     if (grid.EditActions().Contains(geaSelectAllEh))
         grid.SelectAllIfPossible();
+}
+
+namespace {
+
+// The hourglass while a large copy or export runs, put back however it ends.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+} // namespace
+
+void TMain::CopyGrid()
+{
+    if (focusWidget() != grid_)
+        return;
+    TDBGridEh& grid = grid_->Grid();
+    if (!grid.EditActions().Contains(geaCopyEh) || !grid.DataLinkActive())
+        return;
+    const std::unique_ptr<TExportRows> rows = ExportRowsOf(grid, false);
+    if (!rows)
+        return;
+    const TGridExportFooters footers(grid);
+    TWaitCursor wait;
+    PlatformDesktop().SetClipboard(GridClipboardItems(grid, rows.get(), &footers));
+}
+
+TSELECTFIELDS* TMain::SelectFields()
+{
+    if (!selectFields_)
+        selectFields_ = new TSELECTFIELDS(this);
+    return selectFields_;
+}
+
+void TMain::OpenGridSettings()
+{
+    TSELECTFIELDS* dialog = SelectFields();
+    dialog->SetGrid(&grid_->Grid());
+    dialog->exec();
+}
+
+void TMain::TransferGridToExcel()
+{
+    std::optional<TWaitCursor> wait(std::in_place);
+    const TExcelTransfer done =
+        TransferToExcel(grid_->Grid(), workflow_.ProgramFolder(), workflow_.ReadConfigBool("ExportXlsx"),
+                        ReadIniString(workflow_.IniPath(), "system", "DateMask"));
+    wait.reset();
+    if (done.Path.empty()) {
+        ShowWarning("没有选择任何行：请先全选（Ctrl+A）或选择要传输的行。", "", this);
+        return;
+    }
+    bool opened = false;
+    try {
+        opened = PlatformDesktop().OpenDocument(done.Path);
+    } catch (const std::exception&) {
+    }
+    // Beyond the worksheet's rows the workbook was written: say so, and where.
+    const std::string why = done.Reason.empty() ? std::string() : done.Reason + "\n已改为写入 " + done.Path;
+    if (!opened)
+        ShowWarning("已写入 " + done.Path + "\n没有找到能打开它的程序，请用电子表格程序打开这个文件。", why, this);
+    else if (!why.empty())
+        ShowWarning(why, "", this);
+}
+
+void TMain::SaveGridSettings()
+{
+    if (workflow_.CurrentQueryPath().empty())
+        throw Error("还没有选择查询，网格设置无处保存");
+    grid_->Grid().Columns().SaveToFile(GridSettingsPath(workflow_.CurrentQueryPath()));
+}
+
+void TMain::LoadGridSettings()
+{
+    if (workflow_.CurrentQueryPath().empty())
+        throw Error("还没有选择查询，没有网格设置可载入");
+    grid_->Grid().Columns().LoadFromFile(GridSettingsPath(workflow_.CurrentQueryPath()));
 }
 
 // ---- reports ----

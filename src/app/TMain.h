@@ -31,6 +31,7 @@ namespace vantaro {
 class TcustomParam;
 class TDictEdit;
 class TSetDialog;
+class TSELECTFIELDS;
 class TDatabase;
 class TDataSource;
 class TfrReport;
@@ -85,10 +86,22 @@ public:
     void SelectAllRows();
     // The totals row of the [system] key FooterSums on the grid's present columns.
     void ApplyFooterSums();
+    // "复制": the grid's selection onto the clipboard (text, RTF and VCLDBIF), when the grid is the
+    // focused control, allows copying, is bound and has a selection.
+    void CopyGrid();
+    // "设置": the grid settings dialog on the result grid.
+    void OpenGridSettings();
+    // "传输到EXCEL": the selection to temp.xls (or temp.xlsx) in the program folder, then opened with
+    // the desktop's default application; when nothing opens it, the window says where it is.
+    void TransferGridToExcel();
+    // "保存网格设置" / "载入网络设置": the grid's columns to and from the current query's ".gs" file.
+    void SaveGridSettings();
+    void LoadGridSettings();
 
     // Lazily created dialogs, kept until the window goes.
     TDictEdit* DictEdit();
     TSetDialog* SetDialog();
+    TSELECTFIELDS* SelectFields();
 
     const std::string& ProgramFolder() const { return workflow_.ProgramFolder(); }
     const std::string& IniPath() const { return workflow_.IniPath(); }
@@ -166,6 +179,7 @@ private:
 
     TDictEdit* dictEdit_ = nullptr;
     TSetDialog* setDialog_ = nullptr;
+    TSELECTFIELDS* selectFields_ = nullptr;
 };
 
 } // namespace vantaro

@@ -77,6 +77,7 @@ TSetDialog::TSetDialog(const std::string& iniPath, QWidget* parent) : QDialog(pa
         g->addWidget(check("AutoFitWidth", "自动适应网格宽度", general));
         g->addWidget(check("AutoSaveGrid", "自动保存网络设置", general));
         g->addWidget(check("FooterSums", "网格底部显示合计行", general));
+        g->addWidget(check("ExportXlsx", "传输到EXCEL 时写 XLSX 工作簿", general));
         layout->addStretch();
     }
     // "报表"

@@ -1,10 +1,11 @@
-// Program entry: the main window and its message loop, or, with --report, the report command that
-// writes or prints a report without a window.
+// Program entry: the main window and its message loop, or, with --report or --export, the commands
+// that write or print a report, or export a query's result, without a window.
 #include "app/ErrorReport.h"
 #include "app/HeadlessReport.h"
 #include "app/QtTranslations.h"
 #include "app/ScriptDialogs.h"
 #include "app/TMain.h"
+#include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtPlatform.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/Printer.h"
@@ -29,7 +30,7 @@ int main(int argc, char** argv)
         std::cerr << "vantaro: " << e.what() << "\n\n" << vantaro::HeadlessUsage();
         return 2;
     }
-    // The report command needs fonts and a PDF writer, not a screen.
+    // The commands need fonts and a PDF writer, not a screen.
     if (request && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
 
     // The standard dialogs in Chinese, like the rest of the window.
     const std::unique_ptr<QTranslator> qtTexts = vantaro::InstallQtTranslations();
+    vantaro::InstallQtDesktop();
     vantaro::InstallScriptDialogs();
     vantaro::frEngineHooks().ErrorBox = [](const std::string& title, const std::string& text) {
         QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));

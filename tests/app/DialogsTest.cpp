@@ -22,8 +22,10 @@ QString Q(const char* s) { return QString::fromUtf8(s); }
 
 class Dialogs : public ProgramFolder {};
 
+// The nineteen keys of the settings, with the totals row and the workbook choice after AutoSaveGrid.
 const char* const kKeys[] = {"DateMask", "FloatMask", "DblClickMaxSize", "AutoFitWidth", "AutoSaveGrid",
-                             "FooterSums", "BackColoreEnable", "HideZeros", "AutoSetFontSize", "AutoSetDeltailHeigh",
+                             "FooterSums", "ExportXlsx", "BackColoreEnable", "HideZeros", "AutoSetFontSize",
+                             "AutoSetDeltailHeigh",
                              "DefaultFontSize", "AutoSetPageColumn", "AutoSetPageOrientation", "Left", "Top",
                              "Right", "Bottom", "Backcolor", "AutoAddSpaceGrid", "AutoUseTemplate"};
 } // namespace

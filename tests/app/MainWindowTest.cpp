@@ -108,8 +108,14 @@ TEST_F(MainWindow, StartsWithTreeHospitalNameAndConfiguration)
         EXPECT_EQ(a->text(), Q(caption)) << name;
         EXPECT_TRUE(a->isEnabled()) << name;
     }
+    // The grid's copy, settings, Excel and settings-file commands work.
+    for (const char* name : {"A_copy", "A_set", "A_saveAsXLS", "N8", "N9"}) {
+        auto* a = main.findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_TRUE(a->isEnabled()) << name;
+    }
     // The grid commands whose machinery the program does not have yet are there, disabled, and say why.
-    for (const char* name : {"A_copy", "A_set", "A_print", "A_saveAsXLS", "N8", "N9"}) {
+    for (const char* name : {"A_print"}) {
         auto* a = main.findChild<QAction*>(QString::fromLatin1(name));
         ASSERT_NE(a, nullptr) << name;
         EXPECT_FALSE(a->isEnabled()) << name;

@@ -1,0 +1,35 @@
+#include "gridprint/GridClipboard.h"
+
+#include "gridprint/ExportRTF.h"
+#include "gridprint/ExportText.h"
+#include "gridprint/ExportVCLDBIF.h"
+#include "grid/DBGridEh.h"
+
+namespace vantaro {
+
+std::vector<ClipboardItem> GridClipboardItems(TDBGridEh& grid, const TExportRows* rows, const TExportFooters* footers)
+{
+    std::vector<ClipboardItem> items;
+    if (!rows)
+        return items;
+    // The zero bytes that end these formats on other platforms have no place in MIME data: the
+    // length travels with the bytes.
+    TDBGridEhExportAsText text;
+    text.LineBreak = "\n";
+    text.SetDBGridEh(&grid);
+    text.SetFooters(footers);
+    items.push_back({kMimePlainText, {}});
+    text.ExportToStream(items.back().Bytes, rows);
+    // RTF spends some 180 bytes on every cell's borders and shading: beyond kMaxRtfClipboardRows a
+    // copy would hand the clipboard hundreds of megabytes that no paste wants. Text and VCLDBIF stay.
+    const TQuery* ds = grid.DataSet();
+    if (ds && rows->Count(*ds) <= kMaxRtfClipboardRows) {
+        items.push_back({kMimeRtf, {}});
+        ExportGridToStream<TDBGridEhExportAsRTF>(grid, items.back().Bytes, rows, footers);
+    }
+    items.push_back({kMimeVCLDBIF, {}});
+    ExportGridToStream<TDBGridEhExportAsVCLDBIF>(grid, items.back().Bytes, rows, footers);
+    return items;
+}
+
+} // namespace vantaro
