@@ -4,6 +4,8 @@
 #include "platform/UserSettings.h"
 #include "platform/qt/QtCanvas.h"
 #include "report/designer/DesignerDialogs.h"
+#include "report/designer/TfrEditorForm.h"
+#include "report/designer/TfrInspForm.h"
 #include "report/designer/TfrDesigner.h"
 #include "report/engine/Dataset.h"
 #include "report/engine/ui/TfrPreviewForm.h"
@@ -293,6 +295,7 @@ TfrDesignerForm::TfrDesignerForm(TfrReport& report, bool pageEdit, QWidget* pare
 
     BuildActions();
     BuildToolbars();
+    BuildInspector();
     BuildMenus();
     ApplySettings(settings_);
     model_.ResetDocument();
@@ -460,6 +463,9 @@ void TfrDesignerForm::BuildActions()
         });
     });
     AddAction("InsFieldsBtn", "插入数据库字段", "插入数据库字段", {}, nullptr);
+    QAction* insp = AddAction("InspBtn", "对象查看器(&I)", "对象查看器", QKeySequence(Qt::Key_F11),
+                              [this] { ShowInspector(insp_->isHidden()); });
+    insp->setCheckable(true);
     // Keyboard-only commands.
     for (int i = 1; i <= 9; ++i)
         AddAction(("FrameWidth" + std::to_string(i)).c_str(), "", "", QKeySequence(QString("Ctrl+%1").arg(i)),
@@ -603,8 +609,9 @@ void TfrDesignerForm::BuildMenus()
         a->setText(Q(text));
         bars->addAction(a);
     }
-    for (const char* text : {"对象查看器(&I)", "插入数据字段"}) {
-        QAction* a = bars->addAction(Q(text));
+    bars->addAction(Action("InspBtn"));
+    {
+        QAction* a = bars->addAction(Q("插入数据字段"));
         a->setEnabled(false);
         a->setToolTip(Q(kNotYet));
     }
@@ -698,12 +705,7 @@ void TfrDesignerForm::EditObject(TfrView& v)
         return;
     }
     if (v.TypeCode == gtMemo) {
-        if (v.Restrictions & frrfDontEditMemo) return;
-        std::vector<std::string> lines = v.Memo;
-        if (frEditMemoText(this, v.Name, lines)) {
-            model_.SelectOnly(&v);
-            model_.ChangeSelection([&lines](TfrView& o) { o.Memo = lines; });
-        }
+        EditTextAndScript(v);
         return;
     }
     if (v.TypeCode == gtPicture) {
@@ -731,6 +733,10 @@ void TfrDesignerForm::WriteSettings()
 {
     std::string app = TfrDesigner::Instance() ? TfrDesigner::Instance()->AppTitle : "vantaro";
     settings_.Maximized = isMaximized();
+    if (insp_) {
+        settings_.InspSplitPos = insp_->SplitterPos();
+        settings_.InspVisible = !insp_->isHidden();
+    }
     if (!isMaximized()) {
         settings_.X = x();
         settings_.Y = y();
@@ -808,6 +814,7 @@ void TfrDesignerForm::showEvent(QShowEvent* event)
         shownOnce_ = true;
         model_.SetCurPage(0);
         pageView_->setFocus();
+        if (settings_.InspVisible && !pageEdit_) ShowInspector(true);
     }
 }
 
@@ -1071,6 +1078,75 @@ void TfrDesignerForm::DesignerOptions()
     settings_.SaveEditorFonts(*store_, app);
 }
 
+// ---- inspector and editors ----
+
+void TfrDesignerForm::BuildInspector()
+{
+    insp_ = new TfrInspForm(model_, this);
+    insp_->SetSplitterPos(settings_.InspSplitPos);
+    insp_->ShowError = [this](const std::string& text) { frDesignerAsk(this, text, "错误", abOk); };
+    auto editCurrent = [this] {
+        if (TfrView* v = model_.CurrentObject()) Guard([&] { model_.EditObject(v); });
+    };
+    insp_->Editors["Font"] = [this] { EditFont(); };
+    insp_->Editors["Restrictions"] = [this] { Action("N41")->trigger(); };
+    insp_->Editors["Highlight"] = [this] { Action("HlB1")->trigger(); };
+    insp_->Editors["DataSource"] = editCurrent;
+    insp_->Editors["Picture"] = editCurrent;
+    auto text = [this] {
+        if (TfrView* v = model_.CurrentObject()) Guard([&] { EditTextAndScript(*v); });
+    };
+    insp_->Editors["Memo"] = text;
+    insp_->Editors["OnBeforePrint"] = text;
+}
+
+void TfrDesignerForm::ShowInspector(bool shown)
+{
+    if (!insp_) return;
+    if (shown) {
+        if (!insp_->isVisible() && !insp_->property("placed").toBool()) {
+            insp_->move(geometry().right() - insp_->width() - 20, geometry().top() + 120);
+            insp_->setProperty("placed", true);
+        }
+        insp_->Refill();
+        insp_->show();
+    } else {
+        insp_->hide();
+    }
+    settings_.InspVisible = shown;
+    Action("InspBtn")->setChecked(shown);
+}
+
+void TfrDesignerForm::EditFont()
+{
+    TfrView* v = model_.Selection().empty() ? nullptr : model_.Selection().front();
+    if (!v || v->TypeCode != gtMemo) return;
+    const Font& f = static_cast<TfrMemoView*>(v)->MemoFont;
+    QFont start(Q(f.name), f.size);
+    start.setBold(f.bold);
+    start.setItalic(f.italic);
+    start.setUnderline(f.underline);
+    start.setStrikeOut(f.strikeOut);
+    bool ok = false;
+    QFont chosen = QFontDialog::getFont(&ok, start, this, Q("字体"));
+    if (!ok) return;
+    Font n = f;
+    n.name = S(chosen.family());
+    if (chosen.pointSize() > 0) n.size = chosen.pointSize();
+    n.bold = chosen.bold();
+    n.italic = chosen.italic();
+    n.underline = chosen.underline();
+    n.strikeOut = chosen.strikeOut();
+    model_.SetProperties({{"Font.Name", n.name}, {"Font.Size", n.size}, {"Font.Style", FontStyleToStored(n)}});
+}
+
+bool TfrDesignerForm::EditTextAndScript(TfrView& view)
+{
+    if (view.Restrictions & frrfDontModify) return false;
+    TfrEditorForm editor(model_, view, settings_, this);
+    return editor.exec() == QDialog::Accepted;
+}
+
 // ---- keyboard ----
 
 void TfrDesignerForm::keyPressEvent(QKeyEvent* event)
@@ -1081,7 +1157,12 @@ void TfrDesignerForm::keyPressEvent(QKeyEvent* event)
         case Qt::Key_Escape: model_.Escape(); return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (model_.SelNum() > 0 && !mods.Ctrl) model_.EditObject(model_.Selection().front());
+            if (mods.Ctrl) {
+                TfrView* v = model_.CurrentObject();
+                if (v && !(v->Restrictions & frrfDontModify)) EditTextAndScript(*v);
+            } else if (model_.SelNum() > 0) {
+                model_.EditObject(model_.Selection().front());
+            }
             return;
         case Qt::Key_PageUp: scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->value() - 200); return;
         case Qt::Key_PageDown: scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->value() + 200); return;
@@ -1107,6 +1188,7 @@ void TfrDesignerForm::UpdateAll()
     pageView_->updateGeometry();
     pageView_->setMinimumSize(pageView_->sizeHint());
     pageView_->update();
+    if (insp_) insp_->Refill();
 }
 
 void TfrDesignerForm::UpdateTitle()

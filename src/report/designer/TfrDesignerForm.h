@@ -22,6 +22,7 @@ namespace vantaro {
 
 class TfrDesigner;
 class TfrDesignerForm;
+class TfrInspForm;
 class UserSettings;
 
 // The sheet of the current page: paints it with its grid, bands, objects and selection, and hands
@@ -81,6 +82,11 @@ public:
     void UpdateAll();
     QAction* Action(const std::string& objectName) const;
     TfrDesignerPage* PageView() const { return pageView_; }
+    // The object inspector (F11 shows or hides it).
+    TfrInspForm* Inspector() const { return insp_; }
+    void ShowInspector(bool shown);
+    // Opens the text and script editor of an object; true when it closed with OK.
+    bool EditTextAndScript(TfrView& view);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -121,6 +127,9 @@ private:
     QComboBox* fontName_ = nullptr;
     QComboBox* fontSize_ = nullptr;
     QComboBox* frameWidth_ = nullptr;
+    TfrInspForm* insp_ = nullptr;
+    void BuildInspector();
+    void EditFont();
     bool updating_ = false;
 };
 
