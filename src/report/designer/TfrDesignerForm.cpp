@@ -5,7 +5,9 @@
 #include "platform/qt/QtCanvas.h"
 #include "report/designer/DesignerDialogs.h"
 #include "report/designer/TfrEditorForm.h"
+#include "report/designer/TfrFontComboBox.h"
 #include "report/designer/TfrInspForm.h"
+#include "platform/FontSubstitution.h"
 #include "report/designer/TfrDesigner.h"
 #include "report/engine/Dataset.h"
 #include "report/engine/ui/TfrPreviewForm.h"
@@ -23,6 +25,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -303,7 +306,18 @@ TfrDesignerForm::TfrDesignerForm(TfrReport& report, bool pageEdit, QWidget* pare
     UpdateAll();
 }
 
-TfrDesignerForm::~TfrDesignerForm() { frEngine().BandTitles = false; }
+TfrDesignerForm::~TfrDesignerForm()
+{
+    frEngine().BandTitles = false;
+    // The toolbar boxes commit their text when they lose the focus; they go before the model and
+    // the settings store they write to.
+    for (QComboBox* box : {fontName_, fontSize_, frameWidth_})
+        if (box) {
+            box->blockSignals(true);
+            delete box;
+        }
+    delete insp_;
+}
 
 void TfrDesignerForm::Guard(const std::function<void()>& f)
 {
@@ -519,11 +533,9 @@ void TfrDesignerForm::BuildToolbars()
 
     addToolBarBreak(Qt::TopToolBarArea);
     QToolBar* text = bar("Panel3", "文本", Qt::TopToolBarArea);
-    fontName_ = new QComboBox(text);
+    fontName_ = new TfrFontComboBox(store_.get(), text);
     fontName_->setObjectName("FnCB1");
     fontName_->setToolTip(Q("字体名称"));
-    fontName_->setEditable(true);
-    fontName_->addItems(QStringList{Q("宋体"), Q("黑体"), Q("楷体_GB2312"), "Arial", "Times New Roman", "Courier New"});
     fontName_->setMinimumContentsLength(10);
     connect(fontName_, &QComboBox::textActivated, this, [this](const QString& s) {
         if (!updating_) Guard([&] { model_.SetFontName(S(s)); });
@@ -1122,7 +1134,10 @@ void TfrDesignerForm::EditFont()
     TfrView* v = model_.Selection().empty() ? nullptr : model_.Selection().front();
     if (!v || v->TypeCode != gtMemo) return;
     const Font& f = static_cast<TfrMemoView*>(v)->MemoFont;
-    QFont start(Q(f.name), f.size);
+    // The dialog knows installed families: the face name is shown through the substitution and kept
+    // when the family stays the same.
+    QFont start(Q(SubstituteFamily(f.name)), f.size);
+    const QString startFamily = QFontInfo(start).family();
     start.setBold(f.bold);
     start.setItalic(f.italic);
     start.setUnderline(f.underline);
@@ -1131,7 +1146,7 @@ void TfrDesignerForm::EditFont()
     QFont chosen = QFontDialog::getFont(&ok, start, this, Q("字体"));
     if (!ok) return;
     Font n = f;
-    n.name = S(chosen.family());
+    if (chosen.family() != startFamily && chosen.family() != start.family()) n.name = S(chosen.family());
     if (chosen.pointSize() > 0) n.size = chosen.pointSize();
     n.bold = chosen.bold();
     n.italic = chosen.italic();

@@ -35,6 +35,13 @@ std::string& LastCategory()
     return name;
 }
 
+// The description registry with the standard library registered.
+TfrInstalledFunctions& Descriptions()
+{
+    FunctionLibraries();
+    return InstalledFunctions();
+}
+
 const char* const kAllFunctions = "所有函数";
 const char* const kSystemVariables = "系统变量";
 
@@ -138,7 +145,7 @@ TfrExprForm::TfrExprForm(TfrReport& report, QWidget* parent) : QDialog(parent), 
     connect(funcs, &QPushButton::clicked, this, [this] {
         TfrFuncForm d(this);
         if (d.exec() != QDialog::Accepted || d.Result().empty()) return;
-        std::string callForm = frSplitDescription(InstalledFunctions().DescriptionOf(d.Result())).first;
+        std::string callForm = frSplitDescription(Descriptions().DescriptionOf(d.Result())).first;
         if (callForm.find('(') == std::string::npos) {
             Insert(frExprName(d.Result()));
             return;
@@ -320,13 +327,13 @@ TfrFuncForm::TfrFuncForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(explanation_);
     layout->addWidget(OkCancel(this));
     auto* all = new QTreeWidgetItem(tree_, QStringList(Q(kAllFunctions)));
-    for (const std::string& cat : InstalledFunctions().Categories()) new QTreeWidgetItem(all, QStringList(Q(cat)));
+    for (const std::string& cat : Descriptions().Categories()) new QTreeWidgetItem(all, QStringList(Q(cat)));
     tree_->expandAll();
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item) Fill(S(item->text(0)));
     });
     connect(items_, &QListWidget::currentTextChanged, this, [this](const QString& name) {
-        auto [form, text] = frSplitDescription(InstalledFunctions().DescriptionOf(S(name)));
+        auto [form, text] = frSplitDescription(Descriptions().DescriptionOf(S(name)));
         call_->setText(Q(form));
         explanation_->setText(Q(text));
     });
@@ -338,7 +345,7 @@ TfrFuncForm::TfrFuncForm(QWidget* parent) : QDialog(parent)
 void TfrFuncForm::Fill(const std::string& category)
 {
     items_->clear();
-    for (const std::string& name : InstalledFunctions().FunctionsOf(category)) items_->addItem(Q(name));
+    for (const std::string& name : Descriptions().FunctionsOf(category)) items_->addItem(Q(name));
     if (items_->count() > 0) items_->setCurrentRow(0);
 }
 
@@ -355,7 +362,7 @@ TfrFuncArgForm::TfrFuncArgForm(TfrReport& report, const std::string& name, QWidg
 {
     setObjectName("TfrFuncArgForm");
     setWindowTitle(Q("函数参数"));
-    auto [form, text] = frSplitDescription(InstalledFunctions().DescriptionOf(name));
+    auto [form, text] = frSplitDescription(Descriptions().DescriptionOf(name));
     auto* layout = new QVBoxLayout(this);
     auto* call = new QLabel(Q(form), this);
     call->setStyleSheet("font-weight: bold");
