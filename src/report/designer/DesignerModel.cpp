@@ -688,6 +688,36 @@ TfrView* TfrDesignerModel::Insert(TfrDesignerTool tool, Rect r)
     return placed;
 }
 
+Rect TfrDesignerModel::FieldDropRect(Point p) const
+{
+    int x = p.x - 4, y = p.y - 4;
+    if (GridAlign) {
+        x = Snap(x);
+        y = Snap(y);
+    }
+    Point size = DefaultTextSize();
+    return Rect{x, y, x + size.x, y + size.y};
+}
+
+TfrView* TfrDesignerModel::InsertField(Point p, const std::string& reference)
+{
+    Rect r = FieldDropRect(p);
+    bool edit = EditAfterInsert;
+    EditAfterInsert = false;
+    TfrView* v = nullptr;
+    try {
+        v = Insert(dtText, Rect{r.left, r.top, r.left, r.top});
+    } catch (...) {
+        EditAfterInsert = edit;
+        throw;
+    }
+    EditAfterInsert = edit;
+    if (v) v->Memo = {"[" + reference + "]"};
+    SetTool(dtSelect);
+    Changed();
+    return v;
+}
+
 void TfrDesignerModel::EnsureBandOrder()
 {
     // A template from elsewhere may mix bands and objects. Putting it in order is a reorder of its own,

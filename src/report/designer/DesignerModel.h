@@ -159,6 +159,11 @@ public:
     // Inserts a band of the given kind (no dialog).
     TfrBandView* InsertBand(int kind, Rect r);
     std::vector<bool> EnabledBandKinds() const;
+    // A field dragged from the field window: the outline of the text object it would give at the
+    // mouse point (top-left 4 pixels above and left, on the grid), and the drop, which inserts it with
+    // the text "[" + reference + "]" and makes the select tool current again.
+    Rect FieldDropRect(Point p) const;
+    TfrView* InsertField(Point p, const std::string& reference);
     Point DefaultTextSize() const;
 
     // ---- keyboard ----

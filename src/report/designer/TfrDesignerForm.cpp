@@ -6,6 +6,7 @@
 #include "report/designer/DesignerDialogs.h"
 #include "report/designer/TfrEditorForm.h"
 #include "report/designer/TfrFontComboBox.h"
+#include "report/designer/TfrInsFieldsForm.h"
 #include "report/designer/TfrInspForm.h"
 #include "platform/FontSubstitution.h"
 #include "report/designer/TfrDesigner.h"
@@ -30,6 +31,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
+#include <QDragEnterEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -83,6 +86,40 @@ TfrDesignerPage::TfrDesignerPage(TfrDesignerForm* form, QWidget* parent) : QWidg
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
+    setAcceptDrops(true);
+}
+
+void TfrDesignerPage::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(kFieldMimeType) && form_->model_.Page().PageType != 1) {
+        event->acceptProposedAction();
+        dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+    }
+}
+
+void TfrDesignerPage::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!event->mimeData()->hasFormat(kFieldMimeType)) return;
+    event->acceptProposedAction();
+    dropRect_ = form_->model_.FieldDropRect(ToPage(event->position().toPoint()));
+    update();
+}
+
+void TfrDesignerPage::dragLeaveEvent(QDragLeaveEvent*)
+{
+    dropRect_.reset();
+    update();
+}
+
+void TfrDesignerPage::dropEvent(QDropEvent* event)
+{
+    dropRect_.reset();
+    if (!event->mimeData()->hasFormat(kFieldMimeType)) return;
+    std::string ref = event->mimeData()->data(kFieldMimeType).toStdString();
+    Point p = ToPage(event->position().toPoint());
+    event->acceptProposedAction();
+    form_->Guard([&] { form_->model_.InsertField(p, ref); });
+    setFocus();
 }
 
 QSize TfrDesignerPage::sizeHint() const
@@ -185,6 +222,11 @@ void TfrDesignerPage::paintEvent(QPaintEvent*)
             handle(l, (t + b) / 2, c);
             handle(r, (t + b) / 2, c);
         }
+    }
+    if (dropRect_) {
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(dropRect_->left, dropRect_->top, dropRect_->Width(), dropRect_->Height()));
     }
     if (auto r = model.DragRect()) {
         painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
@@ -317,6 +359,7 @@ TfrDesignerForm::~TfrDesignerForm()
             delete box;
         }
     delete insp_;
+    delete insFields_;
 }
 
 void TfrDesignerForm::Guard(const std::function<void()>& f)
@@ -476,7 +519,9 @@ void TfrDesignerForm::BuildActions()
             m.HighlightFillColor = h.FillColor;
         });
     });
-    AddAction("InsFieldsBtn", "插入数据库字段", "插入数据库字段", {}, nullptr);
+    QAction* fields = AddAction("InsFieldsBtn", "插入数据库字段", "插入数据库字段", QKeySequence(Qt::Key_Insert),
+                                [this] { if (insFields_) ShowInsFields(insFields_->isHidden()); });
+    fields->setCheckable(true);
     QAction* insp = AddAction("InspBtn", "对象查看器(&I)", "对象查看器", QKeySequence(Qt::Key_F11),
                               [this] { ShowInspector(insp_->isHidden()); });
     insp->setCheckable(true);
@@ -624,8 +669,9 @@ void TfrDesignerForm::BuildMenus()
     bars->addAction(Action("InspBtn"));
     {
         QAction* a = bars->addAction(Q("插入数据字段"));
-        a->setEnabled(false);
-        a->setToolTip(Q(kNotYet));
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this](bool on) { ShowInsFields(on); });
+        connect(Action("InsFieldsBtn"), &QAction::toggled, a, &QAction::setChecked);
     }
     toolsMenu->addAction(Action("N37"));
     QMenu* help = menuBar()->addMenu(Q("帮助(&H)"));
@@ -749,6 +795,7 @@ void TfrDesignerForm::WriteSettings()
         settings_.InspSplitPos = insp_->SplitterPos();
         settings_.InspVisible = !insp_->isHidden();
     }
+    if (insFields_) settings_.InsFieldsVisible = !insFields_->isHidden();
     if (!isMaximized()) {
         settings_.X = x();
         settings_.Y = y();
@@ -827,6 +874,7 @@ void TfrDesignerForm::showEvent(QShowEvent* event)
         model_.SetCurPage(0);
         pageView_->setFocus();
         if (settings_.InspVisible && !pageEdit_) ShowInspector(true);
+        if (settings_.InsFieldsVisible && insFields_) ShowInsFields(true);
     }
 }
 
@@ -1094,6 +1142,7 @@ void TfrDesignerForm::DesignerOptions()
 
 void TfrDesignerForm::BuildInspector()
 {
+    if (!pageEdit_) insFields_ = new TfrInsFieldsForm(report_, this);
     insp_ = new TfrInspForm(model_, this);
     insp_->SetSplitterPos(settings_.InspSplitPos);
     insp_->ShowError = [this](const std::string& text) { frDesignerAsk(this, text, "错误", abOk); };
@@ -1110,6 +1159,23 @@ void TfrDesignerForm::BuildInspector()
     };
     insp_->Editors["Memo"] = text;
     insp_->Editors["OnBeforePrint"] = text;
+}
+
+void TfrDesignerForm::ShowInsFields(bool shown)
+{
+    if (!insFields_) return;
+    if (shown) {
+        if (!insFields_->isVisible() && !insFields_->property("placed").toBool()) {
+            insFields_->move(geometry().left() + 20, geometry().top() + 160);
+            insFields_->setProperty("placed", true);
+        }
+        insFields_->Refill();
+        insFields_->show();
+    } else {
+        insFields_->hide();
+    }
+    settings_.InsFieldsVisible = shown;
+    Action("InsFieldsBtn")->setChecked(shown);
 }
 
 void TfrDesignerForm::ShowInspector(bool shown)

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -23,6 +24,7 @@ namespace vantaro {
 class TfrDesigner;
 class TfrDesignerForm;
 class TfrInspForm;
+class TfrInsFieldsForm;
 class UserSettings;
 
 // The sheet of the current page: paints it with its grid, bands, objects and selection, and hands
@@ -42,8 +44,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     // The designer's keys, before the scroll area takes the arrows.
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    std::optional<Rect> dropRect_;
     Point ToPage(const QPoint& p) const;
     TfrDesignerForm* form_;
 };
@@ -84,6 +91,9 @@ public:
     TfrDesignerPage* PageView() const { return pageView_; }
     // The object inspector (F11 shows or hides it).
     TfrInspForm* Inspector() const { return insp_; }
+    // The database-field window (Insert shows or hides it).
+    TfrInsFieldsForm* InsFields() const { return insFields_; }
+    void ShowInsFields(bool shown);
     void ShowInspector(bool shown);
     // Opens the text and script editor of an object; true when it closed with OK.
     bool EditTextAndScript(TfrView& view);
@@ -128,6 +138,7 @@ private:
     QComboBox* fontSize_ = nullptr;
     QComboBox* frameWidth_ = nullptr;
     TfrInspForm* insp_ = nullptr;
+    TfrInsFieldsForm* insFields_ = nullptr;
     void BuildInspector();
     void EditFont();
     bool updating_ = false;

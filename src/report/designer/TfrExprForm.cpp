@@ -209,6 +209,8 @@ TfrFieldsForm::TfrFieldsForm(TfrReport& report, QWidget* parent) : QDialog(paren
     lists->addWidget(items_);
     layout->addLayout(lists, 1);
     layout->addWidget(OkCancel(this));
+    // Outside a preparation the owner's queries are listed.
+    if (!report.Dictionary.Context) report.Dictionary.Context = &context_;
     auto& dict = report.Dictionary;
     int current = 0;
     for (const std::string& ds : dict.DatasetList()) {
@@ -225,6 +227,11 @@ TfrFieldsForm::TfrFieldsForm(TfrReport& report, QWidget* parent) : QDialog(paren
     connect(items_, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
     if (sources_->count() > 0) sources_->setCurrentRow(current);
     resize(420, 300);
+}
+
+TfrFieldsForm::~TfrFieldsForm()
+{
+    if (report_.Dictionary.Context == &context_) report_.Dictionary.Context = nullptr;
 }
 
 void TfrFieldsForm::Fill(int source)

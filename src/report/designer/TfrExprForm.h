@@ -2,6 +2,8 @@
 // function descriptions) and a function's arguments; plus the rules they build their texts by.
 #pragma once
 
+#include "report/engine/BandEngine.h"
+
 #include <QDialog>
 
 #include <string>
@@ -55,6 +57,7 @@ private:
 class TfrFieldsForm : public QDialog {
 public:
     TfrFieldsForm(TfrReport& report, QWidget* parent);
+    ~TfrFieldsForm() override;
     std::string Result() const;
     QListWidget* Sources() const { return sources_; }
     QListWidget* Items() const { return items_; }
@@ -62,6 +65,7 @@ public:
 private:
     void Fill(int source);
     TfrReport& report_;
+    TfrDesignContext context_;
     QListWidget* sources_ = nullptr;
     QListWidget* items_ = nullptr;
     int categoriesFrom_ = 0;
