@@ -8,6 +8,7 @@
 #include "report/designer/TfrDesignerForm.h"
 #include "report/designer/TfrEditorForm.h"
 #include "report/designer/TfrExprForm.h"
+#include "report/designer/TfrInsFieldsForm.h"
 #include "report/designer/TfrInspForm.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/EMFPages.h"
@@ -21,6 +22,9 @@
 #include <QFontDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QDragEnterEvent>
 #include <QTimer>
 #include <QCoreApplication>
 #include <QDir>
@@ -381,6 +385,80 @@ TEST_F(DesignerWiring, InspectorEditorsAndScriptPrintAfterSaving)
     EXPECT_EQ(frLastPrepareError(), "");
     EXPECT_TRUE(found) << "sum " << sum << " not in\n" << text;
     EXPECT_GT(RedPixels(pdf, folder), 20) << "the band script colours the first row";
+}
+
+// The field window lists the query's fields outside a preparation; a field dropped on the page
+// becomes a text object with its reference, placed like an insertion.
+TEST_F(DesignerWiring, FieldsDragFromTheFieldWindowOntoThePage)
+{
+    Select("科室门诊收入统计");
+    Press(Qt::Key_F5);
+    std::string text;
+    Rect outline;
+    int left = -1, top = -1, undo = 0;
+    bool selectTool = false;
+    QStringList datasets, functions;
+    const QString snapshots = qEnvironmentVariable("VANTARO_SNAPSHOTS");
+    auto snap = [&](QWidget& w, const char* name) {
+        if (!snapshots.isEmpty()) w.grab().save(QDir(snapshots).filePath(QString::fromLatin1(name)));
+    };
+    designer->OnShow = [&](TfrDesignerForm& form) {
+        TfrInsFieldsForm* fields = form.InsFields();
+        ASSERT_NE(fields, nullptr);
+        form.Action("InsFieldsBtn")->trigger();
+        if (fields->isHidden()) form.Action("InsFieldsBtn")->trigger();
+        for (int i = 0; i < fields->Sources()->count(); ++i) datasets << fields->Sources()->item(i)->text();
+        ASSERT_FALSE(datasets.isEmpty());
+        fields->Sources()->setCurrentRow(0);
+        auto found = fields->Items()->findItems(QString::fromUtf8("总金额"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        fields->Items()->setCurrentItem(found.first());
+        snap(*fields, "field-window.png");
+        TfrDesignerModel& model = form.Model();
+        model.SetTool(dtText);
+        model.ClearUndo();
+        auto* data = new QMimeData;
+        data->setData(kFieldMimeType, QByteArray::fromStdString(fields->Reference()));
+        TfrDesignerPage* page = form.PageView();
+        const QPoint at = page->Origin() + QPoint(303, 703);
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &enter);
+        outline = model.FieldDropRect(Point{303, 703});
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &drop);
+        delete data;
+        if (TfrView* v = model.CurrentObject()) {
+            text = v->Memo.empty() ? std::string() : v->Memo.front();
+            left = v->Left;
+            top = v->Top;
+        }
+        selectTool = model.Tool() == dtSelect;
+        undo = model.UndoCount();
+        // The function dialog and the argument dialog, looked at.
+        TfrFuncForm funcs(&form);
+        for (int i = 0; i < funcs.Items()->count(); ++i) functions << funcs.Items()->item(i)->text();
+        funcs.Items()->setCurrentItem(funcs.Items()->findItems("COPY", Qt::MatchExactly).value(0));
+        funcs.resize(560, 380);
+        snap(funcs, "function-dialog.png");
+        TfrFuncArgForm args(form.Report(), "COPY", &form);
+        snap(args, "argument-dialog.png");
+        TfrFieldsForm fieldDialog(form.Report(), &form);
+        snap(fieldDialog, "field-dialog.png");
+        TfrVarForm vars(form.Report(), &form);
+        snap(vars, "variable-dialog.png");
+        form.close();
+    };
+    Trigger("N23");
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(datasets.contains("Query1")) << datasets.join(",").toStdString();
+    EXPECT_EQ(text, "[Query1.\"总金额\"]");
+    EXPECT_EQ(left, outline.left);
+    EXPECT_EQ(top, outline.top);
+    EXPECT_EQ(outline.left, 296) << "4 pixels up and left, on the grid";
+    EXPECT_EQ(outline.top, 696);
+    EXPECT_TRUE(selectTool);
+    EXPECT_EQ(undo, 1);
+    EXPECT_TRUE(functions.contains("SUM"));
 }
 
 TEST_F(DesignerWiring, DesignOpensTheQuerysTemplateOrANewReport)
