@@ -4,6 +4,7 @@
 #include "platform/UserSettings.h"
 #include "platform/qt/QtCanvas.h"
 #include "report/designer/DesignerDialogs.h"
+#include "report/designer/TfrDictForm.h"
 #include "report/designer/TfrEditorForm.h"
 #include "report/designer/TfrFontComboBox.h"
 #include "report/designer/TfrInsFieldsForm.h"
@@ -403,7 +404,10 @@ void TfrDesignerForm::BuildActions()
     AddAction("N19", "打开(&O)...", "打开报表", QKeySequence("Ctrl+O"), [this] { OpenReport(); });
     AddAction("N20", "保存(&S)", "保存报表", QKeySequence("Ctrl+S"), [this] { SaveReport(); });
     AddAction("N17", "保存(&a)...", "", {}, [this] { SaveReportAs(); });
-    AddAction("N28", "数据字典(&D)...", "", {}, nullptr);
+    AddAction("N28", "数据字典(&D)...", "", {}, [this] {
+        TfrDictForm dict(report_, this);
+        if (dict.exec() == QDialog::Accepted) model_.Modified = true;
+    });
     AddAction("N8", "报表设置(&R)...", "", {}, [this] { ReportOptions(); });
     AddAction("N25", "页面设置(&P)...", "页选项", {}, [this] {
         if (PageOptions(model_.Page())) model_.Modified = true;
@@ -1225,7 +1229,20 @@ bool TfrDesignerForm::EditTextAndScript(TfrView& view)
 {
     if (view.Restrictions & frrfDontModify) return false;
     TfrEditorForm editor(model_, view, settings_, this);
-    return editor.exec() == QDialog::Accepted;
+    if (settings_.EditorX && settings_.EditorY) editor.move(*settings_.EditorX, *settings_.EditorY);
+    if (settings_.EditorWidth && settings_.EditorHeight) editor.resize(*settings_.EditorWidth, *settings_.EditorHeight);
+    if (settings_.EditorMaximized) editor.setWindowState(editor.windowState() | Qt::WindowMaximized);
+    bool ok = editor.exec() == QDialog::Accepted;
+    settings_.EditorMaximized = editor.isMaximized();
+    if (!editor.isMaximized()) {
+        settings_.EditorX = editor.x();
+        settings_.EditorY = editor.y();
+        settings_.EditorWidth = editor.width();
+        settings_.EditorHeight = editor.height();
+    }
+    std::string app = TfrDesigner::Instance() ? TfrDesigner::Instance()->AppTitle : "vantaro";
+    settings_.SaveEditorPlacement(*store_, app);
+    return ok;
 }
 
 // ---- keyboard ----

@@ -296,7 +296,7 @@ TfrInspForm::TfrInspForm(TfrDesignerModel& model, QWidget* parent) : QWidget(par
     });
     layout->addWidget(title_);
     layout->addWidget(table_, 1);
-    resize(220, 400);
+    resize(260, 420);
 }
 
 int TfrInspForm::SplitterPos() const { return table_->columnWidth(0); }

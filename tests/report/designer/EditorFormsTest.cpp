@@ -1,6 +1,8 @@
 // The text and script editor and the expression builder's dialogs on the offscreen platform.
 #include "report/designer/TfrEditorForm.h"
 #include "report/designer/TfrExprForm.h"
+#include "report/designer/TfrDictForm.h"
+#include "platform/UserSettings.h"
 
 #include "report/engine/Page.h"
 #include "report/script/FunctionLibrary.h"
@@ -13,6 +15,9 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
 
 namespace vantaro {
 namespace {
@@ -250,6 +255,88 @@ TEST(ExprDialogs, VariablesAndFieldsGiveTheirReferences)
     expr.Insert("+ ");
     expr.Insert(frExprName("PAGE#"));
     EXPECT_EQ(expr.Text(), "1 + [PAGE#]");
+}
+
+} // namespace
+} // namespace vantaro
+
+namespace vantaro {
+namespace {
+
+TEST(DictForm, VariablesAreEditedAndWrittenBackOnOk)
+{
+    App();
+    TfrReport report;
+    report.Dictionary.VarList.Add(" 合计", Variant(""));
+    report.Dictionary.VarList.Add("TOTAL", Variant("1+1"));
+    report.Dictionary.AliasList.Add("Query1", Variant("查询"));
+    {
+        TfrDictForm form(report, nullptr);
+        ASSERT_EQ(form.Tree()->topLevelItemCount(), 1);
+        form.Tree()->setCurrentItem(form.Tree()->topLevelItem(0)->child(0));
+        EXPECT_EQ(form.Value()->text(), "1+1");
+        form.Value()->setText("2*3");
+        form.NewCategory("其它");
+        form.NewVariable("单价");
+        form.Value()->setText("[Query1.\"price\"]");
+        form.NewVariable("TOTAL");  // taken: refused
+        form.Tree()->setCurrentItem(form.Tree()->topLevelItem(0)->child(0));
+        form.Rename("SUMME");
+        form.reject();
+    }
+    EXPECT_EQ(report.Dictionary.VarList.Count(), 2) << "Cancel changes nothing";
+    TfrDictForm form(report, nullptr);
+    form.Tree()->setCurrentItem(form.Tree()->topLevelItem(0)->child(0));
+    form.Value()->setText("2*3");
+    form.NewCategory("其它");
+    form.NewVariable("单价");
+    form.Value()->setText("[Query1.\"price\"]");
+    form.NewVariable("total");
+    form.accept();
+    auto cats = frDictCategories(report);
+    ASSERT_EQ(cats.size(), 2u);
+    EXPECT_EQ(cats[0].Name, "合计");
+    ASSERT_EQ(cats[0].Variables.size(), 1u);
+    EXPECT_EQ(cats[0].Variables[0].Value, "2*3");
+    ASSERT_EQ(cats[1].Variables.size(), 1u);
+    EXPECT_EQ(cats[1].Variables[0].Name, "单价");
+    EXPECT_EQ(cats[1].Variables[0].Value, "[Query1.\"price\"]");
+    EXPECT_EQ(report.Dictionary.VariablesOf("其它"), std::vector<std::string>{"单价"});
+    EXPECT_EQ(report.Dictionary.AliasList.Count(), 1) << "aliases are kept";
+}
+
+} // namespace
+} // namespace vantaro
+
+namespace vantaro {
+namespace {
+
+TEST(EditorSettings, PlacementAndSplitterAreWrittenWhenTheEditorCloses)
+{
+    auto path = std::filesystem::temp_directory_path() / ("vantaro_editor_" + std::to_string(::getpid()) + ".ini");
+    std::filesystem::remove(path);
+    {
+        UserSettings store(path.string());
+        TfrDesignerSettings s;
+        s.Load(store, "app");
+        EXPECT_TRUE(s.EditorMaximized);
+        EXPECT_FALSE(s.EditorX.has_value());
+        s.EditorMaximized = false;
+        s.EditorX = 10;
+        s.EditorY = 20;
+        s.EditorWidth = 500;
+        s.EditorHeight = 300;
+        s.SplitterPos = 77;
+        s.SaveEditorPlacement(store, "app");
+    }
+    UserSettings store(path.string());
+    TfrDesignerSettings s;
+    s.Load(store, "app");
+    EXPECT_FALSE(s.EditorMaximized);
+    EXPECT_EQ(s.EditorX.value_or(-1), 10);
+    EXPECT_EQ(s.EditorHeight.value_or(-1), 300);
+    EXPECT_EQ(s.SplitterPos, 77);
+    std::filesystem::remove(path);
 }
 
 } // namespace
