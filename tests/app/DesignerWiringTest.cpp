@@ -6,6 +6,7 @@
 #include "db/Query.h"
 #include "report/designer/TfrDesigner.h"
 #include "report/designer/TfrDesignerForm.h"
+#include "report/designer/TfrDictForm.h"
 #include "report/designer/TfrEditorForm.h"
 #include "report/designer/TfrExprForm.h"
 #include "report/designer/TfrInsFieldsForm.h"
@@ -446,6 +447,16 @@ TEST_F(DesignerWiring, FieldsDragFromTheFieldWindowOntoThePage)
         snap(fieldDialog, "field-dialog.png");
         TfrVarForm vars(form.Report(), &form);
         snap(vars, "variable-dialog.png");
+        form.Report().Dictionary.VarList.Add(" 合计", Variant(""));
+        form.Report().Dictionary.VarList.Add("总计", Variant("SUM([Query1.\"总金额\"])"));
+        TfrDictForm dict(form.Report(), &form);
+        dict.Tree()->setCurrentItem(dict.Tree()->topLevelItem(0)->child(0));
+        snap(dict, "dictionary.png");
+        TfrEditorForm editor(model, *model.CurrentObject(), const_cast<TfrDesignerSettings&>(form.Settings()), &form);
+        editor.ScriptField()->setPlainText(QString::fromUtf8("begin\n  if [总金额] > then\n    FillColor := clRed\nend"));
+        EXPECT_FALSE(editor.Apply());
+        editor.resize(560, 420);
+        snap(editor, "script-error.png");
         form.close();
     };
     Trigger("N23");

@@ -81,6 +81,7 @@ TfrDictForm::TfrDictForm(TfrReport& report, QWidget* parent) : QDialog(parent), 
     side->addWidget(new QLabel(Q("表达式"), page));
     value_ = new QLineEdit(page);
     value_->setObjectName("ValueEdit");
+    value_->setMinimumWidth(200);
     side->addWidget(value_);
     button("...", [this] {
         std::string e = S(value_->text());
