@@ -6,6 +6,11 @@
 #include "db/Query.h"
 #include "report/designer/TfrDesigner.h"
 #include "report/designer/TfrDesignerForm.h"
+#include "report/designer/TfrDictForm.h"
+#include "report/designer/TfrEditorForm.h"
+#include "report/designer/TfrExprForm.h"
+#include "report/designer/TfrInsFieldsForm.h"
+#include "report/designer/TfrInspForm.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/EMFPages.h"
 #include "report/engine/PdfExport.h"
@@ -14,13 +19,23 @@
 #include "report/engine/ui/TfrPreviewForm.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QTreeWidget>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 
 using namespace vantaro;
 
@@ -198,6 +213,263 @@ TEST_F(DesignerWiring, NewColumnFromTheDesignerPrintsAfterSavingTheTemplate)
     ASSERT_FALSE(total.empty());
     EXPECT_NE(after.find(total), std::string::npos) << total << "\n" << after;
     EXPECT_EQ(before.find(total), std::string::npos) << "the automatic report already shows " << total;
+}
+
+// Runs f on the first modal window of type W once it is open (the caller then opens it).
+template <typename W>
+void WhenModal(std::function<void(W&)> f)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, f] {
+        if (auto* w = dynamic_cast<W*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            f(*w);
+        }
+    });
+    timer->start();
+}
+
+int RedPixels(const std::string& pdf, const fs::path& folder)
+{
+    Shell("pdftoppm -r 40 -png -f 1 -l 1 '" + pdf + "' '" + (folder / "page").string() + "'");
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind("page", 0) == 0 && e.path().extension() == ".png") {
+            QImage image(QString::fromStdString(e.path().string()));
+            int red = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    QColor c = image.pixelColor(x, y);
+                    if (c.red() > 200 && c.green() < 80 && c.blue() < 80) ++red;
+                }
+            return red;
+        }
+    return -1;
+}
+
+// The inspector, the text editor with the expression builder and a band script on the demo's
+// template: every change undoes and redoes, the template saves and prints the sum in red rows.
+TEST_F(DesignerWiring, InspectorEditorsAndScriptPrintAfterSaving)
+{
+    const char* const query = "科室门诊收入统计";
+    const fs::path templatePath = folder / "查询库" / (std::string(query) + ".frf");
+    fs::remove(templatePath);
+    Select(query);
+    Press(Qt::Key_F5);
+    Press(Qt::Key_F8);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    double sum = 0, first = 0;
+    main->Query1().First();
+    first = main->Query1().FieldByName("总金额").AsFloat();
+    for (; !main->Query1().Eof(); main->Query1().Next()) sum += main->Query1().FieldByName("总金额").AsFloat();
+
+    std::string original, saved, title;
+    int fontSize = 0, frame = 0;
+    bool undone = false, redone = false, inspectorShown = false;
+    const QString snapshots = qEnvironmentVariable("VANTARO_SNAPSHOTS");
+    auto snap = [&](QWidget& w, const char* name) {
+        if (!snapshots.isEmpty()) w.grab().save(QDir(snapshots).filePath(QString::fromLatin1(name)));
+    };
+    designer->OnShow = [&](TfrDesignerForm& form) {
+        TfrDesignerModel& model = form.Model();
+        model.EditAfterInsert = false;
+        original = form.Report().SaveToStream();
+        TfrPage& page = model.Page();
+        TfrView* data = nullptr;
+        int bottom = 0;
+        for (const auto& o : page.Objects) {
+            if (o->TypeCode == gtBand && static_cast<TfrBandView&>(*o).BandType() == btMasterData) data = o.get();
+            bottom = std::max(bottom, o->Top + o->Height);
+        }
+        ASSERT_NE(data, nullptr);
+        TfrView* cell = nullptr;
+        for (const auto& o : page.Objects)
+            if (o->TypeCode == gtMemo && o->Top >= data->Top && o->Top < data->Top + data->Height && !cell) cell = o.get();
+        ASSERT_NE(cell, nullptr);
+        const std::string cellName = cell->Name;
+        // A summary band with a text object for the total.
+        model.InsertBand(btReportSummary, Rect{0, bottom + 20, 10, bottom + 60});
+        TfrView* total = model.Insert(dtText, Rect{20, bottom + 24, 220, bottom + 44});
+        ASSERT_NE(total, nullptr);
+        model.SetTool(dtSelect);
+        model.SelectOnly(total);
+        const std::string totalName = total->Name;
+
+        TfrInspForm* insp = form.Inspector();
+        ASSERT_NE(insp, nullptr);
+        inspectorShown = !insp->isHidden();
+        title = insp->Content().Title;
+        // Font.Size through the inspector's font dialog, the frame typed into its rows.
+        WhenModal<QFontDialog>([](QFontDialog& d) {
+            QFont f = d.currentFont();
+            f.setPointSize(14);
+            d.setCurrentFont(f);
+            d.accept();
+        });
+        for (int i = 0; i < static_cast<int>(insp->Content().Rows.size()); ++i)
+            if (insp->Content().Rows[i].Name == "Font") insp->RowDoubleClicked(i);
+        insp->CommitText("FrameTyp", "15");
+        insp->CommitText("FrameWidth", "2");
+        snap(*insp, "inspector.png");
+        TfrMemoView* t = static_cast<TfrMemoView*>(form.Report().FindObject(totalName));
+        fontSize = t->MemoFont.size;
+        frame = t->FrameTyp;
+
+        // Ctrl+Enter: the text editor; its expression button runs the builder.
+        WhenModal<TfrEditorForm>([&](TfrEditorForm& editor) {
+            editor.TextField()->setPlainText("");
+            editor.TextField()->setFocus();
+            WhenModal<TfrExprForm>([&](TfrExprForm& expr) {
+                expr.Edit()->setText(QString::fromUtf8("SUM([总金额])"));
+                snap(expr, "expression-builder.png");
+                expr.accept();
+            });
+            editor.InsertExpression();
+            snap(editor, "text-editor.png");
+            editor.accept();
+        });
+        QKeyEvent ctrlEnter(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+        QApplication::sendEvent(form.PageView(), &ctrlEnter);
+
+        // The data band's script colours its first cell by value.
+        model.SelectOnly(form.Report().FindObject(data->Name));
+        char script[256];
+        std::snprintf(script, sizeof script,
+                      "begin\n  if [总金额] >= %.2f then %s.FillColor := clRed\n  else %s.FillColor := clTransparent\nend",
+                      first - 0.005, cellName.c_str(), cellName.c_str());
+        WhenModal<TfrEditorForm>([&](TfrEditorForm& editor) {
+            editor.ScriptField()->setPlainText(QString::fromUtf8(script));
+            snap(editor, "script-editor.png");
+            editor.accept();
+        });
+        QApplication::sendEvent(form.PageView(), &ctrlEnter);
+        snap(form, "designer-with-inspector.png");
+
+        form.Action("N20")->trigger();
+        saved = form.Report().SaveToStream();
+        const int steps = model.UndoCount();
+        while (model.CanUndo()) model.Undo();
+        undone = form.Report().SaveToStream() == original;
+        for (int i = 0; i < steps; ++i) model.Redo();
+        redone = form.Report().SaveToStream() == saved;
+        form.close();
+    };
+    Trigger("N23");
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(inspectorShown);
+    EXPECT_FALSE(title.empty());
+    EXPECT_EQ(fontSize, 14);
+    EXPECT_EQ(frame, 15);
+    EXPECT_TRUE(undone);
+    EXPECT_TRUE(redone);
+    ASSERT_TRUE(fs::exists(templatePath));
+    EXPECT_EQ(test::ReadBytes(templatePath), saved);
+
+    Press(Qt::Key_F8);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    auto* preview = main->findChild<TfrPreview*>(QStringLiteral("frPreview1"));
+    TfrEMFPages* pages = preview->Window().ShownPages();
+    ASSERT_TRUE(pages && pages->Count() > 0);
+    const std::string pdf = (folder / "out.pdf").string();
+    ExportPdf(*pages, pdf);
+    std::string text;
+    for (int i = 1; i <= pages->Count(); ++i)
+        text += Shell("pdftotext -layout -f " + std::to_string(i) + " -l " + std::to_string(i) + " '" + pdf + "' -");
+    bool found = false;
+    std::regex number("-?[0-9][0-9,]*\\.?[0-9]*");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it) {
+        std::string n = it->str();
+        n.erase(std::remove(n.begin(), n.end(), ','), n.end());
+        if (std::fabs(std::atof(n.c_str()) - sum) < 0.01) found = true;
+    }
+    EXPECT_EQ(frLastPrepareError(), "");
+    EXPECT_TRUE(found) << "sum " << sum << " not in\n" << text;
+    EXPECT_GT(RedPixels(pdf, folder), 20) << "the band script colours the first row";
+}
+
+// The field window lists the query's fields outside a preparation; a field dropped on the page
+// becomes a text object with its reference, placed like an insertion.
+TEST_F(DesignerWiring, FieldsDragFromTheFieldWindowOntoThePage)
+{
+    Select("科室门诊收入统计");
+    Press(Qt::Key_F5);
+    std::string text;
+    Rect outline;
+    int left = -1, top = -1, undo = 0;
+    bool selectTool = false;
+    QStringList datasets, functions;
+    const QString snapshots = qEnvironmentVariable("VANTARO_SNAPSHOTS");
+    auto snap = [&](QWidget& w, const char* name) {
+        if (!snapshots.isEmpty()) w.grab().save(QDir(snapshots).filePath(QString::fromLatin1(name)));
+    };
+    designer->OnShow = [&](TfrDesignerForm& form) {
+        TfrInsFieldsForm* fields = form.InsFields();
+        ASSERT_NE(fields, nullptr);
+        form.Action("InsFieldsBtn")->trigger();
+        if (fields->isHidden()) form.Action("InsFieldsBtn")->trigger();
+        for (int i = 0; i < fields->Sources()->count(); ++i) datasets << fields->Sources()->item(i)->text();
+        ASSERT_FALSE(datasets.isEmpty());
+        fields->Sources()->setCurrentRow(0);
+        auto found = fields->Items()->findItems(QString::fromUtf8("总金额"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        fields->Items()->setCurrentItem(found.first());
+        snap(*fields, "field-window.png");
+        TfrDesignerModel& model = form.Model();
+        model.SetTool(dtText);
+        model.ClearUndo();
+        auto* data = new QMimeData;
+        data->setData(kFieldMimeType, QByteArray::fromStdString(fields->Reference()));
+        TfrDesignerPage* page = form.PageView();
+        const QPoint at = page->Origin() + QPoint(303, 703);
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &enter);
+        outline = model.FieldDropRect(Point{303, 703});
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &drop);
+        delete data;
+        if (TfrView* v = model.CurrentObject()) {
+            text = v->Memo.empty() ? std::string() : v->Memo.front();
+            left = v->Left;
+            top = v->Top;
+        }
+        selectTool = model.Tool() == dtSelect;
+        undo = model.UndoCount();
+        // The function dialog and the argument dialog, looked at.
+        TfrFuncForm funcs(&form);
+        for (int i = 0; i < funcs.Items()->count(); ++i) functions << funcs.Items()->item(i)->text();
+        funcs.Items()->setCurrentItem(funcs.Items()->findItems("COPY", Qt::MatchExactly).value(0));
+        funcs.resize(560, 380);
+        snap(funcs, "function-dialog.png");
+        TfrFuncArgForm args(form.Report(), "COPY", &form);
+        snap(args, "argument-dialog.png");
+        TfrFieldsForm fieldDialog(form.Report(), &form);
+        snap(fieldDialog, "field-dialog.png");
+        TfrVarForm vars(form.Report(), &form);
+        snap(vars, "variable-dialog.png");
+        form.Report().Dictionary.VarList.Add(" 合计", Variant(""));
+        form.Report().Dictionary.VarList.Add("总计", Variant("SUM([Query1.\"总金额\"])"));
+        TfrDictForm dict(form.Report(), &form);
+        dict.Tree()->setCurrentItem(dict.Tree()->topLevelItem(0)->child(0));
+        snap(dict, "dictionary.png");
+        TfrEditorForm editor(model, *model.CurrentObject(), const_cast<TfrDesignerSettings&>(form.Settings()), &form);
+        editor.ScriptField()->setPlainText(QString::fromUtf8("begin\n  if [总金额] > then\n    FillColor := clRed\nend"));
+        EXPECT_FALSE(editor.Apply());
+        editor.resize(560, 420);
+        snap(editor, "script-error.png");
+        form.close();
+    };
+    Trigger("N23");
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(datasets.contains("Query1")) << datasets.join(",").toStdString();
+    EXPECT_EQ(text, "[Query1.\"总金额\"]");
+    EXPECT_EQ(left, outline.left);
+    EXPECT_EQ(top, outline.top);
+    EXPECT_EQ(outline.left, 296) << "4 pixels up and left, on the grid";
+    EXPECT_EQ(outline.top, 696);
+    EXPECT_TRUE(selectTool);
+    EXPECT_EQ(undo, 1);
+    EXPECT_TRUE(functions.contains("SUM"));
 }
 
 TEST_F(DesignerWiring, DesignOpensTheQuerysTemplateOrANewReport)

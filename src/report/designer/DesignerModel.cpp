@@ -688,6 +688,36 @@ TfrView* TfrDesignerModel::Insert(TfrDesignerTool tool, Rect r)
     return placed;
 }
 
+Rect TfrDesignerModel::FieldDropRect(Point p) const
+{
+    int x = p.x - 4, y = p.y - 4;
+    if (GridAlign) {
+        x = Snap(x);
+        y = Snap(y);
+    }
+    Point size = DefaultTextSize();
+    return Rect{x, y, x + size.x, y + size.y};
+}
+
+TfrView* TfrDesignerModel::InsertField(Point p, const std::string& reference)
+{
+    Rect r = FieldDropRect(p);
+    bool edit = EditAfterInsert;
+    EditAfterInsert = false;
+    TfrView* v = nullptr;
+    try {
+        v = Insert(dtText, Rect{r.left, r.top, r.left, r.top});
+    } catch (...) {
+        EditAfterInsert = edit;
+        throw;
+    }
+    EditAfterInsert = edit;
+    if (v) v->Memo = {"[" + reference + "]"};
+    SetTool(dtSelect);
+    Changed();
+    return v;
+}
+
 void TfrDesignerModel::EnsureBandOrder()
 {
     // A template from elsewhere may mix bands and objects. Putting it in order is a reorder of its own,
@@ -1052,11 +1082,11 @@ void TfrDesignerModel::EditObject(TfrView* view)
 
 // ---- property commands ----
 
-void TfrDesignerModel::ApplyProperty(const std::function<void(TfrView&)>& f, bool textOnly)
+void TfrDesignerModel::ApplyProperty(const std::function<void(TfrView&)>& f, bool textOnly, bool bands)
 {
     std::vector<TfrView*> targets;
     for (TfrView* v : Selection())
-        if (!IsBand(*v) && Editable(*v) && (!textOnly || v->TypeCode == gtMemo)) targets.push_back(v);
+        if ((bands || !IsBand(*v)) && Editable(*v) && (!textOnly || v->TypeCode == gtMemo)) targets.push_back(v);
     if (targets.empty()) return;
     AddUndo(acEdit);
     try {
@@ -1177,13 +1207,34 @@ void TfrDesignerModel::ChangeSelection(const std::function<void(TfrView&)>& f)
 
 bool TfrDesignerModel::SetProperty(const std::string& name, const Variant& value)
 {
-    std::string n = UpperCase(name);
+    return SetProperties({{name, value}});
+}
+
+void TfrDesignerModel::SetPageProperty(const std::string& name, const Variant& value)
+{
+    TfrPage& page = Page();
+    if (page.PropertyList.empty()) page.DeclareProperties();
+    const TfrPropRec* rec = page.FindPropertyRec(name);
+    Variant v = value;
+    if (rec && (rec->Kind & frdtSize) && !(rec->Kind & 4) && Units != 0 && page.PageType != ptDialog)
+        v = ParseUnits(value.ToDouble());
+    page.SetProperty(name, v);
+    Touch();
+}
+
+bool TfrDesignerModel::SetProperties(const std::vector<std::pair<std::string, Variant>>& values)
+{
+    if (values.empty()) return false;
     auto sel = Selection();
+    auto isSize = [](const TfrObject& o, const std::string& name) {
+        const TfrPropRec* rec = o.FindPropertyRec(name);
+        return rec && (rec->Kind & frdtSize) && !(rec->Kind & 4);
+    };
     if (sel.empty()) return false;
-    if (n == "NAME") {
+    if (values.size() == 1 && UpperCase(values[0].first) == "NAME") {
         TfrView* v = CurrentObject();
         if (!v || !Editable(*v)) return false;
-        std::string newName = value.ToString();
+        std::string newName = values[0].second.ToString();
         TfrView* other = report_.FindObject(newName);
         if (newName.empty() || (other && other != v)) return false;
         AddUndo(acEdit);
@@ -1198,14 +1249,19 @@ bool TfrDesignerModel::SetProperty(const std::string& name, const Variant& value
         Touch();
         return true;
     }
-    bool geometry = n == "LEFT" || n == "TOP" || n == "WIDTH" || n == "HEIGHT";
-    Variant v = value;
-    if (geometry && Units != 0) v = ParseUnits(value.ToDouble());
+    bool dialogPage = Page().PageType == ptDialog;
     ApplyProperty([&](TfrView& o) {
-        if ((n == "LEFT" || n == "TOP") && !Movable(o)) return;
-        if ((n == "WIDTH" || n == "HEIGHT") && !Sizable(o)) return;
-        o.SetProperty(name, v);
-    }, false);
+        if (o.PropertyList.empty()) o.DeclareProperties();
+        for (const auto& [name, value] : values) {
+            std::string n = UpperCase(name);
+            if (n == "NAME") continue;
+            if ((n == "LEFT" || n == "TOP") && !Movable(o)) continue;
+            if ((n == "WIDTH" || n == "HEIGHT") && !Sizable(o)) continue;
+            Variant v = value;
+            if (isSize(o, name) && Units != 0 && !dialogPage) v = ParseUnits(value.ToDouble());
+            o.SetProperty(name, v);
+        }
+    }, false, true);
     return true;
 }
 

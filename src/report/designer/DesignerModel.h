@@ -159,6 +159,11 @@ public:
     // Inserts a band of the given kind (no dialog).
     TfrBandView* InsertBand(int kind, Rect r);
     std::vector<bool> EnabledBandKinds() const;
+    // A field dragged from the field window: the outline of the text object it would give at the
+    // mouse point (top-left 4 pixels above and left, on the grid), and the drop, which inserts it with
+    // the text "[" + reference + "]" and makes the select tool current again.
+    Rect FieldDropRect(Point p) const;
+    TfrView* InsertField(Point p, const std::string& reference);
     Point DefaultTextSize() const;
 
     // ---- keyboard ----
@@ -193,7 +198,14 @@ public:
     void ToggleRotate();
     void SetVAlign(int bits);   // 0 top, 8 middle, 16 bottom
     // The inspector's property change on every selected object; false when refused (a taken name).
+    // Sizes (kind bit 128) arrive in the
+    // designer's units (pixels on dialog pages); a value the object refuses throws and leaves no entry.
     bool SetProperty(const std::string& name, const Variant& value);
+    // Several properties of the selection under one undo entry (the font dialog's name, size, style ...).
+    bool SetProperties(const std::vector<std::pair<std::string, Variant>>& values);
+    // A property of the current page (the inspector with nothing selected); sizes in the designer's
+    // units. Page properties keep no undo entries.
+    void SetPageProperty(const std::string& name, const Variant& value);
     // Records a change entry for the selection, then runs f on each selected object (dialogs use it).
     void ChangeSelection(const std::function<void(TfrView&)>& f);
 
@@ -236,7 +248,7 @@ private:
     bool Editable(const TfrView& v) const { return !(v.Restrictions & frrfDontModify); }
     static bool Movable(const TfrView& v) { return !(v.Restrictions & frrfDontMove); }
     static bool Sizable(const TfrView& v) { return !(v.Restrictions & frrfDontSize); }
-    void ApplyProperty(const std::function<void(TfrView&)>& f, bool textOnly);
+    void ApplyProperty(const std::function<void(TfrView&)>& f, bool textOnly, bool bands = false);
     int Snap(int v) const;
     Rect SelectionBounds() const;
     void DeleteObjects(bool record);

@@ -51,6 +51,16 @@ void TfrDesignerSettings::Load(const UserSettings& s, const std::string& app)
     InspSplitPos = std::max(20, s.ReadInteger(insp, "SplitPos", 75));
     InspVisible = s.ReadBool(insp, "isVisible", true);
     InsFieldsVisible = s.ReadBool(Key(app, "Form\\TfrInsFieldsForm"), "isVisible", true);
+    const std::string editor = Key(app, "Form\\TfrEditorForm");
+    auto editorValue = [&](const char* name) -> std::optional<int> {
+        if (!s.ValueExists(editor, name)) return std::nullopt;
+        return s.ReadInteger(editor, name, 0);
+    };
+    EditorX = editorValue("XPosition");
+    EditorY = editorValue("YPosition");
+    EditorWidth = editorValue("Width");
+    EditorHeight = editorValue("Height");
+    EditorMaximized = s.ReadBool(editor, "Maximized", true);
     Toolbars.clear();
     for (const char* name : kToolbars) {
         const std::string key = Key(app, std::string("ToolBar\\") + name);
@@ -101,6 +111,17 @@ void TfrDesignerSettings::Save(UserSettings& s, const std::string& app) const
         s.WriteInteger(key, "Height", p.Height);
         s.WriteString(key, "DockName", p.DockName);
     }
+}
+
+void TfrDesignerSettings::SaveEditorPlacement(UserSettings& s, const std::string& app) const
+{
+    const std::string editor = Key(app, "Form\\TfrEditorForm");
+    if (EditorX) s.WriteInteger(editor, "XPosition", *EditorX);
+    if (EditorY) s.WriteInteger(editor, "YPosition", *EditorY);
+    if (EditorWidth) s.WriteInteger(editor, "Width", *EditorWidth);
+    if (EditorHeight) s.WriteInteger(editor, "Height", *EditorHeight);
+    s.WriteBool(editor, "Maximized", EditorMaximized);
+    s.WriteInteger(Key(app, "Form\\TfrDesignerForm"), "SplitterPos", SplitterPos);
 }
 
 void TfrDesignerSettings::SaveEditorFonts(UserSettings& s, const std::string& app) const

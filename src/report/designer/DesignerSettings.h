@@ -40,6 +40,8 @@ struct TfrDesignerSettings {
     int InspSplitPos = 75;
     bool InspVisible = true;
     bool InsFieldsVisible = true;
+    std::optional<int> EditorX, EditorY, EditorWidth, EditorHeight;  // text and script editor placement
+    bool EditorMaximized = true;
     std::map<std::string, TfrToolbarPlace> Toolbars;  // by toolbar name, only those stored
 
     // The key of a form's or toolbar's group.
@@ -47,6 +49,8 @@ struct TfrDesignerSettings {
     void Load(const UserSettings& store, const std::string& appTitle);
     void Save(UserSettings& store, const std::string& appTitle) const;
     // The editor fonts alone (written when the options dialog closes with OK).
+    // The text and script editor's placement and splitter (written when the editor closes).
+    void SaveEditorPlacement(UserSettings& store, const std::string& appTitle) const;
     void SaveEditorFonts(UserSettings& store, const std::string& appTitle) const;
 };
 

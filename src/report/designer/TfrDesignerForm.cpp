@@ -4,6 +4,12 @@
 #include "platform/UserSettings.h"
 #include "platform/qt/QtCanvas.h"
 #include "report/designer/DesignerDialogs.h"
+#include "report/designer/TfrDictForm.h"
+#include "report/designer/TfrEditorForm.h"
+#include "report/designer/TfrFontComboBox.h"
+#include "report/designer/TfrInsFieldsForm.h"
+#include "report/designer/TfrInspForm.h"
+#include "platform/FontSubstitution.h"
 #include "report/designer/TfrDesigner.h"
 #include "report/engine/Dataset.h"
 #include "report/engine/ui/TfrPreviewForm.h"
@@ -21,10 +27,13 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
+#include <QDragEnterEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -78,6 +87,40 @@ TfrDesignerPage::TfrDesignerPage(TfrDesignerForm* form, QWidget* parent) : QWidg
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
+    setAcceptDrops(true);
+}
+
+void TfrDesignerPage::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(kFieldMimeType) && form_->model_.Page().PageType != 1) {
+        event->acceptProposedAction();
+        dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+    }
+}
+
+void TfrDesignerPage::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!event->mimeData()->hasFormat(kFieldMimeType)) return;
+    event->acceptProposedAction();
+    dropRect_ = form_->model_.FieldDropRect(ToPage(event->position().toPoint()));
+    update();
+}
+
+void TfrDesignerPage::dragLeaveEvent(QDragLeaveEvent*)
+{
+    dropRect_.reset();
+    update();
+}
+
+void TfrDesignerPage::dropEvent(QDropEvent* event)
+{
+    dropRect_.reset();
+    if (!event->mimeData()->hasFormat(kFieldMimeType)) return;
+    std::string ref = event->mimeData()->data(kFieldMimeType).toStdString();
+    Point p = ToPage(event->position().toPoint());
+    event->acceptProposedAction();
+    form_->Guard([&] { form_->model_.InsertField(p, ref); });
+    setFocus();
 }
 
 QSize TfrDesignerPage::sizeHint() const
@@ -180,6 +223,11 @@ void TfrDesignerPage::paintEvent(QPaintEvent*)
             handle(l, (t + b) / 2, c);
             handle(r, (t + b) / 2, c);
         }
+    }
+    if (dropRect_) {
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(dropRect_->left, dropRect_->top, dropRect_->Width(), dropRect_->Height()));
     }
     if (auto r = model.DragRect()) {
         painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
@@ -293,6 +341,7 @@ TfrDesignerForm::TfrDesignerForm(TfrReport& report, bool pageEdit, QWidget* pare
 
     BuildActions();
     BuildToolbars();
+    BuildInspector();
     BuildMenus();
     ApplySettings(settings_);
     model_.ResetDocument();
@@ -300,7 +349,19 @@ TfrDesignerForm::TfrDesignerForm(TfrReport& report, bool pageEdit, QWidget* pare
     UpdateAll();
 }
 
-TfrDesignerForm::~TfrDesignerForm() { frEngine().BandTitles = false; }
+TfrDesignerForm::~TfrDesignerForm()
+{
+    frEngine().BandTitles = false;
+    // The toolbar boxes commit their text when they lose the focus; they go before the model and
+    // the settings store they write to.
+    for (QComboBox* box : {fontName_, fontSize_, frameWidth_})
+        if (box) {
+            box->blockSignals(true);
+            delete box;
+        }
+    delete insp_;
+    delete insFields_;
+}
 
 void TfrDesignerForm::Guard(const std::function<void()>& f)
 {
@@ -343,7 +404,10 @@ void TfrDesignerForm::BuildActions()
     AddAction("N19", "打开(&O)...", "打开报表", QKeySequence("Ctrl+O"), [this] { OpenReport(); });
     AddAction("N20", "保存(&S)", "保存报表", QKeySequence("Ctrl+S"), [this] { SaveReport(); });
     AddAction("N17", "保存(&a)...", "", {}, [this] { SaveReportAs(); });
-    AddAction("N28", "数据字典(&D)...", "", {}, nullptr);
+    AddAction("N28", "数据字典(&D)...", "", {}, [this] {
+        TfrDictForm dict(report_, this);
+        if (dict.exec() == QDialog::Accepted) model_.Modified = true;
+    });
     AddAction("N8", "报表设置(&R)...", "", {}, [this] { ReportOptions(); });
     AddAction("N25", "页面设置(&P)...", "页选项", {}, [this] {
         if (PageOptions(model_.Page())) model_.Modified = true;
@@ -459,7 +523,12 @@ void TfrDesignerForm::BuildActions()
             m.HighlightFillColor = h.FillColor;
         });
     });
-    AddAction("InsFieldsBtn", "插入数据库字段", "插入数据库字段", {}, nullptr);
+    QAction* fields = AddAction("InsFieldsBtn", "插入数据库字段", "插入数据库字段", QKeySequence(Qt::Key_Insert),
+                                [this] { if (insFields_) ShowInsFields(insFields_->isHidden()); });
+    fields->setCheckable(true);
+    QAction* insp = AddAction("InspBtn", "对象查看器(&I)", "对象查看器", QKeySequence(Qt::Key_F11),
+                              [this] { ShowInspector(insp_->isHidden()); });
+    insp->setCheckable(true);
     // Keyboard-only commands.
     for (int i = 1; i <= 9; ++i)
         AddAction(("FrameWidth" + std::to_string(i)).c_str(), "", "", QKeySequence(QString("Ctrl+%1").arg(i)),
@@ -513,11 +582,9 @@ void TfrDesignerForm::BuildToolbars()
 
     addToolBarBreak(Qt::TopToolBarArea);
     QToolBar* text = bar("Panel3", "文本", Qt::TopToolBarArea);
-    fontName_ = new QComboBox(text);
+    fontName_ = new TfrFontComboBox(store_.get(), text);
     fontName_->setObjectName("FnCB1");
     fontName_->setToolTip(Q("字体名称"));
-    fontName_->setEditable(true);
-    fontName_->addItems(QStringList{Q("宋体"), Q("黑体"), Q("楷体_GB2312"), "Arial", "Times New Roman", "Courier New"});
     fontName_->setMinimumContentsLength(10);
     connect(fontName_, &QComboBox::textActivated, this, [this](const QString& s) {
         if (!updating_) Guard([&] { model_.SetFontName(S(s)); });
@@ -603,10 +670,12 @@ void TfrDesignerForm::BuildMenus()
         a->setText(Q(text));
         bars->addAction(a);
     }
-    for (const char* text : {"对象查看器(&I)", "插入数据字段"}) {
-        QAction* a = bars->addAction(Q(text));
-        a->setEnabled(false);
-        a->setToolTip(Q(kNotYet));
+    bars->addAction(Action("InspBtn"));
+    {
+        QAction* a = bars->addAction(Q("插入数据字段"));
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this](bool on) { ShowInsFields(on); });
+        connect(Action("InsFieldsBtn"), &QAction::toggled, a, &QAction::setChecked);
     }
     toolsMenu->addAction(Action("N37"));
     QMenu* help = menuBar()->addMenu(Q("帮助(&H)"));
@@ -698,12 +767,7 @@ void TfrDesignerForm::EditObject(TfrView& v)
         return;
     }
     if (v.TypeCode == gtMemo) {
-        if (v.Restrictions & frrfDontEditMemo) return;
-        std::vector<std::string> lines = v.Memo;
-        if (frEditMemoText(this, v.Name, lines)) {
-            model_.SelectOnly(&v);
-            model_.ChangeSelection([&lines](TfrView& o) { o.Memo = lines; });
-        }
+        EditTextAndScript(v);
         return;
     }
     if (v.TypeCode == gtPicture) {
@@ -731,6 +795,11 @@ void TfrDesignerForm::WriteSettings()
 {
     std::string app = TfrDesigner::Instance() ? TfrDesigner::Instance()->AppTitle : "vantaro";
     settings_.Maximized = isMaximized();
+    if (insp_) {
+        settings_.InspSplitPos = insp_->SplitterPos();
+        settings_.InspVisible = !insp_->isHidden();
+    }
+    if (insFields_) settings_.InsFieldsVisible = !insFields_->isHidden();
     if (!isMaximized()) {
         settings_.X = x();
         settings_.Y = y();
@@ -808,6 +877,8 @@ void TfrDesignerForm::showEvent(QShowEvent* event)
         shownOnce_ = true;
         model_.SetCurPage(0);
         pageView_->setFocus();
+        if (settings_.InspVisible && !pageEdit_) ShowInspector(true);
+        if (settings_.InsFieldsVisible && insFields_) ShowInsFields(true);
     }
 }
 
@@ -1071,6 +1142,109 @@ void TfrDesignerForm::DesignerOptions()
     settings_.SaveEditorFonts(*store_, app);
 }
 
+// ---- inspector and editors ----
+
+void TfrDesignerForm::BuildInspector()
+{
+    if (!pageEdit_) insFields_ = new TfrInsFieldsForm(report_, this);
+    insp_ = new TfrInspForm(model_, this);
+    insp_->SetSplitterPos(settings_.InspSplitPos);
+    insp_->ShowError = [this](const std::string& text) { frDesignerAsk(this, text, "错误", abOk); };
+    auto editCurrent = [this] {
+        if (TfrView* v = model_.CurrentObject()) Guard([&] { model_.EditObject(v); });
+    };
+    insp_->Editors["Font"] = [this] { EditFont(); };
+    insp_->Editors["Restrictions"] = [this] { Action("N41")->trigger(); };
+    insp_->Editors["Highlight"] = [this] { Action("HlB1")->trigger(); };
+    insp_->Editors["DataSource"] = editCurrent;
+    insp_->Editors["Picture"] = editCurrent;
+    auto text = [this] {
+        if (TfrView* v = model_.CurrentObject()) Guard([&] { EditTextAndScript(*v); });
+    };
+    insp_->Editors["Memo"] = text;
+    insp_->Editors["OnBeforePrint"] = text;
+}
+
+void TfrDesignerForm::ShowInsFields(bool shown)
+{
+    if (!insFields_) return;
+    if (shown) {
+        if (!insFields_->isVisible() && !insFields_->property("placed").toBool()) {
+            insFields_->move(geometry().left() + 20, geometry().top() + 160);
+            insFields_->setProperty("placed", true);
+        }
+        insFields_->Refill();
+        insFields_->show();
+    } else {
+        insFields_->hide();
+    }
+    settings_.InsFieldsVisible = shown;
+    Action("InsFieldsBtn")->setChecked(shown);
+}
+
+void TfrDesignerForm::ShowInspector(bool shown)
+{
+    if (!insp_) return;
+    if (shown) {
+        if (!insp_->isVisible() && !insp_->property("placed").toBool()) {
+            insp_->move(geometry().right() - insp_->width() - 20, geometry().top() + 120);
+            insp_->setProperty("placed", true);
+        }
+        insp_->Refill();
+        insp_->show();
+    } else {
+        insp_->hide();
+    }
+    settings_.InspVisible = shown;
+    Action("InspBtn")->setChecked(shown);
+}
+
+void TfrDesignerForm::EditFont()
+{
+    TfrView* v = model_.Selection().empty() ? nullptr : model_.Selection().front();
+    if (!v || v->TypeCode != gtMemo) return;
+    const Font& f = static_cast<TfrMemoView*>(v)->MemoFont;
+    // The dialog knows installed families: the face name is shown through the substitution and kept
+    // when the family stays the same.
+    QFont start(Q(SubstituteFamily(f.name)), f.size);
+    const QString startFamily = QFontInfo(start).family();
+    start.setBold(f.bold);
+    start.setItalic(f.italic);
+    start.setUnderline(f.underline);
+    start.setStrikeOut(f.strikeOut);
+    bool ok = false;
+    QFont chosen = QFontDialog::getFont(&ok, start, this, Q("字体"));
+    if (!ok) return;
+    Font n = f;
+    if (chosen.family() != startFamily && chosen.family() != start.family()) n.name = S(chosen.family());
+    if (chosen.pointSize() > 0) n.size = chosen.pointSize();
+    n.bold = chosen.bold();
+    n.italic = chosen.italic();
+    n.underline = chosen.underline();
+    n.strikeOut = chosen.strikeOut();
+    model_.SetProperties({{"Font.Name", n.name}, {"Font.Size", n.size}, {"Font.Style", FontStyleToStored(n)}});
+}
+
+bool TfrDesignerForm::EditTextAndScript(TfrView& view)
+{
+    if (view.Restrictions & frrfDontModify) return false;
+    TfrEditorForm editor(model_, view, settings_, this);
+    if (settings_.EditorX && settings_.EditorY) editor.move(*settings_.EditorX, *settings_.EditorY);
+    if (settings_.EditorWidth && settings_.EditorHeight) editor.resize(*settings_.EditorWidth, *settings_.EditorHeight);
+    if (settings_.EditorMaximized) editor.setWindowState(editor.windowState() | Qt::WindowMaximized);
+    bool ok = editor.exec() == QDialog::Accepted;
+    settings_.EditorMaximized = editor.isMaximized();
+    if (!editor.isMaximized()) {
+        settings_.EditorX = editor.x();
+        settings_.EditorY = editor.y();
+        settings_.EditorWidth = editor.width();
+        settings_.EditorHeight = editor.height();
+    }
+    std::string app = TfrDesigner::Instance() ? TfrDesigner::Instance()->AppTitle : "vantaro";
+    settings_.SaveEditorPlacement(*store_, app);
+    return ok;
+}
+
 // ---- keyboard ----
 
 void TfrDesignerForm::keyPressEvent(QKeyEvent* event)
@@ -1081,7 +1255,12 @@ void TfrDesignerForm::keyPressEvent(QKeyEvent* event)
         case Qt::Key_Escape: model_.Escape(); return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (model_.SelNum() > 0 && !mods.Ctrl) model_.EditObject(model_.Selection().front());
+            if (mods.Ctrl) {
+                TfrView* v = model_.CurrentObject();
+                if (v && !(v->Restrictions & frrfDontModify)) EditTextAndScript(*v);
+            } else if (model_.SelNum() > 0) {
+                model_.EditObject(model_.Selection().front());
+            }
             return;
         case Qt::Key_PageUp: scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->value() - 200); return;
         case Qt::Key_PageDown: scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->value() + 200); return;
@@ -1107,6 +1286,7 @@ void TfrDesignerForm::UpdateAll()
     pageView_->updateGeometry();
     pageView_->setMinimumSize(pageView_->sizeHint());
     pageView_->update();
+    if (insp_) insp_->Refill();
 }
 
 void TfrDesignerForm::UpdateTitle()

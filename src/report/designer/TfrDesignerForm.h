@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -22,6 +23,8 @@ namespace vantaro {
 
 class TfrDesigner;
 class TfrDesignerForm;
+class TfrInspForm;
+class TfrInsFieldsForm;
 class UserSettings;
 
 // The sheet of the current page: paints it with its grid, bands, objects and selection, and hands
@@ -41,8 +44,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     // The designer's keys, before the scroll area takes the arrows.
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    std::optional<Rect> dropRect_;
     Point ToPage(const QPoint& p) const;
     TfrDesignerForm* form_;
 };
@@ -81,6 +89,14 @@ public:
     void UpdateAll();
     QAction* Action(const std::string& objectName) const;
     TfrDesignerPage* PageView() const { return pageView_; }
+    // The object inspector (F11 shows or hides it).
+    TfrInspForm* Inspector() const { return insp_; }
+    // The database-field window (Insert shows or hides it).
+    TfrInsFieldsForm* InsFields() const { return insFields_; }
+    void ShowInsFields(bool shown);
+    void ShowInspector(bool shown);
+    // Opens the text and script editor of an object; true when it closed with OK.
+    bool EditTextAndScript(TfrView& view);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -121,6 +137,10 @@ private:
     QComboBox* fontName_ = nullptr;
     QComboBox* fontSize_ = nullptr;
     QComboBox* frameWidth_ = nullptr;
+    TfrInspForm* insp_ = nullptr;
+    TfrInsFieldsForm* insFields_ = nullptr;
+    void BuildInspector();
+    void EditFont();
     bool updating_ = false;
 };
 

@@ -1354,6 +1354,28 @@ TfrFieldSource* TfrBandEngine::SourceOf(TfrDataset* ds)
     return SourceOf(q);
 }
 
+TfrDesignContext::TfrDesignContext() = default;
+TfrDesignContext::~TfrDesignContext() = default;
+
+TfrFieldSource* TfrDesignContext::FindDataset(const std::vector<std::string>& path)
+{
+    if (path.empty()) return nullptr;
+    TQuery* q = frComponents().FindQuery(path.back());
+    if (!q) return nullptr;
+    for (const auto& s : sources_)
+        if (&static_cast<QuerySource&>(*s).Query() == q) return s.get();
+    sources_.push_back(std::make_unique<QuerySource>(*q));
+    return sources_.back().get();
+}
+
+std::vector<std::string> TfrDesignContext::DatasetNames()
+{
+    std::vector<std::string> names;
+    for (TQuery* q : frComponents().Queries)
+        if (q && !q->Name.empty()) names.push_back(q->Name);
+    return names;
+}
+
 TfrFieldSource* TfrBandEngine::CurrentDataset()
 {
     TfrBand* d = BandOfSection(currentBand_);

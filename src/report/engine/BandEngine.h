@@ -108,6 +108,20 @@ struct TfrComponents {
 };
 TfrComponents& frComponents();
 
+// The lookup context outside a preparation (the designer's field lists): the owner's queries by name
+// and their field names; no current dataset and no counters.
+class TfrDesignContext : public TfrLookupContext {
+public:
+    TfrDesignContext();
+    ~TfrDesignContext() override;
+    TfrFieldSource* CurrentDataset() override { return nullptr; }
+    TfrFieldSource* FindDataset(const std::vector<std::string>& path) override;
+    std::vector<std::string> DatasetNames() override;
+
+private:
+    std::vector<std::unique_ptr<TfrFieldSource>> sources_;
+};
+
 // Hooks the program installs: the progress window and the error box ("错误").
 struct TfrEngineHooks {
     std::function<std::unique_ptr<TfrProgress>()> MakeProgress;
