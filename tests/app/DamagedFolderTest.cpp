@@ -3,6 +3,8 @@
 #include "AppFixture.h"
 
 #include "app/HeadlessReport.h"
+#include "app/QueryWorkflow.h"
+#include "base/Error.h"
 
 #include <functional>
 #include <map>
@@ -119,4 +121,19 @@ TEST_F(DamagedFolder, MissingOrUnreadableMarginsAndColourTakeTheirDefaults)
     WriteGb(folder / "vantaro.ini", "[system]\r\nTop=abc\r\nBackcolor=\r\n");
     EXPECT_EQ(Run("收入", {{0, "内科"}}), 0) << output;
     EXPECT_NE(ReadBytes(folder / "out.pdf").rfind("%PDF", 0), std::string::npos);
+}
+
+// In the window a damaged query is shown, to be mended and saved, but it does not run as it stands.
+TEST_F(DamagedFolder, ADamagedQueryIsShownButDoesNotRun)
+{
+    const std::string text = "select * from 门诊 where 1=1\r\n{and 科室=<0|科室|KS||>\r\n";
+    WriteGb(folder / "查询库" / "收入.qry", text);
+    TQueryWorkflow workflow(Folder());
+    workflow.Start();
+    bool shown = false;
+    EXPECT_THROW(workflow.SelectQuery("收入", [&] { shown = true; }), Error);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(workflow.QueryFileText(), text);
+    EXPECT_EQ(workflow.ParameterCount(), 0);
+    EXPECT_FALSE(workflow.Run([](int) { return std::string(); }).Executed);
 }
