@@ -32,8 +32,15 @@ const HostileCase kCases[] = {
     {"char spacing 2^30, justified (run position)", 3, [](TfrMemoView& m) { m.CharSpacing = kHuge; }},
     {"char spacing -2^31, right (line start)", frtaRight, [](TfrMemoView& m) { m.CharSpacing = INT_MIN; }},
     {"char spacing 2^30, centred vertical", frtaVertical | frtaCenter, [](TfrMemoView& m) { m.CharSpacing = kHuge; }},
-    {"line spacing 2^30, bottom (line step)", frtaDown, [](TfrMemoView& m) { m.LineSpacing = kHuge; }},
-    {"line spacing -2^31, middle", frtaMiddle, [](TfrMemoView& m) { m.LineSpacing = INT_MIN; }},
+    {"line spacing 2^30, top (line step)", frtaLeft, [](TfrMemoView& m) { m.LineSpacing = kHuge; }},
+    {"line spacing 2^30, bottom", frtaDown, [](TfrMemoView& m) { m.LineSpacing = kHuge; }},
+    {"line spacing -2^31, middle (text height)", frtaMiddle, [](TfrMemoView& m) { m.LineSpacing = INT_MIN; }},
+    {"line spacing 2^30, vertical (line step)", frtaVertical, [](TfrMemoView& m) { m.LineSpacing = kHuge; }},
+    {"line spacing 2^30, vertical middle, width -2^31 (text height)", frtaVertical | frtaMiddle,
+     [](TfrMemoView& m) {
+         m.LineSpacing = kHuge;
+         m.Width = INT_MIN;
+     }},
     {"line spacing 2^30, vertical bottom", frtaVertical | frtaDown, [](TfrMemoView& m) { m.LineSpacing = kHuge; }},
     {"gap x -2^31, justified (free space)", 3, [](TfrMemoView& m) { m.GapX = INT_MIN; }},
     {"gap y 2^30, vertical justified", frtaVertical | 3, [](TfrMemoView& m) { m.GapY = kHuge; }},
@@ -47,7 +54,7 @@ std::unique_ptr<TfrMemoView> HostileMemo(const HostileCase& c) {
     auto m = std::make_unique<TfrMemoView>();
     m->SetBounds(40, 40, 200, 60);
     m->Name = "Memo1";
-    m->Memo = {"ab cd ef 门诊 收入", "gh ij"};
+    m->Memo = {"ab cd ef 门诊 收入", "gh ij", "kl", "mn"};
     m->Flags |= flWordWrap | flUnderlines;
     m->Alignment = c.alignment;
     c.apply(*m);
