@@ -6,6 +6,7 @@
 #include "base/File.h"
 #include "base/TextOps.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace vantaro {
@@ -34,10 +35,17 @@ TEditStyle StyleFromText(const std::string& styleText)
     return TEditStyle::esError;
 }
 
-std::optional<TDictEntry> FindDictEntry(const std::vector<std::string>& lines, const std::string& key)
+std::optional<TDictEntry> FindDictEntry(const std::vector<std::string>& lines, const std::string& key,
+                                        const std::string& fileName)
 {
     const std::string wanted = UpperCase(Trim(key));
-    for (const std::string& line : lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (Trim(line).empty())
+            continue;
+        if (std::count(line.begin(), line.end(), ';') < 3)
+            throw Error("字典文件“" + fileName + "”第 " + std::to_string(i + 1) +
+                        " 行无法读取：每行应为 标志;显示类型;列表SQL; 三个各以“;”结尾的字段，而这一行是“" + Trim(line) + "”");
         TDictEntry entry = ParseDictLine(line);
         if (UpperCase(entry.Key) == wanted)
             return entry;

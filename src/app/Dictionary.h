@@ -23,8 +23,12 @@ TDictEntry ParseDictLine(const std::string& line);
 
 TEditStyle StyleFromText(const std::string& styleText);
 
-// The first line whose key equals `key` without regard to letter case.
-std::optional<TDictEntry> FindDictEntry(const std::vector<std::string>& lines, const std::string& key);
+// The first line whose key equals `key` without regard to letter case. A line that cannot be read
+// (not blank, yet without its three ";"-terminated fields) and stands before the key's line, or
+// anywhere when the key has none, may be the one meant for the key: it raises an Error naming
+// `fileName` and the line number rather than letting the parameter silently lose its list.
+std::optional<TDictEntry> FindDictEntry(const std::vector<std::string>& lines, const std::string& key,
+                                        const std::string& fileName = "dict.dat");
 
 // `text` followed by width - L + 1 blanks, L its length in GB2312 bytes; no blanks when L > width.
 std::string PadDictField(const std::string& text, int width);

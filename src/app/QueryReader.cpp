@@ -35,6 +35,48 @@ std::string NormalizeQueryText(const std::string& fileText)
     return ReplaceAll(ReplaceAll(fileText, "\r\n", " "), "\t", " ");
 }
 
+namespace {
+
+// "第 3 行第 12 列": lines counted at line feeds, columns in characters, both from 1.
+std::string PositionText(const std::string& text, std::size_t pos)
+{
+    int line = 1, column = 1;
+    for (std::size_t i = 0; i < pos && i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if (c != '\r' && (c & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return "第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列";
+}
+
+} // namespace
+
+void CheckQueryBrackets(const std::string& fileText, const std::string& fileName)
+{
+    const std::string where = "查询文件“" + fileName + "”";
+    for (std::size_t open = fileText.find('{'); open != std::string::npos; open = fileText.find('{', open + 1)) {
+        const std::size_t close = fileText.find('}', open + 1);
+        const std::size_t next = fileText.find('{', open + 1);
+        if (close == std::string::npos)
+            throw Error(where + PositionText(fileText, open) + "的“{”没有对应的“}”");
+        if (next < close)
+            throw Error(where + PositionText(fileText, open) + "的“{”在下一个“{”（" + PositionText(fileText, next) +
+                        "）之前没有对应的“}”");
+        const std::size_t lt = fileText.find('<', open + 1);
+        if (lt > close)
+            throw Error(where + PositionText(fileText, open) + "的“{”块中没有参数“<…>”");
+        const std::size_t gt = fileText.find('>', lt + 1);
+        if (gt > close)
+            throw Error(where + PositionText(fileText, lt) + "的参数“<”在块结束的“}”（" + PositionText(fileText, close) +
+                        "）之前没有对应的“>”");
+        open = close;
+    }
+}
+
 bool IsCrossTab(const std::string& queryText)
 {
     return UpperCase(queryText).find("CROSS") != std::string::npos;

@@ -15,6 +15,12 @@ using TSlots = std::array<TQryPack, kSlotCount>;
 // The file text with every CR LF and then every TAB turned into one blank.
 std::string NormalizeQueryText(const std::string& fileText);
 
+// Refuses a query file text whose blocks or placeholders are left open, which would otherwise run
+// with a condition dropped or mangled: a "{" with no "}" after it (or another "{" before it), and a
+// block whose placeholder "<" has no ">" before the block ends, or that holds no placeholder. The
+// Error names the file and the line and column (in characters) of the opener.
+void CheckQueryBrackets(const std::string& fileText, const std::string& fileName);
+
 // True when the text is a cross-tab definition ("CROSS" in any letter case, anywhere).
 bool IsCrossTab(const std::string& queryText);
 

@@ -146,6 +146,15 @@ bool TQueryWorkflow::SelectQuery(const std::string& name, const std::function<vo
     ResetSlots();
     workingSql_ = queryText_;
     paramCount_ = 0;
+    // A damaged query is refused: run as it stands it would silently drop or mangle its conditions.
+    // Its text stays on show to be mended and saved, but there is nothing to run until it is.
+    try {
+        CheckQueryBrackets(file.text, currentQueryPath_);
+    } catch (const Error&) {
+        queryText_.clear();
+        workingSql_.clear();
+        throw;
+    }
     std::optional<std::vector<std::string>> dictionary;
     paramCount_ = ReadPlaceholders(queryText_, slots_, name, [&](TQryPack& slot) { LookupKey(slot, dictionary); });
     return true;
@@ -164,7 +173,7 @@ void TQueryWorkflow::LookupKey(TQryPack& slot, std::optional<std::vector<std::st
     // The dictionary is read once per selection, at the first placeholder that needs it.
     if (!dictionary)
         dictionary = ReadDictionaryLines(programFolder_);
-    if (const auto entry = FindDictEntry(*dictionary, slot.Key))
+    if (const auto entry = FindDictEntry(*dictionary, slot.Key, FindFileNoCase(programFolder_, "dict.dat")))
         ApplyDictEntry(slot, *entry, [this](const std::string& sql) { return LoadValueList(sql); });
     else
         ApplyNoDictEntry(slot);

@@ -81,11 +81,21 @@ TfrSettings ReadTfrSettings(const std::string& iniPath)
     r.AutoSetPageColumn = ini.ReadBool(s, "AutoSetPageColumn");
     r.AutoSetDeltailHeigh = ini.ReadBool(s, "AutoSetDeltailHeigh");
     r.AutoAddSpaceGrid = ini.ReadBool(s, "AutoAddSpaceGrid");
-    r.Left = ini.ReadString(s, "Left");
-    r.Top = ini.ReadString(s, "Top");
-    r.Right = ini.ReadString(s, "Right");
-    r.Bottom = ini.ReadString(s, "Bottom");
+    // A margin or colour that is missing or cannot be read takes the value the program ships with,
+    // rather than stopping every automatic report.
+    auto margin = [&](const char* key) {
+        std::int32_t v = 0;
+        const std::string text = ini.ReadString(s, key);
+        return TryStrToInt(text, v) ? text : std::string(kTfrDefaultMargin);
+    };
+    r.Left = margin("Left");
+    r.Top = margin("Top");
+    r.Right = margin("Right");
+    r.Bottom = margin("Bottom");
+    Color colour = 0;
     r.Backcolor = ini.ReadString(s, "Backcolor");
+    if (!TryStringToColor(r.Backcolor, colour))
+        r.Backcolor = kTfrDefaultBackcolor;
     return r;
 }
 

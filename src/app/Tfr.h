@@ -32,6 +32,10 @@ struct TfrSettings {
     std::string Backcolor;
 };
 
+// What a margin or the shading colour reads as when its key is missing or cannot be read.
+inline constexpr const char* kTfrDefaultMargin = "20";
+inline constexpr const char* kTfrDefaultBackcolor = "clSilver";
+
 // The builder's keys of section "system" of the configuration file.
 TfrSettings ReadTfrSettings(const std::string& iniPath);
 

@@ -20,6 +20,7 @@ class BinaryReader {
 public:
     // The reader does not own the bytes; they must outlive it.
     explicit BinaryReader(std::string_view data) : data_(data) {}
+    explicit BinaryReader(std::string&&) = delete;
 
     std::size_t Position() const { return pos_; }
     std::size_t Size() const { return data_.size(); }

@@ -27,7 +27,7 @@ TConnectionSettings ReadConnectionSettings(const std::string& iniPath, const std
     else if (d == "postgresql" || d == "postgres" || d == "qpsql")
         s.Driver = TDriverKind::Postgres;
     else
-        throw Error("Unknown database driver \"" + driver + "\" in section [" + alias + "] of " + iniPath);
+        throw Error(iniPath + " 的 [" + alias + "] 节中 Driver=" + driver + " 不是可用的数据库驱动（SQLite、ODBC 或 PostgreSQL）");
 
     if (s.Driver == TDriverKind::Sqlite) {
         std::filesystem::path file = s.Database.empty() ? std::filesystem::path(kDefaultDatabaseFile)
@@ -47,7 +47,7 @@ TConnectionSettings ReadConnectionSettings(const std::string& iniPath, const std
             used = 0;
         }
         if (used != port.size() || value <= 0 || value > 65535)
-            throw Error("Bad Port \"" + port + "\" in section [" + alias + "] of " + iniPath);
+            throw Error(iniPath + " 的 [" + alias + "] 节中 Port=" + port + " 不是 1 到 65535 之间的端口号");
         s.Port = value;
     }
     s.UserName = read("user name");
@@ -57,7 +57,7 @@ TConnectionSettings ReadConnectionSettings(const std::string& iniPath, const std
     if (!dialect.empty()) {
         TSqlDialect value;
         if (!ParseDialectName(dialect, value))
-            throw Error("Unknown Dialect \"" + dialect + "\" in section [" + alias + "] of " + iniPath);
+            throw Error(iniPath + " 的 [" + alias + "] 节中 Dialect=" + dialect + " 不是已知的 SQL 方言");
         s.Dialect = value;
     }
     return s;

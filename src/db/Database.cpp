@@ -41,6 +41,36 @@ std::string ErrorText(const QSqlError& e)
     return text.toStdString();
 }
 
+// The database a connection failure is about, as the user configured it: the file or data source
+// and the configuration section that names it (a password inside an ODBC connection string is
+// left out).
+std::string ConnectionTarget(const TConnectionSettings& s, const std::string& iniPath, const std::string& alias)
+{
+    const std::string where = s.FromSection ? "（" + iniPath + " 的 [" + alias + "] 节）"
+                                            : "（" + iniPath + " 中没有 [" + alias + "] 节，用程序目录中的默认数据库）";
+    switch (s.Driver) {
+    case TDriverKind::Sqlite:
+        return "数据库文件 " + s.Database + where;
+    case TDriverKind::Odbc: {
+        std::string dsn;
+        for (std::size_t start = 0; start <= s.Database.size();) {
+            std::size_t end = s.Database.find(';', start);
+            if (end == std::string::npos)
+                end = s.Database.size();
+            const std::string part = s.Database.substr(start, end - start);
+            const std::string key = UpperCase(Trim(part.substr(0, part.find('='))));
+            if (!part.empty() && key != "PWD" && key != "PASSWORD")
+                dsn += (dsn.empty() ? "" : ";") + part;
+            start = end + 1;
+        }
+        return "ODBC 数据源 " + dsn + where;
+    }
+    case TDriverKind::Postgres:
+        return "PostgreSQL 数据库 " + s.Database + (s.Server.empty() ? std::string() : "（服务器 " + s.Server + "）") + where;
+    }
+    return where;
+}
+
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Rest of a statement after the first one: only blanks and semicolons may follow.
@@ -216,11 +246,12 @@ void TDatabase::Open()
     const char* driver = s.Driver == TDriverKind::Sqlite ? "QSQLITE"
                        : s.Driver == TDriverKind::Odbc   ? "QODBC"
                                                          : "QPSQL";
+    const std::string target = ConnectionTarget(s, IniFileName, AliasName);
     if (!QSqlDatabase::isDriverAvailable(driver))
-        throw Error(std::string("The database driver ") + driver + " is not installed");
+        throw Error("无法连接" + target + "：数据库驱动 " + driver + " 没有安装");
     if (s.Driver == TDriverKind::Sqlite && !std::filesystem::exists(s.Database))
         // QSQLITE would create an empty file; a missing database must not look like an empty one.
-        throw Error("Database file not found: " + s.Database);
+        throw Error("无法连接" + target + "：文件不存在");
 
     bool ok;
     std::string message;
@@ -268,6 +299,12 @@ void TDatabase::Open()
                         ok = false;
                         message = e.what();
                     }
+                    // SQLite reads the file at the first statement: a file that is no database
+                    // fails here, at the connection, rather than in whatever query comes first.
+                    if (ok && sqlite3_exec(sqlite_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                        ok = false;
+                        message = sqlite3_errmsg(sqlite_);
+                    }
                 }
             }
             if (!ok)
@@ -277,7 +314,8 @@ void TDatabase::Open()
     if (!ok) {
         sqlite_ = nullptr;
         QSqlDatabase::removeDatabase(Q(connectionName_));
-        throw Error(message.empty() ? std::string("Cannot connect to the database") : message);
+        // Which file or data source of the configuration failed, then the engine's own words.
+        throw Error("无法连接" + target + (message.empty() ? std::string() : "：" + message));
     }
     settings_ = std::move(s);
     connected_ = true;

@@ -649,9 +649,13 @@ TEST(TfrTest, SettingsFromTheConfiguration)
     EXPECT_TRUE(s.HideZeros && s.AutoSetFontSize && s.AutoSetPageColumn && s.AutoAddSpaceGrid);
     EXPECT_FALSE(s.AutoSetPageOrientation || s.AutoSetDeltailHeigh);
     EXPECT_EQ(s.Left, "10");
-    EXPECT_EQ(s.Top, "x");
-    EXPECT_EQ(s.Right, "");
+    // A margin or colour that is missing or unreadable reads as the shipped default.
+    EXPECT_EQ(s.Top, kTfrDefaultMargin);
+    EXPECT_EQ(s.Right, kTfrDefaultMargin);
     EXPECT_EQ(s.Backcolor, "clSilver");
+    f.WriteString("system", "Backcolor", "clNoSuchColour");
+    f.Save();
+    EXPECT_EQ(ReadTfrSettings(ini).Backcolor, kTfrDefaultBackcolor);
 }
 
 TEST(TfrTest, ParameterLines)

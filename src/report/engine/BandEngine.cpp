@@ -584,7 +584,7 @@ void TfrBandEngine::InitPage(TfrPage& page)
         }
     }
     pb.ColumnCount = std::max(1, page.ColumnCount);
-    pb.ColumnWidth = (page.RightEdge() - page.LeftEdge() - (pb.ColumnCount - 1) * page.ColumnGap) / pb.ColumnCount;
+    pb.ColumnWidth = page.ColumnWidth();
     recordIndex_ = 1;
     page.Initialized = true;
 }
@@ -1048,7 +1048,8 @@ void TfrBandEngine::DrawBand(TfrBand* band)
                 page.ColumnOffsetX = band->ColumnStartX;
                 band->ColumnCounter = 1;
             } else {
-                page.ColumnOffsetX = (bv->ColumnWidth + bv->ColumnGap) * (band->ColumnCounter - 1) + band->ColumnStartX;
+                page.ColumnOffsetX = SaturateToInt((static_cast<long long>(bv->ColumnWidth) + bv->ColumnGap) *
+                                                       (band->ColumnCounter - 1) + band->ColumnStartX);
                 page.CurY -= h;
             }
         }

@@ -231,17 +231,17 @@ void TfrEMFPages::LoadFromStream(std::string_view data) {
             auto p = std::make_unique<TfrEMFPage>();
             std::uint32_t end = r.U32();
             p->Size = r.U16();
-            p->PaperWidth = r.I32();
-            p->PaperHeight = r.I32();
+            p->PaperWidth = r.Extent();  // tenths of a millimetre
+            p->PaperHeight = r.Extent();
             p->Orientation = r.U8();
             p->Bin = -1;
             if (current && version > 23) p->Bin = r.I32();
             p->UseMargins = r.U8() ? 1 : 0;
             if (current && version > 23) {
-                p->Margins.left = r.I32();
-                p->Margins.top = r.I32();
-                p->Margins.right = r.I32();
-                p->Margins.bottom = r.I32();
+                p->Margins.left = r.Extent();
+                p->Margins.top = r.Extent();
+                p->Margins.right = r.Extent();
+                p->Margins.bottom = r.Extent();
             }
             if (end < r.Position() || end > r.Size()) throw StreamError(kDamaged);
             p->PrintAreaInfo = PaperMetrics(report_, *p);

@@ -64,7 +64,8 @@ int CharCount(std::string_view text) {
 
 int SpacedTextWidth(Canvas& canvas, std::string_view text, int charExtra) {
     if (text.empty()) return 0;
-    return canvas.TextWidth(std::string(text)) + charExtra * CharCount(text);
+    return SaturateToInt(static_cast<long long>(canvas.TextWidth(std::string(text))) +
+                         static_cast<long long>(charExtra) * CharCount(text));
 }
 
 std::vector<int> HyphenBreaks(std::string_view word) {

@@ -5,6 +5,7 @@
 
 #include "platform/Canvas.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,8 +28,13 @@ std::vector<int> HyphenBreaks(std::string_view word);
 void WrapLine(std::string_view line, int maxWidth, bool wordBreak, const TextMeasure& width,
               std::vector<std::string>& out);
 
-// Width of text drawn with extra pixels after every character.
+// Width of text drawn with extra pixels after every character (summed in 64 bits, saturated).
 int SpacedTextWidth(Canvas& canvas, std::string_view text, int charExtra);
+// A 64-bit result brought into the int range: lengths that grow with the text (widths, heights,
+// line positions) are computed in 64 bits and saturated where they are stored.
+constexpr int SaturateToInt(long long v) {
+    return static_cast<int>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
 // Number of characters (UTF-8 code points).
 int CharCount(std::string_view text);
 

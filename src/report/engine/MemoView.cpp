@@ -18,7 +18,12 @@ namespace vantaro {
 
 namespace {
 
-int Round(double v) { return static_cast<int>(RoundToInt64(v)); }
+int Round(double v) { return SaturateToInt(RoundToInt64(v)); }
+
+// Text positions go to the canvas within this range: painted geometry stays within ±2^24 (see
+// BeginPaint), so anything beyond it is off the sheet whatever it is clamped to.
+constexpr long long kMaxDrawCoord = 1 << 26;
+int DrawCoord(long long v) { return static_cast<int>(std::clamp(v, -kMaxDrawCoord, kMaxDrawCoord)); }
 
 const std::string kMarker(1, kParagraphEnd);
 
@@ -49,12 +54,14 @@ std::size_t Utf8Len(const std::string& s, std::size_t i) {
 
 // Draws one line along its direction (left to right, or bottom to top for rotated text) with extra
 // pixels after every character and `free` pixels spread over the spaces.
-void DrawRun(Canvas& c, int x, int y, const std::string& text, int charExtra, int free, bool rotated,
-             const Rect& clip) {
+void DrawRun(Canvas& c, long long x, long long y, const std::string& text, int charExtra, long long free,
+             bool rotated, const Rect& clip) {
     if (charExtra == 0 && free <= 0) {
-        c.TextOut(x, y, text, &clip);
+        c.TextOut(DrawCoord(x), DrawCoord(y), text, &clip);
         return;
     }
+    // Free space beyond the object's own width only comes from damaged geometry.
+    free = std::min(free, kMaxDrawCoord);
     std::vector<std::pair<std::string, bool>> tokens;  // text, is a space
     int spaces = 0;
     for (std::size_t i = 0; i < text.size();) {
@@ -71,15 +78,16 @@ void DrawRun(Canvas& c, int x, int y, const std::string& text, int charExtra, in
         i += len;
     }
     if (spaces == 0) free = 0;
-    int pos = 0, k = 0;
+    long long pos = 0;
+    int k = 0;
     for (const auto& [t, space] : tokens) {
         if (!space) {
-            if (rotated) c.TextOut(x, y - pos, t, &clip);
-            else c.TextOut(x + pos, y, t, &clip);
+            if (rotated) c.TextOut(DrawCoord(x), DrawCoord(y - pos), t, &clip);
+            else c.TextOut(DrawCoord(x + pos), DrawCoord(y), t, &clip);
         }
         pos += SpacedTextWidth(c, t, charExtra);
         if (space && free > 0) {
-            pos += static_cast<int>(static_cast<long long>(free) * (k + 1) / spaces - static_cast<long long>(free) * k / spaces);
+            pos += free * (k + 1) / spaces - free * k / spaces;
             ++k;
         }
     }
@@ -182,8 +190,8 @@ std::vector<std::string> TfrMemoView::WrapMemo(Canvas& m) {
     const Font f = MeasuringFont();
     m.SetFont(f);
     const bool rotated = Alignment & frtaVertical;
-    LineHeight = LineSpacing + f.height;
-    const int avail = rotated ? Height - 2 * GapY : Width - 2 * GapX;
+    LineHeight = SaturateToInt(static_cast<long long>(LineSpacing) + f.height);
+    const int avail = SaturateToInt(rotated ? Height - 2LL * GapY : Width - 2LL * GapX);
     const int extra = CharSpacing;
     TextMeasure measure = [&](std::string_view t) { return SpacedTextWidth(m, t, extra); };
     std::vector<std::string> lines;
@@ -217,26 +225,29 @@ void TfrMemoView::DrawMemo() {
     const int align = Alignment & 3;
     c.Save();
     LinesShown = 0;
+    // Positions are summed in 64 bits: a text taller or wider than any page (a damaged template, a
+    // huge value) only moves its lines off the sheet.
+    const long long left = Left, top = Top, width = Width, height = Height, gapX = GapX, gapY = GapY;
     if (!(Alignment & frtaVertical)) {
         c.SetFont(f);
-        int y = Top + GapY;
+        long long y = top + gapY;
         if (!ClipLines) {
-            if (Alignment & frtaMiddle) y += (Height - th) / 2;
-            else if (Alignment & frtaDown) y = Top + Height - th - 1 + GapY;
+            if (Alignment & frtaMiddle) y += (height - th) / 2;
+            else if (Alignment & frtaDown) y = top + height - th - 1 + gapY;
         }
-        const int step = Round(LineSpacing * ScaleY) + fh;
+        const long long step = static_cast<long long>(Round(LineSpacing * ScaleY)) + fh;
         const bool designWide = Designing() && ExpandedMemo.size() == 1 && !ExpandedMemo[0].empty() &&
                                 ExpandedMemo[0][0] == '[';
         for (const std::string& raw : ExpandedMemo) {
             if (ClipLines && y + fh > PaintRect.bottom) break;
             const bool paragraphEnd = HasMarker(raw);
             std::string text = StripMarker(raw);
-            int tw = SpacedTextWidth(c, text, extra);
-            int x = Left + GapX, free = 0;
-            if (designWide && tw > Width) x = Left + Width - GapX - tw - 1;
-            else if (align == frtaRight) x = Left + Width - GapX - tw - 1;
-            else if (align == frtaCenter) x = Left + GapX + (Width - 2 * GapX - tw) / 2;
-            else if (align == 3 && !paragraphEnd) free = Width - 2 * GapX - tw;
+            const long long tw = SpacedTextWidth(c, text, extra);
+            long long x = left + gapX, free = 0;
+            if (designWide && tw > width) x = left + width - gapX - tw - 1;
+            else if (align == frtaRight) x = left + width - gapX - tw - 1;
+            else if (align == frtaCenter) x = left + gapX + (width - 2 * gapX - tw) / 2;
+            else if (align == 3 && !paragraphEnd) free = width - 2 * gapX - tw;
             DrawRun(c, x, y, text, extra, free, false, clip);
             y += step;
             ++LinesShown;
@@ -244,21 +255,21 @@ void TfrMemoView::DrawMemo() {
     } else {
         f.angle = 90;
         c.SetFont(f);
-        int x = Left + GapX;
+        long long x = left + gapX;
         if (!ClipLines) {
-            if (Alignment & frtaMiddle) x += (Width - th) / 2;
-            else if (Alignment & frtaDown) x = Left + Width - th + GapX;
+            if (Alignment & frtaMiddle) x += (width - th) / 2;
+            else if (Alignment & frtaDown) x = left + width - th + gapX;
         }
-        const int step = Round(LineSpacing * ScaleX) + fh;
+        const long long step = static_cast<long long>(Round(LineSpacing * ScaleX)) + fh;
         for (const std::string& raw : ExpandedMemo) {
             if (ClipLines && x + fh > PaintRect.right) break;
             const bool paragraphEnd = HasMarker(raw);
             std::string text = StripMarker(raw);
-            int tw = SpacedTextWidth(c, text, extra);
-            int y = Top + Height - GapY, free = 0;
-            if (align == frtaRight) y = Top + GapY + tw;
-            else if (align == frtaCenter) y = Top + Height - GapY - (Height - 2 * GapY - tw) / 2 - 1;
-            else if (align == 3 && !paragraphEnd) free = Height - 2 * GapY - tw;
+            const long long tw = SpacedTextWidth(c, text, extra);
+            long long y = top + height - gapY, free = 0;
+            if (align == frtaRight) y = top + gapY + tw;
+            else if (align == frtaCenter) y = top + height - gapY - (height - 2 * gapY - tw) / 2 - 1;
+            else if (align == 3 && !paragraphEnd) free = height - 2 * gapY - tw;
             DrawRun(c, x, y, text, extra, free, true, clip);
             x += step;
             ++LinesShown;
@@ -276,7 +287,7 @@ void TfrMemoView::Paint(Canvas& canvas) {
         if (Alignment & frtaVertical) {
             Height = w;
         } else {
-            if ((Alignment & 3) == frtaRight) Left += Width - w;
+            if ((Alignment & 3) == frtaRight) Left = SaturateToInt(static_cast<long long>(Left) + Width - w);
             Width = w;
         }
     }
@@ -288,7 +299,7 @@ void TfrMemoView::Paint(Canvas& canvas) {
         if (ExpandedMemo.back() == kMarker) ExpandedMemo.pop_back();
         // The measured width can differ by a pixel from the drawn one; the slack keeps one line one line.
         int saved = Width;
-        if (autoWidth) Width += 100;
+        if (autoWidth) Width = SaturateToInt(Width + 100LL);
         ExpandedMemo = WrapMemo(frMeasureCanvas());
         Width = saved;
     }
@@ -297,13 +308,14 @@ void TfrMemoView::Paint(Canvas& canvas) {
         PaintBackground();
         if ((Flags & flUnderlines) && !frEngine().FirstPassActive) {
             int fh = PixelFontHeight(ScaleY, ScaleY != 1.0);
-            int step = Round(LineSpacing * ScaleY) + fh;
+            const int step = SaturateToInt(static_cast<long long>(Round(LineSpacing * ScaleY)) + fh);
             if (step > 0) {
                 canvas.Save();
                 canvas.SetPen(Pen{FrameColor, std::clamp(Round(FrameWidth), 1, 255), PenStyle::Solid});
                 int count = std::min(Height / step, 10000);
                 for (int i = 0; i < count; ++i) {
-                    int y = Top + GapY + i * step + Round(2 * ScaleY) + fh;
+                    int y = DrawCoord(static_cast<long long>(Top) + GapY + static_cast<long long>(i) * step +
+                                      Round(2 * ScaleY) + fh);
                     canvas.Line(Left, y, Left + Width - 1, y);
                 }
                 canvas.Restore();
@@ -326,7 +338,7 @@ int TfrMemoView::AutoWidth() {
     int widest = 0;
     for (const std::string& l : lines) widest = std::max(widest, SpacedTextWidth(m, l, CharSpacing));
     m.Restore();
-    return Round(widest + FrameWidth + 2.0 * GapX + 1);
+    return ClampExtent(Round(widest + FrameWidth + 2.0 * GapX + 1));
 }
 
 void TfrMemoView::ApplyHighlight() {
@@ -363,14 +375,15 @@ int TfrMemoView::CalcHeight() {
 }
 
 int TfrMemoView::MinHeight() {
-    return Round(2.0 * FrameWidth) + LineSpacing + 2 * GapY + PixelFontHeight(1.0, false);
+    return SaturateToInt(Round(2.0 * FrameWidth) + static_cast<long long>(LineSpacing) + 2LL * GapY +
+                         PixelFontHeight(1.0, false));
 }
 
 int TfrMemoView::RemainHeight() {
-    int frame = Round(2.0 * FrameWidth);
-    int lh = LineHeight > 0 ? LineHeight : LineSpacing + PixelFontHeight(1.0, false);
-    if (lh <= 0) return 2 * GapY + frame;
-    return 2 * GapY + frame + ((Height - frame - 2 * GapY) % lh);
+    const long long frame = Round(2.0 * FrameWidth);
+    const long long lh = LineHeight > 0 ? LineHeight : static_cast<long long>(LineSpacing) + PixelFontHeight(1.0, false);
+    if (lh <= 0) return SaturateToInt(2LL * GapY + frame);
+    return SaturateToInt(2LL * GapY + frame + ((Height - frame - 2LL * GapY) % lh));
 }
 
 void TfrMemoView::WriteToPrepared(FrWriter& w) {

@@ -127,19 +127,19 @@ private:
         std::int32_t first = r_.I32();
         bool marker = first == -1;
         int size = marker ? r_.I32() : first;
-        int width = r_.I32();
-        int height = r_.I32();
-        page.Margins.left = r_.I32();
-        page.Margins.top = r_.I32();
-        page.Margins.right = r_.I32();
-        page.Margins.bottom = r_.I32();
+        int width = r_.Extent();  // tenths of a millimetre
+        int height = r_.Extent();
+        page.Margins.left = r_.Extent();
+        page.Margins.top = r_.Extent();
+        page.Margins.right = r_.Extent();
+        page.Margins.bottom = r_.Extent();
         int orientation = r_.U8() ? poLandscape : poPortrait;
         if (v_ < 23) r_.Skip(6);
         int bin = v_ > 23 ? r_.I32() : -1;
         page.PrintToPrevPage = r_.Bool16();
         page.UseMargins = r_.Bool16();
-        page.ColumnCount = r_.I32();
-        page.ColumnGap = r_.I32();
+        page.ColumnCount = r_.Extent();
+        page.ColumnGap = r_.Extent();
         if (v_ >= 24) {
             page.PageType = r_.U8();
             page.Name = r_.NewString();
@@ -147,10 +147,10 @@ private:
             page.BorderStyle = static_cast<std::uint8_t>(bs == 0 ? bsDialog : bs == 1 ? bsSizeable : bs);
             page.Caption = r_.NewString();
             page.DialogColor = r_.U32();
-            page.DialogLeft = r_.I32();
-            page.DialogTop = r_.I32();
-            page.DialogWidth = r_.I32();
-            page.DialogHeight = r_.I32();
+            page.DialogLeft = r_.Extent();
+            page.DialogTop = r_.Extent();
+            page.DialogWidth = r_.Extent();
+            page.DialogHeight = r_.Extent();
             page.Position = r_.U8() == 0 ? poDesigned : poScreenCenter;
             if (marker) page.Script = r_.StringList(v_);
         } else {

@@ -41,6 +41,8 @@ std::int32_t FrReader::I32() {
                                      (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
 }
 
+std::int32_t FrReader::Extent() { return ClampExtent(I32()); }
+
 std::string_view FrReader::Bytes(std::size_t n) {
     Need(n);
     std::string_view r = data_.substr(pos_, n);
@@ -112,11 +114,27 @@ void FrWriter::PatchI32(std::size_t at, std::int32_t v) {
 }
 
 namespace {
+// Bytes of the whole GB18030 characters at the start of `gb` (as the encoder writes them: one byte
+// below 0x80, four when a digit follows the lead byte, two otherwise) that fit in `limit` bytes.
+std::size_t WholeCharsWithin(std::string_view gb, std::size_t limit) {
+    std::size_t i = 0;
+    while (i < gb.size()) {
+        std::size_t n = 1;
+        if (static_cast<unsigned char>(gb[i]) >= 0x80)
+            n = i + 1 < gb.size() && gb[i + 1] >= '0' && gb[i + 1] <= '9' ? 4 : 2;
+        if (i + n > limit) break;
+        i += n;
+    }
+    return std::min(i, gb.size());
+}
+
 std::string Encoded(const std::string& utf8) {
     std::string gb = Utf8ToGb(utf8);
     // A counted string holds at most 65535 bytes; longer text is cut rather than written with a
-    // length that would misread everything after it.
-    if (gb.size() > std::numeric_limits<std::uint16_t>::max()) gb.resize(std::numeric_limits<std::uint16_t>::max());
+    // length that would misread everything after it. The cut falls between characters, so the text
+    // read back saves to the same bytes.
+    constexpr std::size_t kMax = std::numeric_limits<std::uint16_t>::max();
+    if (gb.size() > kMax) gb.resize(WholeCharsWithin(gb, kMax));
     return gb;
 }
 } // namespace

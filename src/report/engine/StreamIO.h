@@ -18,9 +18,22 @@ public:
     using Error::Error;
 };
 
+// The largest coordinate or size, in pixels, that anything on a page can have: far beyond any paper,
+// even a roll, and small enough that sums and products of a few such values fit 64 bits and sums of
+// a few fit 32. Sizes read from a file are clamped to it, so a damaged or hostile file cannot drive
+// layout and drawing into overflow.
+inline constexpr std::int32_t kMaxPageExtent = 1 << 20;
+
+// A coordinate or size brought within ±kMaxPageExtent (also for values a script sets).
+constexpr std::int32_t ClampExtent(std::int64_t v) {
+    return static_cast<std::int32_t>(v < -kMaxPageExtent ? -kMaxPageExtent : v > kMaxPageExtent ? kMaxPageExtent : v);
+}
+
 class FrReader {
 public:
+    // The reader does not own the bytes; they must outlive it, so a temporary string is refused.
     explicit FrReader(std::string_view data, std::size_t pos = 0) : data_(data), pos_(pos) {}
+    explicit FrReader(std::string&&, std::size_t = 0) = delete;
 
     std::size_t Position() const { return pos_; }
     std::size_t Size() const { return data_.size(); }
@@ -36,6 +49,8 @@ public:
     std::int16_t I16() { return static_cast<std::int16_t>(U16()); }
     std::int32_t I32();
     std::uint32_t U32() { return static_cast<std::uint32_t>(I32()); }
+    // A coordinate, size or spacing on a page, clamped to ±kMaxPageExtent.
+    std::int32_t Extent();
     bool Bool16() { return U16() != 0; }
     std::string_view Bytes(std::size_t n);
 

@@ -161,10 +161,10 @@ Variant TfrView::Eval(const Variant& v) {
 void TfrView::SetProperty(const std::string& name, const Variant& value) {
     std::string n = Upper(name);
     if (n == "NAME") Name = value.ToString();
-    else if (n == "LEFT") Left = value.ToInt();
-    else if (n == "TOP") Top = value.ToInt();
-    else if (n == "WIDTH") Width = value.ToInt();
-    else if (n == "HEIGHT") Height = value.ToInt();
+    else if (n == "LEFT") Left = ClampExtent(value.ToInt());
+    else if (n == "TOP") Top = ClampExtent(value.ToInt());
+    else if (n == "WIDTH") Width = ClampExtent(value.ToInt());
+    else if (n == "HEIGHT") Height = ClampExtent(value.ToInt());
     else if (n == "FLAGS") Flags = static_cast<std::uint16_t>(value.ToInt());
     else if (n == "FRAMETYP") FrameTyp = static_cast<std::uint16_t>(value.ToInt());
     else if (n == "FRAMEWIDTH") FrameWidth = static_cast<float>(value.ToDouble());
@@ -173,8 +173,8 @@ void TfrView::SetProperty(const std::string& name, const Variant& value) {
     else if (n == "FILLCOLOR") FillColor = ToColor(value);
     else if (n == "VISIBLE") Visible = value.ToBool();
     else if (n == "MEMO" || n == "DATAFIELD") Memo = SplitText(value.ToString());
-    else if (n == "GAPX") GapX = value.ToInt();
-    else if (n == "GAPY") GapY = value.ToInt();
+    else if (n == "GAPX") GapX = ClampExtent(value.ToInt());
+    else if (n == "GAPY") GapY = ClampExtent(value.ToInt());
     else if (n == "STRETCHED") SetFlag(Flags, flStretched, value.ToBool());
     else if (n == "BANDALIGN") BandAlign = static_cast<std::uint8_t>(value.ToInt());
     else if (n == "TAG") Tag = value.ToString();
@@ -443,10 +443,10 @@ void TfrView::LoadFromStream(FrReader& r, int v) {
         StreamVersionHi = 0;
         StreamVersionLo = 0;
     }
-    Left = r.I32();
-    Top = r.I32();
-    Width = r.I32();
-    Height = r.I32();
+    Left = r.Extent();
+    Top = r.Extent();
+    Width = r.Extent();
+    Height = r.Extent();
     Flags = r.U16();
     FrameTyp = r.U16();
     FrameWidth = FrameWidthFromCode(r.I32());
@@ -465,8 +465,8 @@ void TfrView::LoadFromStream(FrReader& r, int v) {
     if (v > 23) {
         Restrictions = static_cast<std::uint8_t>(r.U16() & 0xFF);
         Tag = r.String(v);
-        GapX = r.I32();
-        GapY = r.I32();
+        GapX = r.Extent();
+        GapY = r.Extent();
     }
     if (StreamVersionHi > 1) BandAlign = r.U8();
 }
@@ -631,12 +631,12 @@ TfrMemoView::TfrMemoView() {
 void TfrMemoView::SetProperty(const std::string& name, const Variant& value) {
     std::string n = Upper(name);
     if (n == "FONT.NAME") MemoFont.name = value.ToString();
-    else if (n == "FONT.SIZE") MemoFont.size = value.ToInt();
+    else if (n == "FONT.SIZE") MemoFont.size = ClampExtent(value.ToInt());
     else if (n == "FONT.STYLE") ApplyStoredFontStyle(MemoFont, value.ToInt());
     else if (n == "FONT.COLOR") MemoFont.color = ToColor(value);
     else if (n == "ALIGNMENT") Alignment = value.ToInt();
-    else if (n == "LINESPACING") LineSpacing = value.ToInt();
-    else if (n == "CHARSPACING") CharSpacing = value.ToInt();
+    else if (n == "LINESPACING") LineSpacing = ClampExtent(value.ToInt());
+    else if (n == "CHARSPACING") CharSpacing = ClampExtent(value.ToInt());
     else if (const TFlagProperty* f = FindFlagProperty(kMemoFlagProperties, n)) SetFlag(Flags, f->bit, value.ToBool());
     else if (n == "DISPLAYFORMAT") FormatString = value.ToString();
     else if (n == "HIGHLIGHT") HighlightCondition = value.ToString();
@@ -689,7 +689,7 @@ void TfrMemoView::LoadFromStream(FrReader& r, int v) {
     TfrView::LoadFromStream(r, v);
     bool design = WriteMode == 0;
     MemoFont.name = r.String(v);
-    MemoFont.size = r.I32();
+    MemoFont.size = r.Extent();
     ApplyStoredFontStyle(MemoFont, r.U16());
     MemoFont.color = r.U32();
     Alignment = r.I32();
@@ -702,8 +702,8 @@ void TfrMemoView::LoadFromStream(FrReader& r, int v) {
         HighlightCondition = r.String(v);
     }
     if (v > 23) {
-        LineSpacing = r.I32();
-        CharSpacing = r.I32();
+        LineSpacing = r.Extent();
+        CharSpacing = r.Extent();
     }
     if (v == 21) Flags = static_cast<std::uint16_t>(Flags | flWordWrap);
 }
@@ -965,9 +965,9 @@ void TfrBandView::LoadFromStream(FrReader& r, int v) {
     TfrView::LoadFromStream(r, v);
     if (v > 23) {
         ChildBand = r.NewString();
-        Columns = r.I32();
-        ColumnWidth = r.I32();
-        ColumnGap = r.I32();
+        Columns = r.Extent();
+        ColumnWidth = r.Extent();
+        ColumnGap = r.Extent();
         NewColumnAfter = r.I32();
     }
     if (StreamVersionHi * 10 + StreamVersionLo > 20) Master = r.NewString();

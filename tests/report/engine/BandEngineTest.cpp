@@ -488,7 +488,9 @@ TEST_F(BandEngineTest, PageColumnsFillDownThenAcross) {
     ASSERT_TRUE(other);
     EXPECT_EQ(other->page, 0);
     EXPECT_EQ(other->top, first->top);
-    const int colWidth = (page.RightEdge() - page.LeftEdge() - 20) / 2;
+    // Preparation reloads the design, so `page` is gone: the page is looked up again.
+    const TfrPage& prepared = r.Pages[0];
+    const int colWidth = (prepared.RightEdge() - prepared.LeftEdge() - 20) / 2;
     EXPECT_EQ(other->left - first->left, colWidth + 20);
     ASSERT_EQ(r.EMFPages.Count(), 1u);
     EXPECT_EQ(events.front(), "BP0");

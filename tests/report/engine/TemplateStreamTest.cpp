@@ -42,11 +42,13 @@ TEST(TemplateStream, CountedStringsAndLists) {
     EXPECT_EQ(r.StringList(24), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(r.String(24), "科室");
     // The old forms: zero-terminated text; lines ended by 13, an empty last line dropped.
-    FrReader old(Bytes({'x', 'y', 0, 'a', 13, 'b', 13, 0}));
+    const std::string oldBytes = Bytes({'x', 'y', 0, 'a', 13, 'b', 13, 0});
+    FrReader old(oldBytes);
     EXPECT_EQ(old.String(22), "xy");
     EXPECT_EQ(old.StringList(22), (std::vector<std::string>{"a", "b"}));
     // A lying length fails instead of reading past the end.
-    FrReader bad(Bytes({0xFF, 0xFF, 'a'}));
+    const std::string badBytes = Bytes({0xFF, 0xFF, 'a'});
+    FrReader bad(badBytes);
     EXPECT_THROW(bad.String(24), StreamError);
 }
 
