@@ -14,6 +14,7 @@ packages=(
   qt6-translations-l10n
   xvfb xauth poppler-utils
   libcups2-dev cups cups-daemon cups-client ghostscript
+  libharfbuzz-dev libfontconfig-dev libdeflate-dev
 )
 
 missing=()

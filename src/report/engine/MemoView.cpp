@@ -231,7 +231,8 @@ void TfrMemoView::DrawMemo() {
             if (ClipLines && y + fh > PaintRect.bottom) break;
             const bool paragraphEnd = HasMarker(raw);
             std::string text = StripMarker(raw);
-            int tw = SpacedTextWidth(c, text, extra);
+            // Left-aligned lines are drawn where they start; only the others need their width.
+            int tw = designWide || align != frtaLeft ? SpacedTextWidth(c, text, extra) : 0;
             int x = Left + GapX, free = 0;
             if (designWide && tw > Width) x = Left + Width - GapX - tw - 1;
             else if (align == frtaRight) x = Left + Width - GapX - tw - 1;
@@ -254,7 +255,7 @@ void TfrMemoView::DrawMemo() {
             if (ClipLines && x + fh > PaintRect.right) break;
             const bool paragraphEnd = HasMarker(raw);
             std::string text = StripMarker(raw);
-            int tw = SpacedTextWidth(c, text, extra);
+            int tw = align != frtaLeft ? SpacedTextWidth(c, text, extra) : 0;
             int y = Top + Height - GapY, free = 0;
             if (align == frtaRight) y = Top + GapY + tw;
             else if (align == frtaCenter) y = Top + Height - GapY - (Height - 2 * GapY - tw) / 2 - 1;
