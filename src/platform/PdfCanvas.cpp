@@ -108,6 +108,12 @@ bool MatchFamily(const std::string& family, bool bold, bool italic, bool anyFami
         FcPatternGetInteger(match, FC_INDEX, 0, &out.index);
         FcPatternGetInteger(match, FC_WEIGHT, 0, &out.weight);
         FcPatternGetInteger(match, FC_SLANT, 0, &out.slant);
+        // fontconfig's own synthetic styles mark a face that lacks them as bold or oblique already.
+        FcBool embolden = FcFalse;
+        if (FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden) out.weight = FC_WEIGHT_REGULAR;
+        FcMatrix* matrix = nullptr;
+        if (FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix && matrix->xy != 0)
+            out.slant = FC_SLANT_ROMAN;
     } else {
         ok = false;
     }
@@ -224,7 +230,7 @@ int PdfCanvas::NewObject() {
 void PdfCanvas::Out(std::string_view s) {
     out_.append(s);
     written_ += s.size();
-    if (out_.size() >= (1u << 20)) {
+    if (out_.size() >= (1u << 18)) {
         sink_(out_);
         out_.clear();
     }
@@ -328,7 +334,7 @@ const PdfCanvas::Shaped& PdfCanvas::Shape(FontSet& fs, const std::string& text) 
     auto it = fs.shaped.find(text);
     if (it != fs.shaped.end()) return it->second;
     // A report repeats few strings often and many once; the bound only keeps a huge run from growing it.
-    if (fs.shaped.size() >= 200000) fs.shaped.clear();
+    if (fs.shaped.size() >= 20000) fs.shaped.clear();
     Shaped sh;
     // Split into runs of the first face that has each character, shaped one by one in the text's context.
     struct Run {
@@ -407,7 +413,8 @@ const PdfCanvas::Shaped& PdfCanvas::Shape(FontSet& fs, const std::string& text) 
 }
 
 int PdfCanvas::TextWidth(const std::string& text) {
-    if (text.empty() || !state_.fonts) return 0;
+    if (text.empty()) return 0;
+    if (!state_.fonts) SetFont(state_.font);
     return static_cast<int>(std::lround(Shape(*state_.fonts, text).width * state_.font.PixelHeight()));
 }
 
@@ -428,8 +435,9 @@ void PdfCanvas::BeginPage(int width, int height) {
     if (inPage_) EndPage();
     inPage_ = true;
     pageHeight_ = height;
-    pageWidthPt_ = width * scale_;
-    pageHeightPt_ = height * scale_;
+    // Whole points, as other writers give paper sizes; the drawing keeps its top-left corner.
+    pageWidthPt_ = std::round(width * scale_);
+    pageHeightPt_ = std::round(height * scale_);
     content_.clear();
     rules_.clear();
     inText_ = false;
@@ -881,7 +889,7 @@ void PdfCanvas::TextOut(int x, int y, const std::string& text, const Rect* clip)
     auto renderMode = [&](bool bold) {
         if (bold) {
             SetStroke(state_.font.color);
-            const int lw = std::max(1, px / 30);
+            const int lw = std::max(1, px / 60);
             if (pdf_.lineWidth != lw) {
                 Num(content_, lw);
                 content_ += " w\n";

@@ -19,7 +19,7 @@ namespace vantaro {
 
 class PdfCanvas : public Canvas {
 public:
-    // Receives the file's bytes in order, in pieces of up to about a megabyte.
+    // Receives the file's bytes in order, in pieces of a quarter megabyte or so.
     using Sink = std::function<void(std::string_view)>;
 
     // Drawing units are `unitsPerInch` to the inch, y growing downwards from the page's top-left corner.
