@@ -16,6 +16,7 @@ packages=(
   xvfb xauth poppler-utils
   libcups2-dev cups cups-daemon cups-client ghostscript
   libxlsxwriter-dev libreoffice-calc-nogui libreoffice-writer-nogui
+  libharfbuzz-dev libfontconfig-dev libdeflate-dev
 )
 
 missing=()

@@ -458,7 +458,7 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     }
     if (!request.FrpFile.empty()) {
         frp.emplace(request.FrpFile);
-        frp->Write(report.EMFPages.SaveToStream());
+        report.EMFPages.SaveToStream([&](std::string_view bytes) { frp->Write(bytes); });
     }
     // A print job cannot be taken back, files can: the files are put in place only once the job
     // has been accepted, so a failed job leaves the earlier files as they were.

@@ -80,6 +80,10 @@ struct Image {
     bool operator==(const Image&) const = default;
 };
 
+// On/off run lengths of a styled one-pixel pen, as the desktop platform draws horizontal and vertical
+// lines; empty for solid and clear pens.
+std::vector<int> PenDashRuns(PenStyle style);
+
 class Canvas {
 public:
     virtual ~Canvas() = default;

@@ -189,18 +189,6 @@ void QtCanvas::IntersectClip(const Rect& r) {
     painter_->setClipRect(QRect(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height())), Qt::IntersectClip);
 }
 
-namespace {
-// On/off run lengths of the styled pens, as the desktop platform draws one-pixel styled lines.
-std::vector<int> DashPattern(PenStyle style) {
-    switch (style) {
-    case PenStyle::Dash: return {18, 6};
-    case PenStyle::Dot: return {3, 3};
-    case PenStyle::DashDot: return {9, 6, 3, 6};
-    case PenStyle::DashDotDot: return {9, 3, 3, 3, 3, 3};
-    default: return {};
-    }
-}
-} // namespace
 
 void QtCanvas::Line(int x1, int y1, int x2, int y2) {
     if (state_.pen.style == PenStyle::Clear) return;
@@ -225,7 +213,7 @@ void QtCanvas::Line(int x1, int y1, int x2, int y2) {
         if (horizontal) Fill(QRect(s, across, e - s, w), color);
         else Fill(QRect(across, s, w, e - s), color);
     };
-    std::vector<int> pattern = DashPattern(state_.pen.style);
+    const std::vector<int> pattern = PenDashRuns(state_.pen.style);
     if (pattern.empty()) {
         run(from, to);
         return;

@@ -180,30 +180,40 @@ bool TfrEMFPages::ObjectAt(std::size_t index, Point pt, bool click) {
 
 // ---- the prepared-report file ----
 
-std::string TfrEMFPages::SaveToStream() const {
+void TfrEMFPages::SaveToStream(const std::function<void(std::string_view)>& out) const {
     FrWriter w;
     w.U8(kPreparedVersion);
     w.U8(0);  // page streams stored as they are
     w.String(report_ ? report_->PrinterName : std::string());
     w.I32(static_cast<std::int32_t>(pages_.size()));
+    std::uint64_t position = w.Position();
+    out(w.Data());
     for (const auto& p : pages_) {
-        std::size_t at = w.Position();
-        w.I32(0);
-        w.U16(static_cast<std::uint16_t>(p->Size));
-        w.I32(p->PaperWidth);
-        w.I32(p->PaperHeight);
-        w.U8(p->Orientation);
-        w.I32(p->Bin);
-        w.U8(p->UseMargins ? 1 : 0);
-        w.I32(p->Margins.left);
-        w.I32(p->Margins.top);
-        w.I32(p->Margins.right);
-        w.I32(p->Margins.bottom);
-        w.Bytes(p->Stream);
-        if (w.Position() > 0x7FFFFFFF) throw Error("预览文件太大");
-        w.PatchI32(at, static_cast<std::int32_t>(w.Position()));
+        // Each entry starts with the file position after it, known beforehand from its size.
+        constexpr std::size_t kEntryHead = 4 + 2 + 4 + 4 + 1 + 4 + 1 + 16;
+        position += kEntryHead + p->Stream.size();
+        if (position > 0x7FFFFFFF) throw Error("预览文件太大");
+        FrWriter e;
+        e.I32(static_cast<std::int32_t>(position));
+        e.U16(static_cast<std::uint16_t>(p->Size));
+        e.I32(p->PaperWidth);
+        e.I32(p->PaperHeight);
+        e.U8(p->Orientation);
+        e.I32(p->Bin);
+        e.U8(p->UseMargins ? 1 : 0);
+        e.I32(p->Margins.left);
+        e.I32(p->Margins.top);
+        e.I32(p->Margins.right);
+        e.I32(p->Margins.bottom);
+        out(e.Data());
+        out(p->Stream);
     }
-    return w.Data();
+}
+
+std::string TfrEMFPages::SaveToStream() const {
+    std::string data;
+    SaveToStream([&](std::string_view b) { data.append(b); });
+    return data;
 }
 
 void TfrEMFPages::LoadFromStream(std::string_view data) {
@@ -278,6 +288,10 @@ void TfrEMFPages::LoadFromStream(std::string_view data) {
 
 void TfrEMFPages::LoadFromFile(const std::string& fileName) { LoadFromStream(ReadFileBytes(fileName)); }
 
-void TfrEMFPages::SaveToFile(const std::string& fileName) const { WriteFileAtomic(fileName, SaveToStream()); }
+void TfrEMFPages::SaveToFile(const std::string& fileName) const {
+    AtomicFile out(fileName);
+    SaveToStream([&](std::string_view b) { out.Write(b); });
+    out.Commit();
+}
 
 } // namespace vantaro

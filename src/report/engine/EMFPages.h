@@ -7,6 +7,7 @@
 #include "platform/Paper.h"
 #include "report/engine/Page.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,6 +68,8 @@ public:
     // pages as they were.
     void LoadFromStream(std::string_view data);
     std::string SaveToStream() const;
+    // The same bytes handed out in order, a page entry at a time, so no copy of the whole file is made.
+    void SaveToStream(const std::function<void(std::string_view)>& out) const;
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName) const;
 

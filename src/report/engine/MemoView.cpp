@@ -242,7 +242,8 @@ void TfrMemoView::DrawMemo() {
             if (ClipLines && y + fh > PaintRect.bottom) break;
             const bool paragraphEnd = HasMarker(raw);
             std::string text = StripMarker(raw);
-            const long long tw = SpacedTextWidth(c, text, extra);
+            // Left-aligned lines are drawn where they start; only the others need their width.
+            const long long tw = designWide || align != frtaLeft ? SpacedTextWidth(c, text, extra) : 0;
             long long x = left + gapX, free = 0;
             if (designWide && tw > width) x = left + width - gapX - tw - 1;
             else if (align == frtaRight) x = left + width - gapX - tw - 1;
@@ -265,7 +266,7 @@ void TfrMemoView::DrawMemo() {
             if (ClipLines && x + fh > PaintRect.right) break;
             const bool paragraphEnd = HasMarker(raw);
             std::string text = StripMarker(raw);
-            const long long tw = SpacedTextWidth(c, text, extra);
+            const long long tw = align != frtaLeft ? SpacedTextWidth(c, text, extra) : 0;
             long long y = top + height - gapY, free = 0;
             if (align == frtaRight) y = top + gapY + tw;
             else if (align == frtaCenter) y = top + height - gapY - (height - 2 * gapY - tw) / 2 - 1;

@@ -1,0 +1,127 @@
+// A Canvas that writes a PDF file as it is drawn on: each page goes to the output when it ends, so
+// memory does not grow with the page count. Text is shaped once per font and string with HarfBuzz and
+// drawn as glyph runs of the installed fonts, which are embedded at the end as subsets (hb-subset) with
+// a ToUnicode map so the text extracts; rules are filled rectangles, each drawn once per page.
+#pragma once
+
+#include "platform/Canvas.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vantaro {
+
+class PdfCanvas : public Canvas {
+public:
+    // Receives the file's bytes in order, in pieces of a quarter megabyte or so.
+    using Sink = std::function<void(std::string_view)>;
+
+    // Drawing units are `unitsPerInch` to the inch, y growing downwards from the page's top-left corner.
+    PdfCanvas(Sink sink, double unitsPerInch);
+    ~PdfCanvas() override;
+    PdfCanvas(const PdfCanvas&) = delete;
+    PdfCanvas& operator=(const PdfCanvas&) = delete;
+
+    // Starts a page of the given size in drawing units; pen, brush, font and clipping start afresh.
+    void BeginPage(int width, int height);
+    // Writes the page out.
+    void EndPage();
+    // Ends the last page if open, writes the fonts and the document's trailer. Nothing may be drawn after.
+    void Finish();
+
+    void SetPen(const Pen& pen) override { state_.pen = pen; }
+    void SetBrush(const Brush& brush) override { state_.brush = brush; }
+    void SetFont(const Font& font) override;
+    const Pen& GetPen() const override { return state_.pen; }
+    const Brush& GetBrush() const override { return state_.brush; }
+    const Font& GetFont() const override { return state_.font; }
+    void Save() override;
+    void Restore() override;
+    void IntersectClip(const Rect& r) override;
+    void Line(int x1, int y1, int x2, int y2) override;
+    void Rectangle(const Rect& r) override;
+    void FillRect(const Rect& r, Color color) override;
+    void TextOut(int x, int y, const std::string& text, const Rect* clip = nullptr) override;
+    void DrawImage(const Image& image, const Rect& target) override;
+    int TextWidth(const std::string& text) override;
+    FontMetrics GetFontMetrics() override;
+
+    struct Face;
+    struct FontSet;
+    struct Shaped;
+
+private:
+    // What the PDF graphics state holds now; `q` pushes it and `Q` brings it back.
+    struct PdfState {
+        Color fill = 0xFFFFFFFF;    // none set yet
+        Color stroke = 0xFFFFFFFF;
+        int lineWidth = -1;
+        const Face* font = nullptr;
+        int fontSize = 0;
+        int render = 0;             // text rendering mode
+    };
+    struct State {
+        Pen pen;
+        Brush brush;
+        Font font;
+        FontSet* fonts = nullptr;
+        bool clipped = false;       // a clip was set in this Save level (so `q` was written)
+    };
+    // A horizontal or vertical rule as the filled rectangle it is; collected over the page and written
+    // at its end, joined where rules of the same colour and thickness meet or overlap.
+    struct Rule {
+        bool horizontal;
+        int across, thickness, from, to;
+        Color color;
+    };
+
+    FontSet& Resolve(const Font& font);
+    Face& FaceFor(const std::string& file, int index);
+    const Shaped& Shape(FontSet& fonts, const std::string& text);
+    void Fill(int x, int y, int w, int h, Color color);
+    void SetFill(Color c);
+    void SetStroke(Color c);
+    void BeginText();
+    void EndText();
+    void FlushRules();
+    void Push();  // writes `q`
+    int NewObject();
+    void BeginObject(int number);
+    void Out(std::string_view s);
+    void WriteStream(int number, std::string_view data, const std::string& extraDict, bool compress = true);
+    void WriteFont(Face& face);
+
+    Sink sink_;
+    double scale_;  // points per drawing unit
+    std::string out_;
+    std::uint64_t written_ = 0;
+    std::vector<std::uint64_t> offsets_;  // by object number
+    std::vector<int> pageObjects_;
+    std::vector<std::pair<std::string, int>> images_;  // resource name, object
+    bool inPage_ = false;
+    bool finished_ = false;
+    int pageHeight_ = 0;
+    double pageHeightPt_ = 0, pageWidthPt_ = 0;
+
+    std::string content_;
+    bool inText_ = false;
+    int textX_ = 0, textY_ = 0;  // line start of the open text object
+    PdfState pdf_;
+    std::vector<PdfState> pdfStack_;
+    int clipDepth_ = 0;
+    State state_;
+    std::vector<State> stack_;
+    std::vector<Rule> rules_;
+
+    std::map<std::pair<std::string, int>, std::unique_ptr<Face>> faces_;
+    std::vector<Face*> faceOrder_;
+    std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<FontSet>> fontSets_;
+};
+
+} // namespace vantaro

@@ -1,0 +1,167 @@
+#include "QtTestApp.h"
+#include "platform/PdfCanvas.h"
+#include "platform/qt/QtCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+using namespace vantaro;
+
+namespace {
+
+std::string Shell(const std::string& cmd) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+    char buf[4096];
+    std::size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
+    return out;
+}
+
+// A table row as the report draws it: cells with backgrounds, frames sharing their edges, text that
+// fits and text that overflows its cell, Chinese and Latin in one string, bold, italic, rotated and
+// underlined text, a dashed diagonal and a picture.
+void Scene(Canvas& c) {
+    const int left[] = {20, 140, 260, 380};
+    for (int i = 0; i < 3; ++i) {
+        const Rect cell{left[i], 20, left[i + 1], 50};
+        c.FillRect(cell, i == 1 ? 0xC0C0C0 : 0xFFFFFF);
+        c.SetFont(Font{"宋体", 12});
+        const Rect clip{cell.left + 1, cell.top, cell.right - 2, cell.bottom - 1};
+        const char* text[] = {"门诊就诊 Abc", "2025-01-01 10:41", "这一格的文字比格子宽得多，必须裁掉"};
+        c.TextOut(cell.left + 3, cell.top + 5, text[i], &clip);
+        c.SetPen(Pen{0, 1, PenStyle::Solid});
+        c.Line(cell.left, cell.top, cell.right + 1, cell.top);
+        c.Line(cell.left, cell.top, cell.left, cell.bottom + 1);
+        c.Line(cell.left, cell.bottom, cell.right + 1, cell.bottom);
+        c.Line(cell.right, cell.top, cell.right, cell.bottom + 1);
+    }
+    Font bold{"黑体", 16};
+    bold.bold = true;
+    c.SetFont(bold);
+    c.TextOut(20, 70, "门诊就诊明细 Total", nullptr);
+    Font italic{"Arial", 10};
+    italic.italic = true;
+    italic.underline = true;
+    italic.color = 0x0000FF;
+    c.SetFont(italic);
+    c.TextOut(20, 110, "开始时间:2025-01-01", nullptr);
+    Font up{"Arial", 10};
+    up.angle = 90;
+    c.SetFont(up);
+    c.TextOut(400, 180, "Rotated 竖排", nullptr);
+    c.SetPen(Pen{0xFF0000, 2, PenStyle::Dash});
+    c.Line(200, 100, 300, 180);
+    Image img;
+    img.width = img.height = 8;
+    img.pixels.assign(64, 0xFF00AA00);
+    c.DrawImage(img, Rect{320, 120, 352, 152});
+}
+
+constexpr int kWidth = 480, kHeight = 200;  // logical pixels, 96 to the inch
+
+std::string WritePdf(const std::filesystem::path& file, int pages = 1) {
+    std::string bytes;
+    PdfCanvas canvas([&](std::string_view b) { bytes.append(b); }, 96);
+    for (int i = 0; i < pages; ++i) {
+        canvas.BeginPage(kWidth, kHeight);
+        Scene(canvas);
+        canvas.EndPage();
+    }
+    canvas.Finish();
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+class PdfCanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureGuiApp();
+        dir = std::filesystem::temp_directory_path() / ("vantaro-pdfcanvas-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+};
+
+} // namespace
+
+TEST_F(PdfCanvasTest, TextExtractsAndFontsAreEmbeddedSubsets) {
+    const auto pdf = dir / "scene.pdf";
+    WritePdf(pdf);
+    const std::string text = Shell("pdftotext -layout '" + pdf.string() + "' -");
+    for (const char* s : {"门诊就诊 Abc", "2025-01-01 10:41", "门诊就诊明细 Total", "开始时间:2025-01-01"})
+        EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+    // The overflowing cell shows its text as far as its clip reaches.
+    EXPECT_NE(text.find("这一格"), std::string::npos) << text;
+    const std::string fonts = Shell("pdffonts '" + pdf.string() + "'");
+    int faces = 0;
+    std::size_t pos = 0;
+    while ((pos = fonts.find("CID TrueType", pos)) != std::string::npos) {
+        const std::string line = fonts.substr(pos, fonts.find('\n', pos) - pos);
+        EXPECT_NE(line.find("yes yes yes"), std::string::npos) << line;  // embedded, subset, ToUnicode
+        ++faces;
+        ++pos;
+    }
+    EXPECT_GE(faces, 2) << fonts;
+    EXPECT_NE(fonts.find("+WenQuanYiZenHei"), std::string::npos) << fonts;
+}
+
+TEST_F(PdfCanvasTest, ShowsTheSamePageAsTheScreenCanvas) {
+    const auto pdf = dir / "scene.pdf";
+    WritePdf(pdf);
+    ASSERT_EQ(std::system(("pdftoppm -r 96 -png -singlefile '" + pdf.string() + "' '" + (dir / "pdf").string() + "'").c_str()), 0);
+    QImage fromPdf(QString::fromStdString((dir / "pdf.png").string()));
+    ASSERT_EQ(fromPdf.size(), QSize(kWidth, kHeight));
+    QImage screen(kWidth, kHeight, QImage::Format_ARGB32);
+    screen.setDotsPerMeterX(3780);
+    screen.setDotsPerMeterY(3780);
+    screen.fill(Qt::white);
+    {
+        QtCanvas canvas(&screen);
+        Scene(canvas);
+    }
+    // Rules, fills and the picture land on the same pixels; text differs only in its anti-aliasing.
+    for (QPoint p : {QPoint(20, 35), QPoint(140, 35), QPoint(260, 35), QPoint(80, 20), QPoint(80, 50), QPoint(380, 35)})
+        EXPECT_LT(qGray(fromPdf.pixel(p)), 96) << p.x() << "," << p.y();
+    EXPECT_EQ(fromPdf.pixel(335, 135), screen.pixel(335, 135));
+    EXPECT_EQ(qGray(fromPdf.pixel(200, 45)), qGray(screen.pixel(200, 45)));  // grey cell background
+    // The overflowing text stops at its cell's clip.
+    for (int y = 21; y < 49; ++y) EXPECT_GT(qGray(fromPdf.pixel(382, y)), 200) << y;
+    int differ = 0, inked = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const int a = qGray(fromPdf.pixel(x, y)), b = qGray(screen.pixel(x, y));
+            if (a < 128 || b < 128) ++inked;
+            if (std::abs(a - b) > 128) ++differ;
+        }
+    EXPECT_LT(differ, inked / 5) << differ << " of " << inked;
+}
+
+TEST_F(PdfCanvasTest, PagesLeaveAsTheyEndAndRepeatedTextKeepsPagesSmall) {
+    std::size_t beforeFinish = 0;
+    {
+        std::size_t bytes = 0;
+        PdfCanvas canvas([&](std::string_view b) { bytes += b.size(); }, 96);
+        for (int i = 0; i < 400; ++i) {
+            canvas.BeginPage(kWidth, kHeight);
+            Scene(canvas);
+            canvas.EndPage();
+        }
+        beforeFinish = bytes;
+        canvas.Finish();
+        EXPECT_LT(bytes / 400, 2000u) << "bytes a page";
+    }
+    // Written in pieces while drawing, not held until the end.
+    EXPECT_GT(beforeFinish, 0u);
+    const auto pdf = dir / "many.pdf";
+    WritePdf(pdf, 3);
+    EXPECT_NE(Shell("pdfinfo '" + pdf.string() + "'").find("Pages:           3"), std::string::npos);
+}
