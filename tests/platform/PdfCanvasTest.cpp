@@ -1,4 +1,4 @@
-#include "QtTestApp.h"
+#include "support/QtApp.h"
 #include "platform/PdfCanvas.h"
 #include "platform/qt/QtCanvas.h"
 
@@ -13,6 +13,7 @@
 #include <string>
 
 using namespace vantaro;
+using vantaro::test::EnsureGuiApp;
 
 namespace {
 
