@@ -90,7 +90,9 @@ std::string GivenValue(const TQryPack& slot, const std::string& text, std::ostre
 
 // A file the command is to write, checked before anything runs: its folder exists and takes new
 // files, and the name is not a folder.
-void CheckTarget(const std::string& file, const char* option)
+} // namespace
+
+void CheckHeadlessTarget(const std::string& file, const char* option)
 {
     namespace fs = std::filesystem;
     const fs::path path(file);
@@ -105,6 +107,8 @@ void CheckTarget(const std::string& file, const char* option)
     if (fs::exists(path, ec) && ::access(file.c_str(), W_OK) != 0)
         throw Error(std::string(option) + " 的文件不能写入：“" + file + "”");
 }
+
+namespace {
 
 // Progress lines on the console are kept to one a second.
 class TOncePerSecond {
@@ -278,6 +282,10 @@ std::string HeadlessUsage()
            "  --xls  Excel 工作表（最多 65535 行数据）   --xlsx  Excel 工作簿（数值为数值，日期按 DateMask）\n"
            "  --csv  以分号分隔的 CSV（UTF-8）          --txt   以制表符分隔的文本（UTF-8）\n"
            "  --rtf  RTF 表格\n"
+                      "用法: vantaro --grid-print 查询名 [--param 编号=值 ...] [--project 方案名] (--pdf 文件 | --print 打印机)\n"
+           "  运行查询并按“打印网格”的规则打印结果网格（页眉为查询名，页脚为页码），写成 PDF 文件或送到打印机。\n"
+           "  --project 方案名  使用程序目录中保存的打印方案（方案名.ps）的页眉、页脚、前后文字、边界和颜色\n"
+           "  --copies、--pages 与报表命令相同\n"
            "成功时退出码为 0，失败为 1，参数错误为 2。\n";
 }
 
@@ -298,7 +306,8 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
 {
     bool asked = false;
     for (const std::string& arg : args) {
-        for (const char* name : {"--report", "--export", "--param", "--pdf", "--frp", "--print", "--copies", "--pages"})
+        for (const char* name : {"--report", "--export", "--grid-print", "--param", "--pdf", "--frp", "--print",
+                                 "--copies", "--pages", "--project"})
             asked = asked || IsOption(arg, name);
         for (const TFormatOption& f : kFormatOptions)
             asked = asked || IsOption(arg, f.Name);
@@ -307,7 +316,7 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
         return std::nullopt;
 
     THeadlessRequest request;
-    bool haveReport = false, haveExport = false, haveCopies = false, havePages = false;
+    bool haveReport = false, haveExport = false, haveGridPrint = false, haveCopies = false, havePages = false;
     int formats = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -321,6 +330,11 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
         } else if (IsOption(arg, "--export")) {
             request.Query = Trim(OptionValue(args, i, "--export"));
             haveExport = true;
+        } else if (IsOption(arg, "--grid-print")) {
+            request.Query = Trim(OptionValue(args, i, "--grid-print"));
+            haveGridPrint = true;
+        } else if (IsOption(arg, "--project")) {
+            request.Project = Trim(OptionValue(args, i, "--project"));
         } else if (IsOption(arg, "--param")) {
             auto param = ParseParam(OptionValue(args, i, "--param"));
             for (const auto& given : request.Params)
@@ -355,20 +369,36 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
             throw Error("不认识的参数“" + arg + "”");
         }
     }
-    if (haveReport && haveExport)
-        throw Error("--report 与 --export 只能给出一个");
+    if (int(haveReport) + int(haveExport) + int(haveGridPrint) > 1)
+        throw Error("--report、--export 和 --grid-print 只能给出一个");
     if (haveExport) {
         request.Command = THeadlessCommand::Export;
         if (request.Query.empty())
             throw Error("缺少 --export 查询名");
         if (!request.PdfFile.empty() || !request.FrpFile.empty() || !request.Printer.empty() || haveCopies || havePages)
-            throw Error("--pdf、--frp、--print、--copies 和 --pages 属于 --report，不能与 --export 一起用");
+            throw Error("--pdf、--frp、--print、--copies 和 --pages 不能与 --export 一起用");
+        if (!request.Project.empty())
+            throw Error("--project 只用于 --grid-print");
         if (formats != 1 || request.ExportFile.empty())
             throw Error("--export 要给出且只给出一个 --xls、--xlsx、--csv、--txt 或 --rtf 文件");
         return request;
     }
     if (formats > 0)
         throw Error("--xls、--xlsx、--csv、--txt、--rtf 属于 --export");
+    if (haveGridPrint) {
+        request.Command = THeadlessCommand::GridPrint;
+        if (request.Query.empty())
+            throw Error("缺少 --grid-print 查询名");
+        if (!request.FrpFile.empty())
+            throw Error("--frp 只用于 --report");
+        if (request.PdfFile.empty() == request.Printer.empty())
+            throw Error("--grid-print 要给出 --pdf 或 --print 之一");
+        if ((haveCopies || havePages) && request.Printer.empty())
+            throw Error("--copies 和 --pages 只用于 --print");
+        return request;
+    }
+    if (!request.Project.empty())
+        throw Error("--project 只用于 --grid-print");
     if (!haveReport || request.Query.empty())
         throw Error("缺少 --report 查询名");
     if (request.PdfFile.empty() && request.FrpFile.empty() && request.Printer.empty())
@@ -377,8 +407,6 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
         throw Error("--copies 和 --pages 只用于 --print");
     return request;
 }
-
-namespace {
 
 // Makes the requested query current in the workflow and runs it with the given parameters; the
 // query's name as the tree shows it.
@@ -413,15 +441,13 @@ std::string RunRequestedQuery(TQueryWorkflow& workflow, const THeadlessRequest& 
     return title;
 }
 
-} // namespace
-
 THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadlessRequest& request, std::ostream& log)
 {
     // A typo in a target must not cost the run first.
     if (!request.PdfFile.empty())
-        CheckTarget(request.PdfFile, "--pdf");
+        CheckHeadlessTarget(request.PdfFile, "--pdf");
     if (!request.FrpFile.empty())
-        CheckTarget(request.FrpFile, "--frp");
+        CheckHeadlessTarget(request.FrpFile, "--frp");
     if (!request.PdfFile.empty() && !request.FrpFile.empty()) {
         std::error_code ec;
         if (request.PdfFile == request.FrpFile || std::filesystem::equivalent(request.PdfFile, request.FrpFile, ec))
@@ -471,6 +497,7 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
 THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const THeadlessRequest& request,
                                         std::ostream& log)
 {
+    CheckHeadlessTarget(request.ExportFile, "--export");
     TQueryWorkflow workflow(programFolder);
     RunRequestedQuery(workflow, request, log);
 
@@ -543,6 +570,12 @@ int HeadlessMain(const std::string& programFolder, const THeadlessRequest& reque
         }
     }
     try {
+        if (request.Command == THeadlessCommand::GridPrint) {
+            const THeadlessGridResult grid = RunHeadlessGridPrint(programFolder, request, std::cerr);
+            std::cerr << "打印网格: " << grid.Rows << " 行, " << grid.Pages << " 页 -> "
+                      << (request.PdfFile.empty() ? request.Printer : request.PdfFile) << '\n';
+            return 0;
+        }
         const THeadlessResult result = RunHeadlessReport(programFolder, request, std::cerr);
         std::cerr << (result.UsedTemplate ? "报表模板" : "自动报表") << ": " << result.Pages << " 页";
         for (const std::string* file : {&request.PdfFile, &request.FrpFile, &request.Printer})

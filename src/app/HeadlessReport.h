@@ -6,8 +6,10 @@
 // and/or prints it, through the same code as the preview's print command;
 //   vantaro --export QUERY [--param INDEX=VALUE ...] (--xls|--xlsx|--csv|--txt|--rtf) FILE
 // runs it the same way and exports every row of the grid's default columns with their titles (and the
-// footer row of totals when the configuration's FooterSums is on). Neither opens a window; both go
-// through the same query workflow as the main window.
+// footer row of totals when the configuration's FooterSums is on);
+//   vantaro --grid-print QUERY [--param INDEX=VALUE ...] [--project NAME] (--pdf FILE | --print PRINTER ...)
+// runs it the same way and prints the result grid as "打印网格" would, to a PDF file or a printer.
+// None opens a window; all go through the same query workflow as the main window.
 #pragma once
 
 #include <iosfwd>
@@ -18,12 +20,13 @@
 
 namespace vantaro {
 
-enum class THeadlessCommand { Report, Export };
+enum class THeadlessCommand { Report, Export, GridPrint };
 enum class TExportFormat { Xls, Xlsx, Csv, Txt, Rtf };
 
 struct THeadlessRequest {
     THeadlessCommand Command = THeadlessCommand::Report;
     std::string Query;                               // query name, as in the tree
+    std::string Project;                             // --grid-print: print project name
     std::vector<std::pair<int, std::string>> Params; // slot index and the value typed for it
     std::string PdfFile;
     std::string FrpFile;
@@ -52,6 +55,13 @@ struct THeadlessResult {
 THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadlessRequest& request,
                                   std::ostream& log);
 
+class TQueryWorkflow;
+// Selects the request's query in the workflow, checks the given parameters and runs it; returns the
+// query's title. An Error with the reason when the query is missing or fails.
+std::string RunRequestedQuery(TQueryWorkflow& workflow, const THeadlessRequest& request, std::ostream& log);
+// Checks that a file the command is to write can be written, before anything runs.
+void CheckHeadlessTarget(const std::string& file, const char* option);
+
 struct THeadlessExportResult {
     int Rows = 0;        // data rows written
     int FooterRows = 0;
@@ -61,6 +71,14 @@ struct THeadlessExportResult {
 // reason when the file could not be written; it is written whole or not at all.
 THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const THeadlessRequest& request,
                                         std::ostream& log);
+
+struct THeadlessGridResult {
+    int Pages = 0;
+    int Rows = 0;
+};
+// --grid-print: the query's result grid printed with the print project's settings to a PDF file or a printer.
+THeadlessGridResult RunHeadlessGridPrint(const std::string& programFolder, const THeadlessRequest& request,
+                                         std::ostream& log);
 
 // The commands' entry: runs the request, reports to stderr. Returns the process exit code: 0 done,
 // 1 failed, 2 bad arguments. Needs the application object to exist (fonts and PDF writing) and the

@@ -1,4 +1,7 @@
 #include "app/TMain.h"
+#include "app/Tdbgrideh_print.h"
+#include "report/engine/Printer.h"
+#include "gridprint/PreviewFormEh.h"
 
 #include "app/ColumnFit.h"
 #include "app/ErrorReport.h"
@@ -443,7 +446,7 @@ void TMain::BuildMenus()
     aCopy->setShortcutContext(Qt::WidgetShortcut);
     grid_->addAction(aCopy);
     QAction* aSet = action("A_set", "设置", [this] { OpenGridSettings(); });
-    QAction* aPrint = pending("A_print", "打印网格", "网格打印尚未提供：需要网格打印引擎");
+    QAction* aPrint = action("A_print", "打印网格", [this] { PrintGrid(); });
     QAction* aSaveAsXls = action("A_saveAsXLS", "传输到EXCEL", [this] { TransferGridToExcel(); });
 
     QMenuBar* bar = menuBar();
@@ -890,6 +893,18 @@ TSetDialog* TMain::SetDialog()
         setDialog_ = new TSetDialog(workflow_.IniPath(), this);
     return setDialog_;
 }
+
+Tdbgrideh_print* TMain::PrintDialog()
+{
+    if (!printDialog_) {
+        printDialog_ = new Tdbgrideh_print(workflow_.ProgramFolder(), this);
+        // The grid preview prints on the printers the report engine knows.
+        TPreviewFormEh::SetPrinterSource(frPrinter().Source());
+    }
+    return printDialog_;
+}
+
+void TMain::PrintGrid() { PrintDialog()->Open(&grid_->Grid(), panel13_->text().toStdString()); }
 
 void TMain::OpenDictionary() { DictEdit()->exec(); }
 

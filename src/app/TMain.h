@@ -32,6 +32,7 @@ class TcustomParam;
 class TDictEdit;
 class TSetDialog;
 class TSELECTFIELDS;
+class Tdbgrideh_print;
 class TDatabase;
 class TDataSource;
 class TfrReport;
@@ -102,6 +103,9 @@ public:
     TDictEdit* DictEdit();
     TSetDialog* SetDialog();
     TSELECTFIELDS* SelectFields();
+    Tdbgrideh_print* PrintDialog();
+    // "打印网格": the print setup dialog on the result grid, titled by the query.
+    void PrintGrid();
 
     const std::string& ProgramFolder() const { return workflow_.ProgramFolder(); }
     const std::string& IniPath() const { return workflow_.IniPath(); }
@@ -180,6 +184,7 @@ private:
     TDictEdit* dictEdit_ = nullptr;
     TSetDialog* setDialog_ = nullptr;
     TSELECTFIELDS* selectFields_ = nullptr;
+    Tdbgrideh_print* printDialog_ = nullptr;
 };
 
 } // namespace vantaro

@@ -167,7 +167,9 @@ std::string CurrencyText(double v) {
     return (v < 0 ? "-" : "") + Locale().CurrencyString + digits;
 }
 
-std::string TotalText(const TColumnFooterEh& footer, const TField& f, double v) {
+} // namespace
+
+std::string FooterTotalText(const TColumnFooterEh& footer, const TField& f, double v) {
     const std::string& own = footer.DisplayFormat();
     switch (f.DataType()) {
     case ftSmallint:
@@ -189,7 +191,9 @@ std::string TotalText(const TColumnFooterEh& footer, const TField& f, double v) 
     }
 }
 
-} // namespace
+std::string FooterCountText(const TColumnFooterEh& footer, double v) {
+    return footer.DisplayFormat().empty() ? FloatText(v) : FormatFloat(footer.DisplayFormat(), v);
+}
 
 std::string GetFooterValue(const TColumnEh& column, int row) {
     const TColumnFooterEh& footer = column.UsedFooter(row);
@@ -206,12 +210,12 @@ std::string GetFooterValue(const TColumnEh& column, int row) {
             footer.ValueType() == TFooterValueType::fvtSum ? TGroupOperation::goSum : TGroupOperation::goAvg;
         TDBSum* sum = g->SumList().SumCollection().GetSumByOpAndFName(op, name);
         const double v = sum ? static_cast<double>(sum->SumValue) / kFixedPointOne : 0.0;
-        return TotalText(footer, *f, v);
+        return FooterTotalText(footer, *f, v);
     }
     case TFooterValueType::fvtCount: {
         TDBSum* sum = g ? g->SumList().SumCollection().GetSumByOpAndFName(TGroupOperation::goCount, "") : nullptr;
         const double v = sum ? static_cast<double>(sum->SumValue) / kFixedPointOne : 0.0;
-        return footer.DisplayFormat().empty() ? FloatText(v) : FormatFloat(footer.DisplayFormat(), v);
+        return FooterCountText(footer, v);
     }
     case TFooterValueType::fvtFieldValue: {
         if (!open || footer.FieldName().empty()) return {};

@@ -98,4 +98,10 @@ private:
 // dataset does not have.
 std::string GetFooterValue(const TColumnEh& column, int row);
 
+// A total (sum or average) of the field as a footer shows it: the footer's DisplayFormat, else the
+// field's, else by the field's type. Printing formats its own totals of the printed rows with it.
+std::string FooterTotalText(const TColumnFooterEh& footer, const TField& field, double value);
+// A count as a footer shows it.
+std::string FooterCountText(const TColumnFooterEh& footer, double value);
+
 } // namespace vantaro

@@ -4,6 +4,9 @@
 #include "AppFixture.h"
 
 #include "app/TMain.h"
+#include "app/Tdbgrideh_print.h"
+#include "gridprint/PreviewFormEh.h"
+#include "platform/Metafile.h"
 #include "db/Query.h"
 #include "grid/DBGridEhWidget.h"
 #include "report/engine/BandEngine.h"
@@ -11,6 +14,10 @@
 #include "report/engine/ui/TfrPreview.h"
 #include "report/engine/ui/TfrPreviewForm.h"
 
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -223,5 +230,71 @@ TEST(DemoFolder, TotalsRowMatchesSqliteAndTitlesSort)
             ASSERT_GE(std::stod(f.AsStringAt(r - 1)), std::stod(f.AsStringAt(r))) << r;
         snap("sorted.png");
     }
+    SetErrorSink({});
+}
+// "打印网格" then "打印预览" on a demo query: the header carries the query title, every page its
+// number and the column titles, the last page of each column band the totals row.
+TEST(DemoFolder, GridPrintPreviewFromTheMainWindow)
+{
+    test::App();
+    namespace fs = std::filesystem;
+    const fs::path folder = DemoFolder();
+    if (!fs::exists(folder / "查询库") || !fs::exists(folder / "hospital.db"))
+        GTEST_SKIP() << "demo program folder not built (ninja program_folder)";
+    std::vector<std::string> errors;
+    SetErrorSink([&](const std::string& text) { errors.push_back(text); });
+    TMain main(folder.string());
+    main.resize(1100, 700);
+    main.show();
+    auto* tree = main.findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+    const auto items = tree->findItems(QStringLiteral("门诊日报"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(items.size(), 1);
+    emit tree->itemClicked(items.first(), 0);
+    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(tree, &f5);
+    QApplication::processEvents();
+    ASSERT_GT(main.Query1().RecordCount(), 0);
+
+    // The dialog is modal: it is driven once it shows.
+    bool previewed = false;
+    QTimer::singleShot(0, &main, [&] {
+        auto* dialog = main.findChild<Tdbgrideh_print*>();
+        ASSERT_NE(dialog, nullptr);
+        if (!qEnvironmentVariable("VANTARO_SNAPSHOTS").isEmpty())
+            dialog->grab().save(QDir(qEnvironmentVariable("VANTARO_SNAPSHOTS")).filePath(QStringLiteral("grid-print-dialog.png")));
+        dialog->findChild<QPushButton*>(QStringLiteral("B_PREVIEW"))->click();
+        previewed = true;
+        TPreviewFormEh& form = TPreviewFormEh::Shared();
+        TPrinterPreview& pages = form.Printer();
+        EXPECT_TRUE(form.isVisible());
+        const int count = pages.PageCount();
+        EXPECT_GE(count, 2);
+        EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("stbMain"))->text(), QStringLiteral("Page 1 of %1").arg(count));
+        const QString snapshots = qEnvironmentVariable("VANTARO_SNAPSHOTS");
+        for (int i = 0; i < count; ++i) {
+            std::vector<std::string> texts;
+            for (const auto& c : pages.Page(i).Commands())
+                if (const auto* t = std::get_if<Metafile::TextCmd>(&c)) texts.push_back(t->text);
+            auto has = [&](const std::string& s) { return std::find(texts.begin(), texts.end(), s) != texts.end(); };
+            EXPECT_TRUE(has("门诊日报")) << i;
+            EXPECT_FALSE(has("标题中间文字")) << i;
+            EXPECT_TRUE(has("第" + std::to_string(i + 1) + "页")) << i;
+            // Column titles on every page (the first band starts with 年, the second with 总金额).
+            EXPECT_TRUE(has("年") || has("总金额")) << i;
+        }
+        if (!snapshots.isEmpty()) {
+            form.resize(1000, 760);
+            form.PreviewEh1().SetZoomIndex(9);
+            QApplication::processEvents();
+            form.grab().save(QDir(snapshots).filePath(QStringLiteral("grid-preview-1.png")));
+            form.PreviewEh1().SetPage(count);
+            form.grab().save(QDir(snapshots).filePath(QStringLiteral("grid-preview-last.png")));
+        }
+        form.close();
+        dialog->reject();
+    });
+    main.findChild<QAction*>(QStringLiteral("A_print"))->trigger();
+    EXPECT_TRUE(previewed);
+    EXPECT_TRUE(errors.empty()) << errors.front();
     SetErrorSink({});
 }

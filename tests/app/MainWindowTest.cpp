@@ -101,7 +101,7 @@ TEST_F(MainWindow, StartsWithTreeHospitalNameAndConfiguration)
     const std::pair<const char*, const char*> captions[] = {
         {"A_Exec", "查询"}, {"A_report", "报表(&F8)"}, {"A_newQry", "新建查询(&N)"}, {"A_SelAll", "全选"},
         {"N11", "设置"}, {"N3", "退出"}, {"N19", "刷新列表"}, {"N6", "编辑字典"}, {"design1", "design"},
-        {"N21", "保存查询"}, {"N23", "设计报表"}, {"N24", "保存报表"}};
+        {"N21", "保存查询"}, {"N23", "设计报表"}, {"N24", "保存报表"}, {"A_print", "打印网格"}};
     for (const auto& [name, caption] : captions) {
         auto* a = main.findChild<QAction*>(QString::fromLatin1(name));
         ASSERT_NE(a, nullptr) << name;
@@ -113,14 +113,6 @@ TEST_F(MainWindow, StartsWithTreeHospitalNameAndConfiguration)
         auto* a = main.findChild<QAction*>(QString::fromLatin1(name));
         ASSERT_NE(a, nullptr) << name;
         EXPECT_TRUE(a->isEnabled()) << name;
-    }
-    // The grid commands whose machinery the program does not have yet are there, disabled, and say why.
-    for (const char* name : {"A_print"}) {
-        auto* a = main.findChild<QAction*>(QString::fromLatin1(name));
-        ASSERT_NE(a, nullptr) << name;
-        EXPECT_FALSE(a->isEnabled()) << name;
-        EXPECT_FALSE(a->toolTip().isEmpty()) << name;
-        EXPECT_NE(a->toolTip(), a->text()) << name;
     }
     auto* popup = main.findChild<QMenu*>(QStringLiteral("PopupMenu1"));
     ASSERT_NE(popup, nullptr);

@@ -1,0 +1,100 @@
+// The grid print command: the query's result in a grid set up as the main window's, printed with the
+// print setup dialog's rules (query title in the header centre, page number in the footer) and a
+// saved print project's settings, to PDF.
+#include "app/FooterSums.h"
+#include "app/HeadlessReport.h"
+#include "app/PrintProject.h"
+#include "app/QueryWorkflow.h"
+#include "base/File.h"
+#include "base/IniFile.h"
+#include "db/DataSource.h"
+#include "db/Query.h"
+#include "grid/DBGridEh.h"
+#include "grid/DBGridEhWidget.h"
+#include "gridprint/PreviewPdf.h"
+#include "gridprint/PrintDBGridEh.h"
+#include "gridprint/PreviewPrint.h"
+#include "gridprint/PrinterPreview.h"
+#include "base/Error.h"
+#include "platform/Printers.h"
+#include "report/engine/Printer.h"
+#include "report/engine/ReportPrint.h"
+
+#include <chrono>
+#include <ostream>
+
+namespace vantaro {
+
+THeadlessGridResult RunHeadlessGridPrint(const std::string& programFolder, const THeadlessRequest& request,
+                                         std::ostream& log)
+{
+    if (!request.PdfFile.empty())
+        CheckHeadlessTarget(request.PdfFile, "--pdf");
+    PrinterSource* printers = frPrinter().Source();
+    if (!request.Printer.empty()) {
+        // A printer that is not there must not cost the run first.
+        std::string known;
+        bool found = false;
+        for (const PrinterDescription& d : ListPrinters(printers)) {
+            if (d.isVirtual) continue;
+            found = found || d.name == request.Printer;
+            known += (known.empty() ? "" : "、") + d.name;
+        }
+        if (!found)
+            throw Error("没有名为“" + request.Printer + "”的打印机（" +
+                        (known.empty() ? std::string("本机没有可用的打印机") : "可用的打印机: " + known) + "）");
+    }
+    // A project name that is wrong must not cost the run first.
+    TPrintProject project = DefaultPrintProject();
+    if (!request.Project.empty())
+        project = LoadPrintProject(PrintProjectPath(programFolder, request.Project), project);
+
+    TQueryWorkflow workflow(programFolder);
+    const std::string title = RunRequestedQuery(workflow, request, log);
+
+    TDataSource source;
+    source.SetDataSet(&workflow.Query1());
+    TDBGridEh grid;
+    ApplyResultGridSettings(grid);
+    grid.SetDataSource(&source);
+    ConfigureFooterSums(grid, workflow.ReadConfigBool("FooterSums"),
+                       ReadIniString(workflow.IniPath(), "system", "FloatMask"));
+
+    // As the dialog opens: the query title in the header centre; "典型" (checked, never stored) prints
+    // the grid at 12 points.
+    project.Labels[plTitleCenter].Caption = title;
+    TPrintDBGridEh print;
+    print.PrintFontName = "宋体";
+    print.SetDBGridEh(&grid);
+    TransferPrintSettings(project, print);
+    SetGridFontSizes(grid, 12);
+
+    TPrinterPreview pages;
+    auto last = std::chrono::steady_clock::now();
+    pages.OnPrinterPreviewChanged = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (pages.Printing() && now - last >= std::chrono::seconds(1)) {
+            last = now;
+            log << "正在排页: " << pages.PageNumber() << '\n';
+        }
+    };
+    print.PrintTo(pages);
+    if (!request.Printer.empty()) {
+        PrintPreviewPages(pages, *printers, request.Printer, ParsePageRange(request.Pages, pages.PageCount()),
+                          request.Copies);
+        log << "已送往打印机 " << request.Printer << '\n';
+        return THeadlessGridResult{pages.PageCount(), workflow.Query1().RecordCount()};
+    }
+    AtomicFile pdf(request.PdfFile);
+    ExportPreviewPdf(pages, pdf, 0, 0, [&](int page, int count) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last >= std::chrono::seconds(1) || page == count) {
+            last = now;
+            log << "正在写入 PDF: " << page << " / " << count << '\n';
+        }
+    });
+    pdf.Commit();
+    return THeadlessGridResult{pages.PageCount(), workflow.Query1().RecordCount()};
+}
+
+} // namespace vantaro
