@@ -431,15 +431,6 @@ void TMain::BuildMenus()
     QAction* aSelAll = action("A_SelAll", "全选", [this] { SelectAllRows(); });
     aSelAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     addAction(aSelAll);
-    // Commands whose machinery is not in the program yet: shown, but disabled with the reason.
-    auto pending = [this](const char* name, const char* caption, const char* why) {
-        auto* a = new QAction(Q(caption), this);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setEnabled(false);
-        a->setToolTip(Q(why));
-        a->setStatusTip(Q(why));
-        return a;
-    };
     QAction* aCopy = action("A_copy", "复制", [this] { CopyGrid(); });
     // Ctrl+C copies the rows only where the grid has the focus; elsewhere it stays the editors' own.
     aCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));

@@ -75,7 +75,8 @@ TEST_F(DamagedFolder, EachDamageIsRefusedNamingWhereAndChangesNothing)
         std::function<void(const std::filesystem::path&)> damage;
         std::vector<std::string> says;
     };
-    const std::string query = (folder / "查询库" / "收入.qry").string();
+    // Each case has a folder of its own: the query file's full name is known once it is made.
+    const std::string query = "<the query file>";
     const Case cases[] = {
         {"a block left open",
          [](const auto& f) { WriteGb(f / "查询库" / "收入.qry", "select * from 门诊 where 1=1\r\n  {and 科室=<0|科室|KS||>\r\n"); },
@@ -110,8 +111,10 @@ TEST_F(DamagedFolder, EachDamageIsRefusedNamingWhereAndChangesNothing)
         c.damage(folder);
         const auto before = Snapshot();
         EXPECT_EQ(Run("收入"), 1);
-        for (const std::string& part : c.says)
+        for (const std::string& said : c.says) {
+            const std::string part = said == query ? (folder / "查询库" / "收入.qry").string() : said;
             EXPECT_NE(output.find(part), std::string::npos) << part << "\n" << output;
+        }
         EXPECT_EQ(Snapshot(), before);
     }
 }

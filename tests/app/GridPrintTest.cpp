@@ -301,7 +301,7 @@ TEST(GridPrintArgs, ReadsTheGridPrintCommand)
 {
     auto r = ParseHeadlessArgs({"--grid-print", "门诊日报", "--param", "0=2026-01-01", "--project", "甲", "--pdf", "a.pdf"});
     ASSERT_TRUE(r);
-    EXPECT_TRUE(r->GridPrint);
+    EXPECT_EQ(r->Command, THeadlessCommand::GridPrint);
     EXPECT_EQ(r->Query, "门诊日报");
     EXPECT_EQ(r->Project, "甲");
     EXPECT_EQ(r->PdfFile, "a.pdf");
@@ -312,6 +312,9 @@ TEST(GridPrintArgs, ReadsTheGridPrintCommand)
              {"--report", "q", "--project", "p", "--pdf", "a.pdf"},
              {"--grid-print", "q", "--pdf", "a.pdf", "--print", "P1"},
              {"--grid-print", "q", "--pdf", "a.pdf", "--copies", "2"},
+             {"--grid-print", "q", "--export", "q", "--pdf", "a.pdf"},
+             {"--grid-print", "q", "--pdf", "a.pdf", "--xlsx", "b.xlsx"},
+             {"--export", "q", "--project", "p", "--csv", "a.csv"},
          })
         EXPECT_THROW(ParseHeadlessArgs(bad), Error) << bad.size();
     r = ParseHeadlessArgs({"--grid-print", "q", "--print", "P1", "--copies", "2", "--pages", "2-3"});

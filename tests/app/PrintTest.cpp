@@ -6,6 +6,7 @@
 
 #include "app/HeadlessReport.h"
 #include "app/TMain.h"
+#include "app/TcustomParam.h"
 #include "base/Error.h"
 #include "platform/qt/QtPlatform.h"
 #include "report/engine/BandEngine.h"
@@ -93,10 +94,17 @@ protected:
         frPrinter().SetPrinterInfo(kPaperA4, 2100, 2970, 0, -1, true);
     }
 
+    // The workload report defaults to yesterday and today; the print tests take a fixed half year,
+    // whose 95 doctors fill three pages.
+    static constexpr const char* kFrom = "2026-06-01";
+    static constexpr const char* kTo = "2026-12-12";
+
     THeadlessRequest Request(const std::string& query, const std::string& pages = {}, int copies = 1)
     {
         THeadlessRequest r;
         r.Query = query;
+        if (query == "医生工作量统计")
+            r.Params = {{0, kFrom}, {1, kTo}};
         r.Printer = printer.Name();
         r.Pages = pages;
         r.Copies = copies;
@@ -148,6 +156,8 @@ TEST_F(DemoPrint, PreviewPrintsTheChosenPagesTwiceCollated)
     const auto items = tree->findItems(QStringLiteral("医生工作量统计"), Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(items.size(), 1);
     emit tree->itemClicked(items.first(), 0);
+    main.findChild<TcustomParam*>(QStringLiteral("Param0"))->SetEditString(kFrom);
+    main.findChild<TcustomParam*>(QStringLiteral("Param1"))->SetEditString(kTo);
     for (int key : {Qt::Key_F5, Qt::Key_F8}) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(tree, &press);

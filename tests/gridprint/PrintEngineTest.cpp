@@ -247,8 +247,11 @@ TEST_F(Engine, MarginsAreMeasuredFromThePaperEdge) {
     print.SetUnits(TMeasureUnits::Inches);
     EXPECT_EQ(print.Page.LeftMargin, 7874);
     print.PrintTo(target);
-    for (const PageText& t : TextsOf(target.Page(0)))
-        if (t.text == "L") EXPECT_EQ(t.x + target.OffsetX(), static_cast<int>(std::lround(96 * 0.7874)));
+    for (const PageText& t : TextsOf(target.Page(0))) {
+        if (t.text == "L") {
+            EXPECT_EQ(t.x + target.OffsetX(), static_cast<int>(std::lround(96 * 0.7874)));
+        }
+    }
     print.SetUnits(TMeasureUnits::MM);
     EXPECT_EQ(print.Page.LeftMargin, 20000);
 }
