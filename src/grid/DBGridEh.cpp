@@ -954,6 +954,35 @@ void TDBGridEh::PaintTitleRow(Canvas& c) {
     }
 }
 
+// The cells of one row at `y`: the scrolling columns, then the frozen ones over them, each part
+// clipped to its own area, with the column lines after each cell in `lineColor`.
+template <typename PaintCell>
+void TDBGridEh::PaintRowCells(Canvas& c, int y, vantaro::Color lineColor, PaintCell paintCell) {
+    const int line = options_.Contains(dgColLines) ? 1 : 0;
+    const int pitch = RowPitch();
+    const int n = static_cast<int>(visibleColumns_.size());
+    const int fixedRight = FixedWidth();
+    const int indicatorRight = options_.Contains(dgIndicator) ? IndicatorWidth + line : 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        Rect clip = pass == 0 ? Rect{fixedRight, y, clientWidth_, y + pitch} : Rect{indicatorRight, y, fixedRight, y + pitch};
+        if (clip.IsEmpty()) continue;
+        c.Save();
+        c.IntersectClip(clip);
+        for (int v = 0; v < n; ++v) {
+            if ((pass == 0) != (v >= frozenCols_)) continue;
+            int x = ColumnX(v);
+            int w = visibleColumns_[static_cast<std::size_t>(v)]->Width();
+            if (x + w < clip.left || x >= clip.right) continue;
+            paintCell(v, Rect{x, y, x + w, y + dataRowHeight_});
+            if (line) {
+                c.SetPen(Pen{lineColor, 1, PenStyle::Solid});
+                c.Line(x + w, y, x + w, y + pitch);
+            }
+        }
+        c.Restore();
+    }
+}
+
 void TDBGridEh::Paint(Canvas& c) {
     c.Save();
     c.IntersectClip(Rect{0, 0, clientWidth_, clientHeight_});
@@ -965,8 +994,6 @@ void TDBGridEh::Paint(Canvas& c) {
     const bool indicator = options_.Contains(dgIndicator);
     const int top = DataTop();
     const int pitch = RowPitch();
-    const int n = static_cast<int>(visibleColumns_.size());
-    const int fixedRight = FixedWidth();
     const int indicatorRight = indicator ? IndicatorWidth + line : 0;
     const int rightEdge = std::min(VisibleRight(), clientWidth_);
     const vantaro::Color dataLine = ResolveColor(clSilver);
@@ -989,25 +1016,7 @@ void TDBGridEh::Paint(Canvas& c) {
             int y = top + k * pitch;
             if (indicator)
                 PaintIndicator(c, Rect{0, y, IndicatorWidth, y + dataRowHeight_}, row == current, RowSelected(row));
-            for (int pass = 0; pass < 2; ++pass) {
-                Rect clip = pass == 0 ? Rect{fixedRight, y, clientWidth_, y + pitch}
-                                      : Rect{indicatorRight, y, fixedRight, y + pitch};
-                if (clip.IsEmpty()) continue;
-                c.Save();
-                c.IntersectClip(clip);
-                for (int v = 0; v < n; ++v) {
-                    if ((pass == 0) != (v >= frozenCols_)) continue;
-                    int x = ColumnX(v);
-                    int w = visibleColumns_[static_cast<std::size_t>(v)]->Width();
-                    if (x + w < clip.left || x >= clip.right) continue;
-                    PaintDataCell(c, v, row, Rect{x, y, x + w, y + dataRowHeight_});
-                    if (line) {
-                        c.SetPen(Pen{dataLine, 1, PenStyle::Solid});
-                        c.Line(x + w, y, x + w, y + pitch);
-                    }
-                }
-                c.Restore();
-            }
+            PaintRowCells(c, y, dataLine, [&](int v, const Rect& r) { PaintDataCell(c, v, row, r); });
             if (rowLine) {
                 c.SetPen(Pen{dataLine, 1, PenStyle::Solid});
                 c.Line(indicatorRight, y + dataRowHeight_, rightEdge, y + dataRowHeight_);
@@ -1030,9 +1039,6 @@ void TDBGridEh::PaintFooters(Canvas& c) {
     const int line = options_.Contains(dgColLines) ? 1 : 0;
     const bool indicator = options_.Contains(dgIndicator);
     const int pitch = RowPitch();
-    const int n = static_cast<int>(visibleColumns_.size());
-    const int fixedRight = FixedWidth();
-    const int indicatorRight = indicator ? IndicatorWidth + line : 0;
     const int rightEdge = std::min(VisibleRight(), clientWidth_);
     const vantaro::Color fixedLine = flat_ ? ResolveColor(clGray) : clBlack;
     const int top = FooterTop();
@@ -1046,25 +1052,7 @@ void TDBGridEh::PaintFooters(Canvas& c) {
             c.FillRect(r, fixedColor_);
             if (optionsEh_.Contains(dghFixed3D)) DrawFrame3D(c, r);
         }
-        for (int pass = 0; pass < 2; ++pass) {
-            Rect clip = pass == 0 ? Rect{fixedRight, y, clientWidth_, y + pitch}
-                                  : Rect{indicatorRight, y, fixedRight, y + pitch};
-            if (clip.IsEmpty()) continue;
-            c.Save();
-            c.IntersectClip(clip);
-            for (int v = 0; v < n; ++v) {
-                if ((pass == 0) != (v >= frozenCols_)) continue;
-                int x = ColumnX(v);
-                int w = visibleColumns_[static_cast<std::size_t>(v)]->Width();
-                if (x + w < clip.left || x >= clip.right) continue;
-                PaintFooterCell(c, v, k, Rect{x, y, x + w, y + dataRowHeight_});
-                if (line) {
-                    c.SetPen(Pen{fixedLine, 1, PenStyle::Solid});
-                    c.Line(x + w, y, x + w, y + pitch);
-                }
-            }
-            c.Restore();
-        }
+        PaintRowCells(c, y, fixedLine, [&](int v, const Rect& r) { PaintFooterCell(c, v, k, r); });
         if (options_.Contains(dgRowLines)) {
             c.SetPen(Pen{fixedLine, 1, PenStyle::Solid});
             c.Line(0, y + dataRowHeight_, rightEdge, y + dataRowHeight_);

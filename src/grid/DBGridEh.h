@@ -257,6 +257,8 @@ private:
     void PaintIndicator(Canvas& c, const Rect& r, bool current, bool selected);
     void PaintDataCell(Canvas& c, int visCol, int row, const Rect& r);
     void PaintFooters(Canvas& c);
+    template <typename PaintCell>
+    void PaintRowCells(Canvas& c, int y, vantaro::Color lineColor, PaintCell paintCell);
     void PaintFooterCell(Canvas& c, int visCol, int footerRow, const Rect& r);
     bool RowSelected(int row) const;
     bool ColumnSelected(const TColumnEh* col) const;

@@ -24,6 +24,12 @@ namespace vantaro::test {
 // one, while the libraries it cleans up after are still there.
 QApplication& App();
 
+// The demo program folder the build lays out beside the test programs.
+inline std::filesystem::path DemoFolder()
+{
+    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() / "program";
+}
+
 inline void WriteGb(const std::filesystem::path& path, const std::string& utf8)
 {
     std::ofstream(path, std::ios::binary) << EncodeText(utf8, TextEncoding::Gb);

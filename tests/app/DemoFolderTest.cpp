@@ -29,15 +29,7 @@
 #include <filesystem>
 
 using namespace vantaro;
-
-namespace {
-
-std::filesystem::path DemoFolder()
-{
-    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() / "program";
-}
-
-} // namespace
+using vantaro::test::DemoFolder;
 
 TEST(DemoFolder, EveryQueryRunsWithItsDefaults)
 {

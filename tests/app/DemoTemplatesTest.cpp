@@ -1,6 +1,7 @@
 // The demo folder's report templates printed headless to PDF by the program itself: the PDF's text is
 // read back and its group sums and totals compared with sqlite3's sums of the same rows, and the
 // cross-tab's numbers are checked whole. Skipped when the demo program folder is not built.
+#include "support/Shell.h"
 #include "AppFixture.h"
 
 #include <QCoreApplication>
@@ -16,26 +17,12 @@
 #include <sstream>
 
 using namespace vantaro;
+using vantaro::test::DemoFolder;
+
+using vantaro::test::ShellOutput;
 
 namespace {
 
-std::filesystem::path DemoFolder()
-{
-    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() / "program";
-}
-
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 // "#,##0.00" as the templates show amounts.
 std::string Money(double v)
@@ -138,9 +125,9 @@ protected:
         EXPECT_EQ(log.find("错误"), std::string::npos) << log;
         const QString snapshots = qEnvironmentVariable("VANTARO_SNAPSHOTS");
         if (!snapshots.isEmpty())
-            Shell("pdftoppm -r 60 -png '" + pdf + "' '" + QDir(snapshots).filePath(QString::fromStdString(query)).toStdString() + "'");
-        std::string text = Shell("pdftotext -layout " + crop_ + " '" + pdf + "' -");
-        for (const std::string& crop : extraCrops_) extraTexts_.push_back(Shell("pdftotext -layout " + crop + " '" + pdf + "' -"));
+            ShellOutput("pdftoppm -r 60 -png '" + pdf + "' '" + QDir(snapshots).filePath(QString::fromStdString(query)).toStdString() + "'");
+        std::string text = ShellOutput("pdftotext -layout " + crop_ + " '" + pdf + "' -");
+        for (const std::string& crop : extraCrops_) extraTexts_.push_back(ShellOutput("pdftotext -layout " + crop + " '" + pdf + "' -"));
         std::filesystem::remove(pdf);
         return text;
     }

@@ -1,5 +1,6 @@
 // The designer from the main window, on a copy of the demo program folder: F5, F8, "设计报表", a new
 // text object in the data band, saved as the query's template; F8 again prints the new column.
+#include "support/Shell.h"
 #include "AppFixture.h"
 
 #include "app/TMain.h"
@@ -38,27 +39,12 @@
 #include <regex>
 
 using namespace vantaro;
+using vantaro::test::DemoFolder;
+using vantaro::test::ShellOutput;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path DemoFolder()
-{
-    return fs::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() / "program";
-}
-
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 class DesignerWiring : public ::testing::Test {
 protected:
@@ -119,7 +105,7 @@ protected:
         if (!pages || pages->Count() == 0) return {};
         const std::string pdf = (folder / "out.pdf").string();
         ExportPdf(*pages, pdf);
-        return Shell("pdftotext -layout '" + pdf + "' -");
+        return ShellOutput("pdftotext -layout '" + pdf + "' -");
     }
 
     fs::path folder;
@@ -233,7 +219,7 @@ void WhenModal(std::function<void(W&)> f)
 
 int RedPixels(const std::string& pdf, const fs::path& folder)
 {
-    Shell("pdftoppm -r 40 -png -f 1 -l 1 '" + pdf + "' '" + (folder / "page").string() + "'");
+    ShellOutput("pdftoppm -r 40 -png -f 1 -l 1 '" + pdf + "' '" + (folder / "page").string() + "'");
     for (const auto& e : fs::directory_iterator(folder))
         if (e.path().filename().string().rfind("page", 0) == 0 && e.path().extension() == ".png") {
             QImage image(QString::fromStdString(e.path().string()));
@@ -374,8 +360,8 @@ TEST_F(DesignerWiring, InspectorEditorsAndScriptPrintAfterSaving)
     const std::string pdf = (folder / "out.pdf").string();
     ExportPdf(*pages, pdf);
     std::string text;
-    for (int i = 1; i <= pages->Count(); ++i)
-        text += Shell("pdftotext -layout -f " + std::to_string(i) + " -l " + std::to_string(i) + " '" + pdf + "' -");
+    for (std::size_t i = 1; i <= pages->Count(); ++i)
+        text += ShellOutput("pdftotext -layout -f " + std::to_string(i) + " -l " + std::to_string(i) + " '" + pdf + "' -");
     bool found = false;
     std::regex number("-?[0-9][0-9,]*\\.?[0-9]*");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it) {

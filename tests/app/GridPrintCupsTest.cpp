@@ -23,15 +23,11 @@
 #include <sstream>
 
 using namespace vantaro;
+using vantaro::test::DemoFolder;
 using vantaro::test::ShellOutput;
 using vantaro::test::TestPrinter;
 
 namespace {
-
-std::filesystem::path DemoFolder()
-{
-    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() / "program";
-}
 
 // The Chinese text of each page in reading order: the job comes back through PostScript, whose
 // digit glyphs poppler cannot always name, while the Chinese ones carry their codes.

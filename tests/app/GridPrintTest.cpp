@@ -1,3 +1,4 @@
+#include "support/Shell.h"
 #include "AppFixture.h"
 
 #include "app/HeadlessReport.h"
@@ -24,18 +25,6 @@ using namespace vantaro::test;
 
 namespace {
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 Font PointFont(const char* face, int points, Color color)
 {
@@ -359,7 +348,7 @@ TEST_F(HeadlessGridPrint, WritesTheGridWithTheProjectsHeaderAndPageNumbers)
     const THeadlessGridResult result = RunHeadlessGridPrint(folder.string(), request, log);
     EXPECT_EQ(result.Rows, 90);
     ASSERT_GE(result.Pages, 2) << log.str();
-    const std::string text = Shell("pdftotext -layout '" + request.PdfFile + "' -");
+    const std::string text = ShellOutput("pdftotext -layout '" + request.PdfFile + "' -");
     for (int page = 1; page <= result.Pages; ++page)
         EXPECT_NE(text.find("第" + std::to_string(page) + "页"), std::string::npos) << page;
     EXPECT_NE(text.find("左边的页眉"), std::string::npos);

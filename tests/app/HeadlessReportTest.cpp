@@ -1,3 +1,4 @@
+#include "support/Shell.h"
 #include "AppFixture.h"
 
 #include "app/HeadlessReport.h"
@@ -31,18 +32,6 @@ using namespace vantaro::test;
 
 namespace {
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 // A visits table and a query over it with a date range, a list and a check box.
 class HeadlessReport : public ProgramFolder {
@@ -81,7 +70,7 @@ protected:
         return r;
     }
 
-    std::string PdfText() { return Shell("pdftotext -layout '" + (folder / "out.pdf").string() + "' -"); }
+    std::string PdfText() { return ShellOutput("pdftotext -layout '" + (folder / "out.pdf").string() + "' -"); }
 
     std::ostringstream log;
 };
@@ -356,7 +345,7 @@ TEST(HeadlessCommand, RunsOnTheDemoFolder)
                         QStringLiteral("0=2026-01-01"), QStringLiteral("--pdf"), pdf});
     ASSERT_TRUE(run.waitForFinished(120000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-    const std::string text = Shell("pdftotext '" + pdf.toStdString() + "' -");
+    const std::string text = ShellOutput("pdftotext '" + pdf.toStdString() + "' -");
     EXPECT_NE(text.find("科室门诊收入统计"), std::string::npos) << text;
     EXPECT_NE(text.find("开始时间:2026-01-01"), std::string::npos) << text;
     QFile::remove(pdf);

@@ -32,6 +32,7 @@
 #include <sstream>
 
 using namespace vantaro;
+using vantaro::test::DemoFolder;
 using vantaro::test::ShellOutput;
 using vantaro::test::TestPrinter;
 
@@ -57,11 +58,6 @@ TEST(HeadlessArgs, ReadsThePrintOptions)
 }
 
 namespace {
-
-std::filesystem::path DemoFolder()
-{
-    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() / "program";
-}
 
 // The demo folder's reports printed on the scheduler's printers.
 class DemoPrint : public ::testing::Test {

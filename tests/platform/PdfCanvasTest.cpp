@@ -1,3 +1,4 @@
+#include "support/Shell.h"
 #include "support/QtApp.h"
 #include "platform/PdfCanvas.h"
 #include "platform/qt/QtCanvas.h"
@@ -15,16 +16,10 @@
 using namespace vantaro;
 using vantaro::test::EnsureGuiApp;
 
+using vantaro::test::ShellOutput;
+
 namespace {
 
-std::string Shell(const std::string& cmd) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-    char buf[4096];
-    std::size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
-    return out;
-}
 
 // A table row as the report draws it: cells with backgrounds, frames sharing their edges, text that
 // fits and text that overflows its cell, Chinese and Latin in one string, bold, italic, rotated and
@@ -97,12 +92,12 @@ protected:
 TEST_F(PdfCanvasTest, TextExtractsAndFontsAreEmbeddedSubsets) {
     const auto pdf = dir / "scene.pdf";
     WritePdf(pdf);
-    const std::string text = Shell("pdftotext -layout '" + pdf.string() + "' -");
+    const std::string text = ShellOutput("pdftotext -layout '" + pdf.string() + "' -");
     for (const char* s : {"门诊就诊 Abc", "2025-01-01 10:41", "门诊就诊明细 Total", "开始时间:2025-01-01"})
         EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
     // The overflowing cell shows its text as far as its clip reaches.
     EXPECT_NE(text.find("这一格"), std::string::npos) << text;
-    const std::string fonts = Shell("pdffonts '" + pdf.string() + "'");
+    const std::string fonts = ShellOutput("pdffonts '" + pdf.string() + "'");
     int faces = 0;
     std::size_t pos = 0;
     while ((pos = fonts.find("CID TrueType", pos)) != std::string::npos) {
@@ -164,5 +159,5 @@ TEST_F(PdfCanvasTest, PagesLeaveAsTheyEndAndRepeatedTextKeepsPagesSmall) {
     EXPECT_GT(beforeFinish, 0u);
     const auto pdf = dir / "many.pdf";
     WritePdf(pdf, 3);
-    EXPECT_NE(Shell("pdfinfo '" + pdf.string() + "'").find("Pages:           3"), std::string::npos);
+    EXPECT_NE(ShellOutput("pdfinfo '" + pdf.string() + "'").find("Pages:           3"), std::string::npos);
 }

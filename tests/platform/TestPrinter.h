@@ -4,6 +4,8 @@
 // Without the script's variables the tests skip themselves.
 #pragma once
 
+#include "support/Shell.h"
+
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
@@ -21,17 +23,6 @@
 #include <vector>
 
 namespace vantaro::test {
-
-inline std::string ShellOutput(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 class TestPrinter {
 public:

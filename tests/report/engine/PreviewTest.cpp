@@ -1,3 +1,4 @@
+#include "support/Shell.h"
 #include "report/engine/EMFPages.h"
 #include "report/engine/PdfExport.h"
 #include "report/engine/Report.h"
@@ -29,6 +30,8 @@
 
 using namespace vantaro;
 
+using vantaro::test::ShellOutput;
+
 namespace {
 
 // Widgets need a QApplication, created before any test makes a plain GUI application.
@@ -37,19 +40,9 @@ namespace {
 
 std::filesystem::path TempDir() { return test::RunFolder().Path(); }
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 int PdfPages(const std::string& file) {
-    const std::string info = Shell("pdfinfo '" + file + "'");
+    const std::string info = ShellOutput("pdfinfo '" + file + "'");
     auto at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
@@ -127,11 +120,11 @@ TEST(PdfExport, EveryPageAtItsPaperWithItsText) {
     std::filesystem::remove(file);
     ExportReportPdf(report, file);
 
-    const std::string info = Shell("pdfinfo -f 1 -l 2 '" + file + "'");
+    const std::string info = ShellOutput("pdfinfo -f 1 -l 2 '" + file + "'");
     EXPECT_EQ(PdfPages(file), 2) << info;
     EXPECT_NE(info.find("Page    1 size:  595 x 842 pts"), std::string::npos) << info;  // A4 portrait
     EXPECT_NE(info.find("Page    2 size:  595 x 420 pts"), std::string::npos) << info;  // A5 landscape
-    const std::string text = Shell("pdftotext '" + file + "' -");
+    const std::string text = ShellOutput("pdftotext '" + file + "' -");
     EXPECT_NE(text.find("门诊收入日报表 第1页"), std::string::npos) << text;
     EXPECT_NE(text.find("第二页 横向"), std::string::npos) << text;
     // Objects were only loaded while drawn.
