@@ -2,6 +2,7 @@
 
 #include "base/Rounding.h"
 #include "platform/Paper.h"
+#include "report/engine/MemoFormat.h"
 #include "report/engine/Printer.h"
 #include "report/engine/Report.h"
 
@@ -26,6 +27,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -272,6 +274,75 @@ bool frEditHighlight(QWidget* parent, TfrHighlight& h)
     h.FontStyle = (italic->isChecked() ? 1 : 0) | (bold->isChecked() ? 2 : 0) | (underline->isChecked() ? 4 : 0);
     h.FontColor = fontColor;
     h.FillColor = transparent->isChecked() ? clNone : fillColor;
+    return true;
+}
+
+bool frEditDisplayFormat(QWidget* parent, std::int32_t& code, std::string& formatText)
+{
+    static const char* const kCategories[] = {"文本", "数字", "日期", "时间", "布尔"};
+    static const char* const kTypes[][5] = {
+        {},
+        {"1234,5", "1234,50", "1 234,5", "1 234,50", "自定义"},
+        {"98.11.15", "1998.11.15", "1998年11月15日", "1998年11月15日", "自定义"},
+        {"02:43:35", "2:43:35", "02:43", "2:43", "自定义"},
+        {"0;1", "否;是", "_;x", "假;真", "自定义"}};
+    QDialog d(parent);
+    d.setObjectName("TfrFmtForm");
+    d.setWindowTitle(Q("变量格式"));
+    auto* layout = new QVBoxLayout(&d);
+    auto* lists = new QHBoxLayout;
+    auto* categories = new QListWidget(&d);
+    categories->setObjectName("CategoryLB");
+    for (const char* c : kCategories) categories->addItem(Q(c));
+    auto* types = new QListWidget(&d);
+    types->setObjectName("FormatLB");
+    lists->addWidget(categories, 1);
+    lists->addWidget(types, 2);
+    layout->addLayout(lists, 1);
+    auto* form = new QFormLayout;
+    auto* decimals = new QSpinBox(&d);
+    decimals->setObjectName("DecimalsE");
+    decimals->setRange(0, 18);
+    decimals->setValue(std::min(18, FormatDecimals(code)));
+    auto* separator = new QLineEdit(&d);
+    separator->setObjectName("SeparatorE");
+    separator->setMaxLength(1);
+    const char sep = FormatSeparator(code);
+    separator->setText(sep >= ' ' ? QString(QChar(sep)) : QString());
+    auto* custom = new QLineEdit(Q(formatText), &d);
+    custom->setObjectName("CustomE");
+    form->addRow(Q("小数位(&D)"), decimals);
+    form->addRow(Q("小数位分隔符(&s)"), separator);
+    form->addRow(Q("自定义格式(&f)"), custom);
+    layout->addLayout(form);
+    layout->addWidget(OkCancel(&d));
+
+    // Decimals and the separator belong to numbers; the pattern to the custom type of any category.
+    auto enable = [&] {
+        const int c = categories->currentRow(), t = types->currentRow();
+        decimals->setEnabled(c == fmtNumber && t != fmtCustom);
+        separator->setEnabled(c == fmtNumber);
+        custom->setEnabled(c != fmtText && t == fmtCustom);
+    };
+    auto fill = [&](int category, int type) {
+        types->clear();
+        if (category > fmtText)
+            for (const char* t : kTypes[category]) types->addItem(Q(t));
+        types->setCurrentRow(category > fmtText ? std::clamp(type, 0, fmtCustom) : -1);
+        enable();
+    };
+    const int startCategory = std::clamp(FormatCategory(code), fmtText, fmtBoolean);
+    categories->setCurrentRow(startCategory);
+    fill(startCategory, FormatType(code));
+    QObject::connect(categories, &QListWidget::currentRowChanged, &d, [&](int row) { fill(row, 0); });
+    QObject::connect(types, &QListWidget::currentRowChanged, &d, [&] { enable(); });
+    if (d.exec() != QDialog::Accepted) return false;
+    const int category = std::max(categories->currentRow(), 0);
+    const int type = category == fmtText ? 0 : std::max(types->currentRow(), 0);
+    const QString sepText = separator->text();
+    const char newSep = sepText.size() == 1 && sepText[0].unicode() < 128 ? static_cast<char>(sepText[0].unicode()) : sep;
+    code = MakeFormatCode(category, type, decimals->value(), newSep);
+    formatText = type == fmtCustom ? S(custom->text()) : std::string();
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "report/designer/DesignerSettings.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct TfrHighlight {
     unsigned FillColor = 0xFFFFFF;
 };
 bool frEditHighlight(QWidget* parent, TfrHighlight& h);
+// The display format of text objects ("变量格式"): format code and format text.
+bool frEditDisplayFormat(QWidget* parent, std::int32_t& code, std::string& formatText);
 bool frEditMemoText(QWidget* parent, const std::string& caption, std::vector<std::string>& lines);
 bool frEditReportOptions(QWidget* parent, TfrReport& report);
 bool frEditPageOptions(QWidget* parent, TfrPage& page, bool& unlimitedHeight);

@@ -57,6 +57,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
 const char* const kNotYet = "此功能尚未提供";
+const char* const kNoHelp = "本程序没有随附帮助内容";
 
 TfrKeyMods Mods(Qt::KeyboardModifiers m)
 {
@@ -388,7 +389,7 @@ QAction* TfrDesignerForm::AddAction(const char* name, const std::string& text, c
     if (run) connect(a, &QAction::triggered, this, [this, run] { Guard(run); });
     else {
         a->setEnabled(false);
-        a->setToolTip(Q(kNotYet));
+        a->setToolTip(Q(kNoHelp));
     }
     addAction(a);
     actions_[name] = a;
@@ -707,6 +708,8 @@ void TfrDesignerForm::ShowPopup(const QPoint& global)
                             });
                         });
                     });
+                } else if (item.Caption == "变量格式...") {
+                    connect(a, &QAction::triggered, this, [this] { Guard([this] { EditDisplayFormat(); }); });
                 } else if (item.Caption == "字体...") {
                     connect(a, &QAction::triggered, this, [this, v] {
                         const Font& f = static_cast<TfrMemoView*>(v)->MemoFont;
@@ -748,15 +751,30 @@ void TfrDesignerForm::EditObject(TfrView& v)
         std::string text = band.FormatString;
         bool ok = false;
         if (kind == btMasterData || kind == btDetailData || kind == btSubDetailData || kind == btCrossData) {
-            std::vector<std::string> names;
-            if (report_.Dataset && !report_.Dataset->Name.empty()) names.push_back(report_.Dataset->Name);
+            // The report data sources by their aliases; the band keeps the real name.
+            TfrDataDictionary& dict = report_.Dictionary;
+            TfrDesignContext context;
+            TfrLookupContext* saved = dict.Context;
+            if (!saved) dict.Context = &context;
+            std::vector<std::string> names = dict.BandSourceNames();
+            dict.Context = saved;
+            auto shown = [&dict](const std::string& name) {
+                const Variant* alias = dict.BandSourceList.Find(name);
+                return alias && !alias->ToString().empty() ? alias->ToString() : name;
+            };
+            auto isCount = [](const std::string& t) { return !t.empty() && t[0] >= '0' && t[0] <= '9'; };
+            auto offer = [&](const std::string& name) {
+                if (name.empty() || isCount(name)) return;
+                if (dict.BandSourceList.Count() > 0 && dict.BandSourceList.IndexOf(name) < 0) return;
+                if (std::find(names.begin(), names.end(), shown(name)) == names.end()) names.push_back(shown(name));
+            };
+            if (report_.Dataset) offer(report_.Dataset->Name);
             for (const auto& page : report_.Pages)
                 for (const auto& o : page->Objects)
-                    if (o->TypeCode == gtBand && !o->FormatString.empty() &&
-                        std::find(names.begin(), names.end(), o->FormatString) == names.end() &&
-                        !(o->FormatString[0] >= '0' && o->FormatString[0] <= '9'))
-                        names.push_back(o->FormatString);
+                    if (o->TypeCode == gtBand) offer(o->FormatString);
+            if (!isCount(text)) text = shown(text);
             ok = frEditBandDataSource(this, text, names);
+            if (ok && !isCount(text)) text = dict.RealBandSourceName(text);
         } else if (kind == btGroupHeader) {
             ok = frEditGroupCondition(this, text);
         }
@@ -1124,6 +1142,23 @@ void TfrDesignerForm::ReportOptions()
     }
 }
 
+bool TfrDesignerForm::EditDisplayFormat()
+{
+    std::vector<TfrView*> memos;
+    for (TfrView* v : model_.Selection())
+        if (v->TypeCode == gtMemo && !(v->Restrictions & frrfDontModify)) memos.push_back(v);
+    if (memos.empty()) return false;
+    std::int32_t code = memos[0]->Format;
+    std::string text = memos[0]->FormatString;
+    if (!frEditDisplayFormat(this, code, text)) return false;
+    model_.ChangeSelection([&](TfrView& o) {
+        if (o.TypeCode != gtMemo || (o.Restrictions & frrfDontModify)) return;
+        o.Format = code;
+        o.FormatString = text;
+    });
+    return true;
+}
+
 bool TfrDesignerForm::PageOptions(TfrPage& page)
 {
     bool unlimited = settings_.UnlimitedHeight;
@@ -1156,6 +1191,7 @@ void TfrDesignerForm::BuildInspector()
     insp_->Editors["Font"] = [this] { EditFont(); };
     insp_->Editors["Restrictions"] = [this] { Action("N41")->trigger(); };
     insp_->Editors["Highlight"] = [this] { Action("HlB1")->trigger(); };
+    insp_->Editors["DisplayFormat"] = [this] { Guard([this] { EditDisplayFormat(); }); };
     insp_->Editors["DataSource"] = editCurrent;
     insp_->Editors["Picture"] = editCurrent;
     auto text = [this] {

@@ -97,6 +97,8 @@ public:
     void ShowInspector(bool shown);
     // Opens the text and script editor of an object; true when it closed with OK.
     bool EditTextAndScript(TfrView& view);
+    // The display-format dialog for the selected text objects; false when cancelled or none.
+    bool EditDisplayFormat();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

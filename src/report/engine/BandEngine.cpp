@@ -1377,6 +1377,14 @@ std::vector<std::string> TfrDesignContext::DatasetNames()
     return names;
 }
 
+std::vector<std::string> TfrDesignContext::ReportDataSourceNames()
+{
+    std::vector<std::string> names;
+    for (TfrDataset* d : frComponents().Datasets)
+        if (d && !d->Name.empty()) names.push_back(d->Name);
+    return names;
+}
+
 TfrFieldSource* TfrBandEngine::CurrentDataset()
 {
     TfrBand* d = BandOfSection(currentBand_);

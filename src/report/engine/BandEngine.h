@@ -109,7 +109,7 @@ struct TfrComponents {
 TfrComponents& frComponents();
 
 // The lookup context outside a preparation (the designer's field lists): the owner's queries by name
-// and their field names; no current dataset and no counters.
+// and their field names, the report data sources by name; no current dataset and no counters.
 class TfrDesignContext : public TfrLookupContext {
 public:
     TfrDesignContext();
@@ -117,6 +117,7 @@ public:
     TfrFieldSource* CurrentDataset() override { return nullptr; }
     TfrFieldSource* FindDataset(const std::vector<std::string>& path) override;
     std::vector<std::string> DatasetNames() override;
+    std::vector<std::string> ReportDataSourceNames() override;
 
 private:
     std::vector<std::unique_ptr<TfrFieldSource>> sources_;

@@ -163,6 +163,20 @@ std::string TfrDataDictionary::RealFieldName(std::string_view text) const
     return dot == std::string::npos ? s : s.substr(dot + 1);
 }
 
+std::pair<std::string, std::string> TfrDataDictionary::RealFieldRef(std::string_view datasetOrAlias,
+                                                                     std::string_view fieldOrAlias) const
+{
+    std::string dataset = RealDatasetName(datasetOrAlias);
+    const std::string prefix = dataset + ".";
+    for (int i = 0; i < AliasList.Count(); ++i) {
+        const std::string& entry = AliasList.Name(i);
+        if (entry.size() > prefix.size() && SameText(std::string_view(entry).substr(0, prefix.size()), prefix) &&
+            SameText(AliasList.Value(i).ToString(), fieldOrAlias))
+            return {dataset, entry.substr(prefix.size())};
+    }
+    return {dataset, std::string(fieldOrAlias)};
+}
+
 std::string TfrDataDictionary::AliasOf(std::string_view name) const
 {
     if (const Variant* v = AliasList.Find(name); v && !v->ToString().empty())
@@ -245,18 +259,9 @@ bool TfrDataDictionary::IsVariable(const std::string& name)
     if (name.find('.') != std::string::npos) {
         auto [dataset, field] = SplitFieldRef(name);
         if (!field.empty() || dataset != name) {
-            dataset = RealDatasetName(dataset);
             // A field shown under an alias is asked for by its alias.
-            const std::string prefix = dataset + ".";
-            for (int i = 0; i < AliasList.Count(); ++i) {
-                const std::string& entry = AliasList.Name(i);
-                if (entry.size() > prefix.size() && SameText(std::string_view(entry).substr(0, prefix.size()), prefix) &&
-                    SameText(AliasList.Value(i).ToString(), field)) {
-                    field = entry.substr(prefix.size());
-                    break;
-                }
-            }
-            text = dataset + ".\"" + field + "\"";
+            auto [realDataset, realField] = RealFieldRef(dataset, field);
+            text = realDataset + ".\"" + realField + "\"";
         }
     }
     TfrCacheItem item = ResolveFieldRef(text, CurrentDataset());

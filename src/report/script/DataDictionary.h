@@ -56,6 +56,10 @@ public:
     std::string RealDatasetName(std::string_view alias) const;
     std::string RealBandSourceName(std::string_view alias) const;
     std::string RealFieldName(std::string_view text) const;
+    // The real dataset and field behind a reference by display names: the dataset through
+    // RealDatasetName, the field through the aliases of that dataset's fields.
+    std::pair<std::string, std::string> RealFieldRef(std::string_view datasetOrAlias,
+                                                     std::string_view fieldOrAlias) const;
     std::string AliasOf(std::string_view name) const;
     bool IsDisabled(std::string_view dataset) const;
     // Resolves a field reference (no dot: field of the default dataset; one dot: component.field;

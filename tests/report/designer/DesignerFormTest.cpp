@@ -4,6 +4,8 @@
 #include "report/designer/TfrDesigner.h"
 #include "report/designer/TfrDesignerForm.h"
 #include "report/engine/BandEngine.h"
+#include "report/engine/Dataset.h"
+#include "report/engine/MemoFormat.h"
 #include "report/engine/Report.h"
 #include "report/engine/ui/TfrPreviewForm.h"
 
@@ -11,7 +13,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QSpinBox>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -336,6 +342,78 @@ TEST_F(Designer, HighlightDialogChangesTheSelectedTextAndUndoes)
     EXPECT_EQ(memo->HighlightFillColor, clNone);
     form.Model().Undo();
     EXPECT_EQ(report.SaveToStream(), before);
+}
+
+TEST_F(Designer, DisplayFormatDialogSetsTheCodeAndPatternOfTheSelectedTexts)
+{
+    TfrDesignerForm form(report);
+    auto* memo = static_cast<TfrMemoView*>(report.Pages[0].Objects[0].get());
+    const std::string before = report.SaveToStream();
+    struct Case {
+        const char* category;
+        const char* type;  // nullptr: none (text)
+        int decimals;
+        const char* separator;
+        const char* custom;
+        std::int32_t code;
+        const char* text;
+    } cases[] = {
+        {"数字", "1234,50", 3, ",", "", MakeFormatCode(fmtNumber, 1, 3, ','), ""},
+        {"日期", "自定义", 3, ",", "yyyy-mm-dd", MakeFormatCode(fmtDate, fmtCustom, 3, ','), "yyyy-mm-dd"},
+        {"布尔", "否;是", 3, ",", "x", MakeFormatCode(fmtBoolean, 1, 3, ','), ""},
+        {"文本", nullptr, 3, ",", "", MakeFormatCode(fmtText, 0, 3, ','), ""},
+    };
+    for (const Case& c : cases) {
+        form.Model().SelectAll();
+        const int index = static_cast<int>(&c - cases);
+        AnswerDialog("TfrFmtForm", [&c, index](QDialog& d) {
+            auto* categories = d.findChild<QListWidget*>("CategoryLB");
+            categories->setCurrentItem(categories->findItems(Q(c.category), Qt::MatchExactly).value(0));
+            auto* types = d.findChild<QListWidget*>("FormatLB");
+            if (c.type) types->setCurrentItem(types->findItems(Q(c.type), Qt::MatchExactly).value(0));
+            else EXPECT_EQ(types->count(), 0);
+            d.findChild<QSpinBox*>("DecimalsE")->setValue(c.decimals);
+            d.findChild<QLineEdit*>("SeparatorE")->setText(Q(c.separator));
+            d.findChild<QLineEdit*>("CustomE")->setText(Q(c.custom));
+            if (const QString dir = qEnvironmentVariable("VANTARO_SNAPSHOTS"); !dir.isEmpty())
+                d.grab().save(QDir(dir).filePath(QStringLiteral("display-format-%1.png").arg(index)));
+        });
+        ASSERT_TRUE(form.EditDisplayFormat()) << c.category;
+        EXPECT_EQ(memo->Format, c.code) << c.category;
+        EXPECT_EQ(memo->FormatString, c.text) << c.category;
+    }
+    EXPECT_EQ(FormatValue(Variant(1234.5), MakeFormatCode(fmtNumber, 1, 3, ','), ""), "1234,500");
+    for (std::size_t i = 0; i < std::size(cases); ++i) form.Model().Undo();
+    EXPECT_EQ(report.SaveToStream(), before);
+}
+
+TEST_F(Designer, BandDataSourceDialogOffersAliasesAndKeepsTheRealName)
+{
+    TfrDBDataSet patients, other;
+    patients.Name = "frDBDataSet1";
+    other.Name = "frDBDataSet2";
+    frComponents().Add(&patients);
+    frComponents().Add(&other);
+    report.Dictionary.BandSourceList.Add("frDBDataSet1", Variant("病人数据"));
+    TfrDesignerForm form(report);
+    TfrBandView* band = form.Model().InsertBand(btMasterData, Rect{0, 100, 10, 120});
+    QStringList offered;
+    AnswerDialog("TfrVBandEditorForm", [&offered](QDialog& d) {
+        auto* combo = d.findChild<QComboBox*>("DataSource");
+        for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+        combo->setCurrentText(Q("病人数据"));
+    });
+    form.Model().EditObject(band);
+    frComponents().Remove(&patients);
+    frComponents().Remove(&other);
+    EXPECT_EQ(offered, (QStringList{QString(), Q("病人数据")})) << "frDBDataSet2 is not listed";
+    EXPECT_EQ(band->FormatString, "frDBDataSet1");
+    // Shown again by its alias.
+    QString shown;
+    AnswerDialog("TfrVBandEditorForm", [&shown](QDialog& d) { shown = d.findChild<QComboBox*>("DataSource")->currentText(); });
+    form.Model().EditObject(band);
+    EXPECT_EQ(shown, Q("病人数据"));
+    EXPECT_EQ(band->FormatString, "frDBDataSet1");
 }
 
 TEST_F(Designer, PageOptionsRules)
