@@ -153,6 +153,7 @@ TEST_F(BandPaths, ColumnHeaderAndFooterFrameEveryColumn)
     Band(page, btPageFooter, 140, 20, "PageFooter1");
     Text(page, 0, 140, 100, 18, "PF");
     Prepare(r);
+    // Preparing reloads the design: its pages are asked for again.
     const auto shown = PreparedTexts(r);
     ExpectEveryRowOnceInOrder(shown, 130);
     ASSERT_GE(r.EMFPages.Count(), 2u);
@@ -181,15 +182,15 @@ TEST_F(BandPaths, ColumnHeaderAndFooterFrameEveryColumn)
         for (const ShownText& row : rows)
             sum += Number(row.text, 1);
         EXPECT_EQ(footer->text, "CF " + std::to_string(sum));
-        EXPECT_LE(footer->top + 20, page.BottomEdge() - 20);
+        EXPECT_LE(footer->top + 20, r.Pages[0].BottomEdge() - 20);
     }
     ASSERT_EQ(lefts.size(), 2u);
-    EXPECT_EQ(*lefts.rbegin() - *lefts.begin(), (page.RightEdge() - page.LeftEdge() - 20) / 2 + 20);
+    EXPECT_EQ(*lefts.rbegin() - *lefts.begin(), (r.Pages[0].RightEdge() - r.Pages[0].LeftEdge() - 20) / 2 + 20);
     for (const ShownText& h : headers)
         EXPECT_EQ(h.text, h.left == *lefts.begin() ? "CH1" : "CH2");
     // Both columns of a page start at the same height, below the page header.
     for (const ShownText& h : headers)
-        EXPECT_EQ(h.top, page.TopEdge() + 30);
+        EXPECT_EQ(h.top, r.Pages[0].TopEdge() + 30);
 }
 
 TEST_F(BandPaths, OverlayPrintsFirstOnEveryPageWhereItStandsAndMovesNothing)
@@ -204,6 +205,7 @@ TEST_F(BandPaths, OverlayPrintsFirstOnEveryPageWhereItStandsAndMovesNothing)
     Band(page, btMasterData, 50, 20, "Data1")->FormatString = "frDBDataSet1";
     Text(page, 0, 50, 100, 18, "R[Query1.\"id\"]");
     Prepare(r);
+    // Preparing reloads the design: its pages are asked for again.
     const auto shown = PreparedTexts(r);
     ExpectEveryRowOnceInOrder(shown, 100);
     const int pages = static_cast<int>(r.EMFPages.Count());
@@ -223,7 +225,7 @@ TEST_F(BandPaths, OverlayPrintsFirstOnEveryPageWhereItStandsAndMovesNothing)
     // The rows run on below the page header as if the overlay were not there.
     const ShownText* first = FindText(shown, "R1");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->top, page.TopEdge() + 20);
+    EXPECT_EQ(first->top, r.Pages[0].TopEdge() + 20);
     for (const ShownText& s : StartingWith(shown, "R")) {
         if (s.page == 0) {
             EXPECT_EQ(s.top, first->top + 20 * (Number(s.text, 1) - 1)) << s.text;
@@ -303,12 +305,13 @@ TEST_F(BandPaths, NewPageAfterEachRecordButNotAfterTheLast)
     Band(page, btPageFooter, 80, 20, "PageFooter1");
     Text(page, 0, 80, 100, 18, "PF[PAGE#]");
     Prepare(r);
+    // Preparing reloads the design: its pages are asked for again.
     ASSERT_EQ(r.EMFPages.Count(), 4u);
     const auto shown = PreparedTexts(r);
     ExpectEveryRowOnceInOrder(shown, 4);
     for (const ShownText& s : StartingWith(shown, "R")) {
         EXPECT_EQ(s.page, Number(s.text, 1) - 1) << s.text;
-        EXPECT_EQ(s.top, page.TopEdge()) << s.text;
+        EXPECT_EQ(s.top, r.Pages[0].TopEdge()) << s.text;
     }
     ASSERT_NE(FindText(shown, "T 10"), nullptr);
     EXPECT_EQ(FindText(shown, "T 10")->page, 3);
@@ -443,6 +446,7 @@ TEST_F(BandPaths, PageFooterFollowsItsFirstAndLastPageFlags)
         footer->SetProperty("OnLastPage", c.onLast);
         Text(page, 0, 50, 200, 18, "PF[PAGE#] [SUM([Query1.\"amount\"])]");
         Prepare(r);
+        // Preparing reloads the design: its pages are asked for again.
         const auto shown = PreparedTexts(r);
         ExpectEveryRowOnceInOrder(shown, c.rows);
         const int pages = static_cast<int>(r.EMFPages.Count());
@@ -460,7 +464,7 @@ TEST_F(BandPaths, PageFooterFollowsItsFirstAndLastPageFlags)
             sums[s.page] += Number(s.text, 1);
         for (const ShownText& s : StartingWith(shown, "PF")) {
             footers.push_back(s.page);
-            EXPECT_EQ(s.top, page.BottomEdge() - 20);
+            EXPECT_EQ(s.top, r.Pages[0].BottomEdge() - 20);
             // The page's own subtotal, on the last page as on the others.
             EXPECT_EQ(s.text, "PF" + std::to_string(s.page + 1) + " " + std::to_string(sums[s.page]));
         }
@@ -508,6 +512,7 @@ TEST_F(BandPaths, NewColumnFromAScriptStartsTheNextColumnAtTheTop)
     data->Memo = {"if [LINE#] = 4 then NewColumn;"};
     Text(page, 0, 50, 100, 18, "R[Query1.\"id\"] [COLUMN#]");
     Prepare(r);
+    // Preparing reloads the design: its pages are asked for again.
     ASSERT_EQ(r.EMFPages.Count(), 1u);
     const std::vector<std::string> expected{"PH", "R1 1", "R2 1", "R3 1", "R4 2", "R5 2", "R6 2"};
     EXPECT_EQ(PreparedLines(r), expected);
@@ -515,9 +520,9 @@ TEST_F(BandPaths, NewColumnFromAScriptStartsTheNextColumnAtTheTop)
     const ShownText* r1 = FindText(shown, "R1 1");
     const ShownText* r4 = FindText(shown, "R4 2");
     ASSERT_TRUE(r1 && r4);
-    EXPECT_EQ(r1->top, page.TopEdge() + 30);
+    EXPECT_EQ(r1->top, r.Pages[0].TopEdge() + 30);
     EXPECT_EQ(r4->top, r1->top);
-    EXPECT_EQ(r4->left - r1->left, (page.RightEdge() - page.LeftEdge()) / 2);
+    EXPECT_EQ(r4->left - r1->left, (r.Pages[0].RightEdge() - r.Pages[0].LeftEdge()) / 2);
     EXPECT_EQ(FindText(shown, "R6 2")->top, r1->top + 40);
 }
 

@@ -83,12 +83,13 @@ TEST_F(CrossBandTest, ColumnsThatDoNotFitContinueOnTheNextSheetWithTheHeaderRepe
     std::vector<int> begun;
     r.OnBeginColumn = [&](TfrBand*) { begun.push_back(1); };
     ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
+    // Preparing reloads the design: its pages are asked for again.
     EXPECT_EQ(frLastUnprinted(), "");
     EXPECT_EQ(begun.size(), 4u);  // the page header and the three rows
 
     const auto cells = Cells(r);
     ASSERT_EQ(r.EMFPages.Count(), 2u);
-    const int right = page.RightEdge(), left = page.LeftEdge();
+    const int right = r.Pages[0].RightEdge(), left = r.Pages[0].LeftEdge();
     // Per row: the columns in order, each row at one height on both sheets.
     std::map<int, std::vector<Cell>> rows;  // top -> cells
     for (const Cell& c : cells)

@@ -94,10 +94,11 @@ TEST_F(SubReportTest, TwoSideBySideContinueTogetherAndPrintingResumesBelowTheLon
     SubPage(r, "A", 3);
     SubPage(r, "B", 30);
     ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
+    // Preparing reloads the design: its pages are asked for again.
     EXPECT_EQ(frLastUnprinted(), "");
 
     const auto cells = Cells(r);
-    const int top = main.TopEdge(), left = main.LeftEdge();
+    const int top = r.Pages[0].TopEdge(), left = r.Pages[0].LeftEdge();
     const int bandTop = top + 30;
     // The sub-report pages print inside the band, each at its object's place.
     const auto a = Starting(cells, "A"), b = Starting(cells, "B");
@@ -172,6 +173,7 @@ TEST_F(SubReportTest, SubReportInsideASubReportContinuesThroughThePendingBand)
     AddView<TfrSubReportView>(middle, 150, 20, 200, 20)->SubPage = 2;
     SubPage(r, "C", 40);
     ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
+    // Preparing reloads the design: its pages are asked for again.
     const auto cells = Cells(r);
     const auto c = Starting(cells, "C");
     ASSERT_EQ(c.size(), 42u);
@@ -182,7 +184,7 @@ TEST_F(SubReportTest, SubReportInsideASubReportContinuesThroughThePendingBand)
     EXPECT_EQ(c[40].page, 1);
     for (int i = 2; i <= 40; ++i) {
         if (c[static_cast<std::size_t>(i)].page != c[static_cast<std::size_t>(i) - 1].page) {
-            EXPECT_EQ(c[static_cast<std::size_t>(i)].top, main.TopEdge());
+            EXPECT_EQ(c[static_cast<std::size_t>(i)].top, r.Pages[0].TopEdge());
         }
     }
     EXPECT_EQ(Starting(cells, "中").size(), 1u);
@@ -191,11 +193,11 @@ TEST_F(SubReportTest, SubReportInsideASubReportContinuesThroughThePendingBand)
     const auto summary = Starting(cells, "总结");
     ASSERT_EQ(summary.size(), 1u);
     const Cell& footer = c.back();
-    if (footer.top + 20 + 20 <= main.BottomEdge()) {
+    if (footer.top + 20 + 20 <= r.Pages[0].BottomEdge()) {
         EXPECT_EQ(summary[0].page, footer.page);
         EXPECT_EQ(summary[0].top, footer.top + 20);
     } else {
         EXPECT_EQ(summary[0].page, footer.page + 1);
-        EXPECT_EQ(summary[0].top, main.TopEdge());
+        EXPECT_EQ(summary[0].top, r.Pages[0].TopEdge());
     }
 }
