@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace vantaro {
@@ -35,6 +36,15 @@ bool ReadDigits(const std::string& s, std::size_t& pos, int minDigits, int maxDi
 
 TCalendarDate CurrentDate()
 {
+    // VANTARO_TODAY=yyyy-mm-dd: the defaults of that day, to repeat a past day's run as it was.
+    if (const char* given = std::getenv("VANTARO_TODAY")) {
+        int y = 0;
+        unsigned m = 0, d = 0;
+        char end = 0;
+        if (std::sscanf(given, "%4d-%2u-%2u%c", &y, &m, &d, &end) == 3 &&
+            std::chrono::year_month_day{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}}.ok())
+            return {y, static_cast<int>(m), static_cast<int>(d)};
+    }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

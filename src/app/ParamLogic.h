@@ -15,6 +15,8 @@ struct TCalendarDate {
     int Day = 1;
 };
 
+// The calendar day the parameters' date defaults ("[TODAY]", "[YESTERDAY]", ...) count from: the
+// local date, or the valid yyyy-mm-dd date the environment variable VANTARO_TODAY gives.
 TCalendarDate CurrentDate();
 
 // "[TODAY] 00:00:00" -> "2003-10-12 00:00:00" on 2003-10-12. `def` is already upper case.

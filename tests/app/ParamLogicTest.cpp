@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 using namespace vantaro;
 
 namespace {
@@ -28,6 +31,26 @@ TEST(ParamLogic, DefaultsExpandTheirDateMacros)
     // Across month and year ends.
     EXPECT_EQ(ExpandDefault("[WEEKDAY]", {2004, 1, 3}), "2003-12-27 ");
     EXPECT_EQ(ExpandDefault("[YESTERDAY]", {2004, 3, 1}), "2004-02-29 ");
+}
+
+// VANTARO_TODAY gives the day the defaults count from; a value that is no date is passed over.
+TEST(ParamLogic, TheDayOfTheDefaultsCanBeGiven)
+{
+    const char* saved = std::getenv("VANTARO_TODAY");
+    const std::string restore = saved ? saved : "";
+    ::unsetenv("VANTARO_TODAY");
+    const TCalendarDate local = CurrentDate();
+    ::setenv("VANTARO_TODAY", "2004-03-01", 1);
+    EXPECT_EQ(ExpandDefault("[YESTERDAY] 00:00:00", CurrentDate()), "2004-02-29 00:00:00");
+    for (const char* bad : {"2004-02-30", "2004-3-1x", "", "tomorrow"}) {
+        ::setenv("VANTARO_TODAY", bad, 1);
+        const TCalendarDate d = CurrentDate();
+        EXPECT_TRUE(d.Year == local.Year && d.Month == local.Month && d.Day == local.Day) << bad;
+    }
+    if (saved)
+        ::setenv("VANTARO_TODAY", restore.c_str(), 1);
+    else
+        ::unsetenv("VANTARO_TODAY");
 }
 
 TEST(ParamLogic, RememberedStartAndEndWinOverTheDefault)
