@@ -3,6 +3,7 @@
 #include "base/Variant.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +39,8 @@ Decimal ToDecimal(double magnitude)
     if (magnitude == 0)
         return d;
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%.14e", magnitude);
+    const auto end = std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::scientific, 14).ptr;
+    *end = '\0';
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9')
@@ -515,12 +517,44 @@ void AppendDate(std::string& out, std::string_view f, const DateValue& v, const 
 
 } // namespace
 
+namespace {
+
+// A number pattern split and tokenised once: a report formats thousands of values with the same few.
+struct ParsedPattern {
+    std::string pattern;
+    std::vector<std::string_view> sections; // views into `pattern`
+    std::vector<std::vector<Token>> tokens; // per section
+    std::vector<Layout> layouts;
+};
+
+const ParsedPattern& Parsed(std::string_view pattern)
+{
+    thread_local ParsedPattern kept[4];
+    thread_local unsigned next = 0;
+    for (const ParsedPattern& p : kept)
+        if (!p.sections.empty() && p.pattern == pattern)
+            return p;
+    ParsedPattern& p = kept[next++ % 4];
+    p.pattern.assign(pattern);
+    p.sections = SplitSections(p.pattern);
+    p.tokens.clear();
+    p.layouts.clear();
+    for (std::string_view section : p.sections) {
+        p.tokens.push_back(Tokenize(section));
+        p.layouts.push_back(Scan(p.tokens.back()));
+    }
+    return p;
+}
+
+} // namespace
+
 std::string FormatFloat(std::string_view pattern, double value, const FormatSettings& settings)
 {
     if (pattern.empty() || !std::isfinite(value))
         return GeneralText(value, settings);
 
-    const std::vector<std::string_view> sections = SplitSections(pattern);
+    const ParsedPattern& parsed = Parsed(pattern);
+    const std::vector<std::string_view>& sections = parsed.sections;
     auto pick = [&](size_t index) {
         return index < sections.size() && !sections[index].empty() ? index : 0;
     };
@@ -529,8 +563,8 @@ std::string FormatFloat(std::string_view pattern, double value, const FormatSett
         return GeneralText(value, settings);
     bool minus = value < 0 && chosen == 0;
 
-    std::vector<Token> tokens = Tokenize(sections[chosen]);
-    Layout layout = Scan(tokens);
+    const std::vector<Token>* tokens = &parsed.tokens[chosen];
+    Layout layout = parsed.layouts[chosen];
     Rendered r = Compute(layout, std::fabs(value));
     if (r.overflow)
         return GeneralText(value, settings);
@@ -542,12 +576,12 @@ std::string FormatFloat(std::string_view pattern, double value, const FormatSett
             return GeneralText(0.0, settings);
         if (zeroSection != chosen) {
             chosen = zeroSection;
-            tokens = Tokenize(sections[chosen]);
-            layout = Scan(tokens);
+            tokens = &parsed.tokens[chosen];
+            layout = parsed.layouts[chosen];
         }
         r = Compute(layout, 0.0);
     }
-    return Apply(tokens, layout, r, minus, settings);
+    return Apply(*tokens, layout, r, minus, settings);
 }
 
 std::string FormatFloat(std::string_view pattern, double value)

@@ -1,6 +1,7 @@
 #include "platform/PdfCanvas.h"
 
 #include "base/Error.h"
+#include "base/StringCache.h"
 #include "platform/FontSubstitution.h"
 
 #include <fontconfig/fontconfig.h>
@@ -68,7 +69,8 @@ struct PdfCanvas::Shaped {
 struct PdfCanvas::FontSet {
     std::vector<Face*> faces;
     std::vector<bool> syntheticBold, syntheticItalic;  // by face
-    std::unordered_map<std::string, Shaped> shaped;
+    // A report repeats few strings often and many once; the bound only keeps a huge run from growing it.
+    TStringCache<Shaped> shaped{20000};
 };
 
 namespace {
@@ -171,16 +173,6 @@ void GlyphBytes(std::string& s, unsigned gid) {
     }
 }
 
-std::string Compress(std::string_view data) {
-    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
-    if (!c) throw Error("内存不足");
-    std::string out(libdeflate_zlib_compress_bound(c, data.size()), '\0');
-    std::size_t n = libdeflate_zlib_compress(c, data.data(), data.size(), out.data(), out.size());
-    libdeflate_free_compressor(c);
-    out.resize(n);
-    return out;
-}
-
 std::u32string Utf8ToU32(std::string_view s) {
     std::u32string out;
     for (std::size_t i = 0; i < s.size();) {
@@ -244,10 +236,21 @@ void PdfCanvas::BeginObject(int number) {
     Out(s);
 }
 
+void PdfCanvas::Compressor::Deleter::operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+
+std::string_view PdfCanvas::Compressor::Compress(std::string_view data) {
+    // One compressor for the document: making one allocates and clears its tables.
+    if (!state) {
+        state.reset(libdeflate_alloc_compressor(4));
+        if (!state) throw Error("内存不足");
+    }
+    out.resize(libdeflate_zlib_compress_bound(state.get(), data.size()));
+    out.resize(libdeflate_zlib_compress(state.get(), data.data(), data.size(), out.data(), out.size()));
+    return out;
+}
+
 void PdfCanvas::WriteStream(int number, std::string_view data, const std::string& extraDict, bool compress) {
-    std::string packed;
-    if (compress) packed = Compress(data);
-    std::string_view body = compress ? std::string_view(packed) : data;
+    std::string_view body = compress ? compressor_.Compress(data) : data;
     BeginObject(number);
     std::string head = "<< /Length ";
     Num(head, static_cast<long long>(body.size()));
@@ -331,10 +334,12 @@ void PdfCanvas::SetFont(const Font& font) {
 }
 
 const PdfCanvas::Shaped& PdfCanvas::Shape(FontSet& fs, const std::string& text) {
-    auto it = fs.shaped.find(text);
-    if (it != fs.shaped.end()) return it->second;
-    // A report repeats few strings often and many once; the bound only keeps a huge run from growing it.
-    if (fs.shaped.size() >= 20000) fs.shaped.clear();
+    // A right-aligned or centred text is measured and then drawn: the second asks for the same string.
+    if (last_.set == &fs && last_.text == text) return *last_.shaped;
+    if (const Shaped* found = fs.shaped.Find(text)) {
+        last_.Set(fs, text, found);
+        return *found;
+    }
     Shaped sh;
     // Split into runs of the first face that has each character, shaped one by one in the text's context.
     struct Run {
@@ -409,7 +414,9 @@ const PdfCanvas::Shaped& PdfCanvas::Shape(FontSet& fs, const std::string& text) 
     }
     hb_buffer_destroy(buf);
     sh.width = width;
-    return fs.shaped.emplace(text, std::move(sh)).first->second;
+    const Shaped& kept = fs.shaped.Insert(text, std::move(sh));
+    last_.Set(fs, text, &kept);
+    return kept;
 }
 
 int PdfCanvas::TextWidth(const std::string& text) {
@@ -478,9 +485,7 @@ void PdfCanvas::EndPage() {
     Out(s);
     pageObjects_.push_back(page);
     content_.clear();
-    content_.shrink_to_fit();
     rules_.clear();
-    rules_.shrink_to_fit();
     inPage_ = false;
 }
 
@@ -740,18 +745,24 @@ void PdfCanvas::Fill(int x, int y, int w, int h, Color color) {
     content_ += " re f\n";
 }
 
+std::uint64_t PdfCanvas::RuleKey(Color color, bool horizontal, int across) {
+    // Colour, direction and the position across (biased into unsigned order) in one number.
+    const auto biased = static_cast<std::uint64_t>(static_cast<std::uint32_t>(across) ^ 0x80000000u);
+    return (static_cast<std::uint64_t>(color & 0xFFFFFF) << 33) | (static_cast<std::uint64_t>(horizontal) << 32) | biased;
+}
+
 void PdfCanvas::FlushRules() {
     if (rules_.empty()) return;
     EndText();
     std::sort(rules_.begin(), rules_.end(), [](const Rule& a, const Rule& b) {
-        return std::tie(a.color, a.horizontal, a.across, a.thickness, a.from) < std::tie(b.color, b.horizontal, b.across, b.thickness, b.from);
+        if (a.key != b.key) return a.key < b.key;
+        return a.thickness != b.thickness ? a.thickness < b.thickness : a.from < b.from;
     });
     Color filled = 0xFFFFFFFF;
     for (std::size_t i = 0; i < rules_.size();) {
         Rule r = rules_[i];
         std::size_t j = i + 1;
-        while (j < rules_.size() && rules_[j].color == r.color && rules_[j].horizontal == r.horizontal &&
-               rules_[j].across == r.across && rules_[j].thickness == r.thickness && rules_[j].from <= r.to) {
+        while (j < rules_.size() && rules_[j].key == r.key && rules_[j].thickness == r.thickness && rules_[j].from <= r.to) {
             r.to = std::max(r.to, rules_[j].to);
             ++j;
         }
@@ -827,7 +838,7 @@ void PdfCanvas::Line(int x1, int y1, int x2, int y2) {
     const int across = (horizontal ? y1 : x1) - (w - 1) / 2;
     const Color color = ResolveColor(state_.pen.color);
     auto run = [&](int s, int e) {
-        if (e > s) rules_.push_back(Rule{horizontal, across, w, s, e, color});
+        if (e > s) rules_.push_back(Rule{horizontal, across, w, s, e, color, RuleKey(color, horizontal, across)});
     };
     const std::vector<int> pattern = PenDashRuns(state_.pen.style);
     if (pattern.empty()) {

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct libdeflate_compressor;
+
 namespace vantaro {
 
 class PdfCanvas : public Canvas {
@@ -79,6 +81,19 @@ private:
         bool horizontal;
         int across, thickness, from, to;
         Color color;
+        std::uint64_t key;  // RuleKey: what two rules must share to join
+    };
+    static std::uint64_t RuleKey(Color color, bool horizontal, int across);
+    // The string shaped last and its set, asked for again when a measured text is drawn.
+    struct LastShaped {
+        FontSet* set = nullptr;
+        std::string text;
+        const Shaped* shaped = nullptr;
+        void Set(FontSet& s, const std::string& t, const Shaped* sh) {
+            set = &s;
+            text.assign(t);  // reuses the room of the last one
+            shaped = sh;
+        }
     };
 
     FontSet& Resolve(const Font& font);
@@ -97,7 +112,17 @@ private:
     void WriteStream(int number, std::string_view data, const std::string& extraDict, bool compress = true);
     void WriteFont(Face& face);
 
+    struct Compressor {
+        struct Deleter {
+            void operator()(libdeflate_compressor* c) const;
+        };
+        std::unique_ptr<libdeflate_compressor, Deleter> state;
+        std::string out;
+        std::string_view Compress(std::string_view data);
+    };
+
     Sink sink_;
+    Compressor compressor_;
     double scale_;  // points per drawing unit
     std::string out_;
     std::uint64_t written_ = 0;
@@ -118,6 +143,7 @@ private:
     State state_;
     std::vector<State> stack_;
     std::vector<Rule> rules_;
+    LastShaped last_;
 
     std::map<std::pair<std::string, int>, std::unique_ptr<Face>> faces_;
     std::vector<Face*> faceOrder_;

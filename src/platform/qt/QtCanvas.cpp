@@ -269,8 +269,10 @@ void QtCanvas::DrawImage(const Image& image, const Rect& target) {
 }
 
 int QtCanvas::TextWidth(const std::string& text) {
-    const QFontMetricsF& fm = state_.resolved->metrics;
-    return static_cast<int>(std::lround(fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<int>(text.size())))));
+    const ResolvedFont& f = *state_.resolved;
+    if (const int* w = f.widths.Find(text)) return *w;
+    return f.widths.Insert(text, static_cast<int>(std::lround(
+        f.metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<int>(text.size()))))));
 }
 
 FontMetrics QtCanvas::GetFontMetrics() {

@@ -2,6 +2,7 @@
 // coordinates of 96 per inch whatever the device resolution.
 #pragma once
 
+#include "base/StringCache.h"
 #include "platform/Canvas.h"
 
 #include <QFont>
@@ -57,10 +58,13 @@ public:
 private:
     // A QFont built once per distinct face, size and style, with its metrics: building a QFont and its
     // metrics means a font lookup, which dominated drawing pages of many small text cells.
+    // Widths are kept per string: laying out a page measures every cell's text, and a report's texts
+    // repeat from row to row while a measure means shaping the string anew.
     struct ResolvedFont {
         explicit ResolvedFont(const QFont& f) : font(f), metrics(f) {}
         QFont font;
         QFontMetricsF metrics;
+        mutable TStringCache<int> widths{1u << 17};
     };
     using FontKey = std::tuple<std::string, int, bool, bool, bool, bool>;
     struct State {

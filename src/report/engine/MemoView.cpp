@@ -93,6 +93,17 @@ void DrawRun(Canvas& c, long long x, long long y, const std::string& text, int c
     }
 }
 
+// Measures in a font and gives the canvas its font back after: the measuring canvas is shared, and a
+// full Save and Restore of its painter would cost more than the measuring.
+struct MeasureFontScope {
+    MeasureFontScope(Canvas& canvas, const Font& font) : c(canvas), saved(canvas.GetFont()) { c.SetFont(font); }
+    ~MeasureFontScope() { c.SetFont(saved); }
+    MeasureFontScope(const MeasureFontScope&) = delete;
+    MeasureFontScope& operator=(const MeasureFontScope&) = delete;
+    Canvas& c;
+    Font saved;
+};
+
 TfrReport* ReportOf(const TfrView& v) { return v.ParentPage ? v.ParentPage->Report : nullptr; }
 
 } // namespace
@@ -186,9 +197,8 @@ void TfrMemoView::ExpandMemo() {
 }
 
 std::vector<std::string> TfrMemoView::WrapMemo(Canvas& m) {
-    m.Save();
     const Font f = MeasuringFont();
-    m.SetFont(f);
+    const MeasureFontScope font(m, f);
     const bool rotated = Alignment & frtaVertical;
     LineHeight = SaturateToInt(static_cast<long long>(LineSpacing) + f.height);
     const int avail = SaturateToInt(rotated ? Height - 2LL * GapY : Width - 2LL * GapX);
@@ -207,7 +217,6 @@ std::vector<std::string> TfrMemoView::WrapMemo(Canvas& m) {
     }
     long long th = static_cast<long long>(lines.size()) * LineHeight + 2LL * (rotated ? GapX : GapY);
     TextHeight = static_cast<int>(std::clamp<long long>(th, INT32_MIN, INT32_MAX));
-    m.Restore();
     return lines;
 }
 
@@ -333,12 +342,9 @@ int TfrMemoView::AutoWidth() {
     for (const std::string& l : Memo) lines.push_back(StripMarker(l));
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
     Canvas& m = frMeasureCanvas();
-    m.Save();
-    const Font f = MeasuringFont();
-    m.SetFont(f);
+    const MeasureFontScope font(m, MeasuringFont());
     int widest = 0;
     for (const std::string& l : lines) widest = std::max(widest, SpacedTextWidth(m, l, CharSpacing));
-    m.Restore();
     return ClampExtent(Round(widest + FrameWidth + 2.0 * GapX + 1));
 }
 
