@@ -69,6 +69,9 @@ struct PdfCanvas::Shaped {
 struct PdfCanvas::FontSet {
     std::vector<Face*> faces;
     std::vector<bool> syntheticBold, syntheticItalic;  // by face
+    // Texts of digits and signs shaped so far; -1 once the first face is seen not to shape them to
+    // their nominal glyphs and advances (see Nominal).
+    int nominal = 0;
     // A report repeats few strings often and many once; the bound only keeps a huge run from growing it.
     TStringCache<Shaped> shaped{20000};
 };
@@ -236,6 +239,8 @@ void PdfCanvas::BeginObject(int number) {
     Out(s);
 }
 
+void PdfCanvas::BufferDeleter::operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
+
 void PdfCanvas::Compressor::Deleter::operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 
 std::string_view PdfCanvas::Compressor::Compress(std::string_view data) {
@@ -333,9 +338,94 @@ void PdfCanvas::SetFont(const Font& font) {
     state_.font = font;
 }
 
+namespace {
+// Numbers, dates and times: mostly strings never seen before, and in most faces each of these
+// characters is its own glyph with its own advance whatever stands beside it.
+constexpr std::string_view kNominal = "0123456789.,:-/ ";
+// Shaped the usual way before the face is checked: a font used for a few texts is never checked.
+constexpr int kCheckAfter = 1000;
+} // namespace
+
+hb_buffer_t* PdfCanvas::Buffer() {
+    if (!buffer_) {
+        buffer_.reset(hb_buffer_create());
+        if (!hb_buffer_allocation_successful(buffer_.get())) throw Error("内存不足");
+    }
+    return buffer_.get();
+}
+
+bool PdfCanvas::Nominal(FontSet& fs, const std::string& text) {
+    if (fs.nominal < 0 || text.empty()) return false;
+    for (char c : text)
+        if (kNominal.find(c) == std::string_view::npos) return false;
+    if (fs.nominal < kCheckAfter) {
+        ++fs.nominal;
+        return false;
+    }
+    if (fs.nominal == kCheckAfter) {
+        // Every pair and triple of the characters must shape to their nominal glyphs, one per
+        // character, each with its nominal advance.
+        fs.nominal = -1;
+        Face& face = *fs.faces[0];
+        for (char c : kNominal)
+            if (face.Glyph(static_cast<unsigned char>(c)) == 0) return false;
+        hb_buffer_t* buf = Buffer();
+        auto nominal = [&](const std::string& s) {
+            hb_buffer_clear_contents(buf);
+            hb_buffer_add_utf8(buf, s.data(), static_cast<int>(s.size()), 0, static_cast<int>(s.size()));
+            hb_buffer_guess_segment_properties(buf);
+            hb_shape(face.font, buf, nullptr, 0);
+            unsigned n = 0;
+            const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+            const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+            if (n != s.size()) return false;
+            for (unsigned i = 0; i < n; ++i)
+                if (info[i].codepoint != face.Glyph(static_cast<unsigned char>(s[i])) || info[i].cluster != i ||
+                    pos[i].x_advance != hb_font_get_glyph_h_advance(face.font, info[i].codepoint))
+                    return false;
+            return true;
+        };
+        for (char a : kNominal)
+            for (char b : kNominal) {
+                const std::string ab{a, b};
+                if (!nominal(ab)) return false;
+                for (char c : kNominal)
+                    if (!nominal(ab + c)) return false;
+            }
+        fs.nominal = kCheckAfter + 1;
+    }
+    return true;
+}
+
 const PdfCanvas::Shaped& PdfCanvas::Shape(FontSet& fs, const std::string& text) {
     // A right-aligned or centred text is measured and then drawn: the second asks for the same string.
     if (last_.set == &fs && last_.text == text) return *last_.shaped;
+    if (Nominal(fs, text)) {
+        // What shaping gives, without shaping; kept aside rather than filling the cache with numbers.
+        Face& face = *fs.faces[0];
+        if (face.object == 0) face.object = NewObject();
+        if (!scratch_) scratch_ = std::make_unique<Shaped>();
+        Shaped& sh = *scratch_;
+        sh.segments.resize(1);
+        Shaped::Segment& seg = sh.segments[0];
+        seg.face = &face;
+        seg.operand.assign(1, '(');
+        double width = 0;
+        for (char c : text) {
+            const hb_codepoint_t gid = face.Glyph(static_cast<unsigned char>(c));
+            if (gid < face.used.size()) face.used[gid] = true;
+            if (face.unicode.find(gid) == face.unicode.end()) face.unicode.emplace(gid, std::u32string(1, static_cast<char32_t>(c)));
+            GlyphBytes(seg.operand, gid);
+            width += static_cast<double>(hb_font_get_glyph_h_advance(face.font, gid)) / face.upem;
+        }
+        seg.operand += ")Tj";
+        seg.width = width;
+        seg.bold = fs.syntheticBold[0];
+        seg.italic = fs.syntheticItalic[0];
+        sh.width = width;
+        last_.Set(fs, text, &sh);
+        return sh;
+    }
     if (const Shaped* found = fs.shaped.Find(text)) {
         last_.Set(fs, text, found);
         return *found;
@@ -368,7 +458,7 @@ const PdfCanvas::Shaped& PdfCanvas::Shape(FontSet& fs, const std::string& text) 
         else runs.push_back({i, i + n, face});
         i += n;
     }
-    hb_buffer_t* buf = hb_buffer_create();
+    hb_buffer_t* buf = Buffer();
     double width = 0;
     for (const Run& run : runs) {
         Face& face = *fs.faces[run.face];
@@ -412,7 +502,6 @@ const PdfCanvas::Shaped& PdfCanvas::Shape(FontSet& fs, const std::string& text) 
         sh.segments.push_back({&face, needKern ? kerned + ")]TJ" : plain + ")Tj", width - before,
                                fs.syntheticBold[run.face], fs.syntheticItalic[run.face]});
     }
-    hb_buffer_destroy(buf);
     sh.width = width;
     const Shaped& kept = fs.shaped.Insert(text, std::move(sh));
     last_.Set(fs, text, &kept);
@@ -745,48 +834,50 @@ void PdfCanvas::Fill(int x, int y, int w, int h, Color color) {
     content_ += " re f\n";
 }
 
-std::uint64_t PdfCanvas::RuleKey(Color color, bool horizontal, int across) {
-    // Colour, direction and the position across (biased into unsigned order) in one number.
-    const auto biased = static_cast<std::uint64_t>(static_cast<std::uint32_t>(across) ^ 0x80000000u);
-    return (static_cast<std::uint64_t>(color & 0xFFFFFF) << 33) | (static_cast<std::uint64_t>(horizontal) << 32) | biased;
-}
+PdfCanvas::Rule::Rule(Color color, bool horizontal, int across, int thickness, int from, int to)
+    : line((static_cast<std::uint64_t>(color & 0xFFFFFF) << 33) | (static_cast<std::uint64_t>(horizontal) << 32) |
+           (static_cast<std::uint32_t>(across) ^ 0x80000000u)),
+      run((static_cast<std::uint64_t>(static_cast<std::uint32_t>(thickness)) << 32) |
+          (static_cast<std::uint32_t>(from) ^ 0x80000000u)),
+      to(to) {}
 
 void PdfCanvas::FlushRules() {
     if (rules_.empty()) return;
     EndText();
     std::sort(rules_.begin(), rules_.end(), [](const Rule& a, const Rule& b) {
-        if (a.key != b.key) return a.key < b.key;
-        return a.thickness != b.thickness ? a.thickness < b.thickness : a.from < b.from;
+        return a.line != b.line ? a.line < b.line : a.run < b.run;
     });
     Color filled = 0xFFFFFFFF;
     for (std::size_t i = 0; i < rules_.size();) {
-        Rule r = rules_[i];
+        const Rule& r = rules_[i];
+        const int thickness = r.thickness(), from = r.from(), across = r.across();
+        int to = r.to;
         std::size_t j = i + 1;
-        while (j < rules_.size() && rules_[j].key == r.key && rules_[j].thickness == r.thickness && rules_[j].from <= r.to) {
-            r.to = std::max(r.to, rules_[j].to);
+        while (j < rules_.size() && rules_[j].line == r.line && rules_[j].thickness() == thickness && rules_[j].from() <= to) {
+            to = std::max(to, rules_[j].to);
             ++j;
         }
-        if (r.color != filled) {
+        if (r.color() != filled) {
             if (filled != 0xFFFFFFFF) content_ += "f\n";
-            SetFill(r.color);
-            filled = r.color;
+            SetFill(r.color());
+            filled = r.color();
         }
-        if (r.horizontal) {
-            Num(content_, static_cast<long long>(r.from));
+        if (r.horizontal()) {
+            Num(content_, static_cast<long long>(from));
             content_ += ' ';
-            Num(content_, static_cast<long long>(r.across));
+            Num(content_, static_cast<long long>(across));
             content_ += ' ';
-            Num(content_, static_cast<long long>(r.to - r.from));
+            Num(content_, static_cast<long long>(to - from));
             content_ += ' ';
-            Num(content_, static_cast<long long>(r.thickness));
+            Num(content_, static_cast<long long>(thickness));
         } else {
-            Num(content_, static_cast<long long>(r.across));
+            Num(content_, static_cast<long long>(across));
             content_ += ' ';
-            Num(content_, static_cast<long long>(r.from));
+            Num(content_, static_cast<long long>(from));
             content_ += ' ';
-            Num(content_, static_cast<long long>(r.thickness));
+            Num(content_, static_cast<long long>(thickness));
             content_ += ' ';
-            Num(content_, static_cast<long long>(r.to - r.from));
+            Num(content_, static_cast<long long>(to - from));
         }
         content_ += " re\n";
         i = j;
@@ -838,7 +929,7 @@ void PdfCanvas::Line(int x1, int y1, int x2, int y2) {
     const int across = (horizontal ? y1 : x1) - (w - 1) / 2;
     const Color color = ResolveColor(state_.pen.color);
     auto run = [&](int s, int e) {
-        if (e > s) rules_.push_back(Rule{horizontal, across, w, s, e, color, RuleKey(color, horizontal, across)});
+        if (e > s) rules_.emplace_back(color, horizontal, across, w, s, e);
     };
     const std::vector<int> pattern = PenDashRuns(state_.pen.style);
     if (pattern.empty()) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 struct libdeflate_compressor;
+struct hb_buffer_t;
 
 namespace vantaro {
 
@@ -77,13 +78,19 @@ private:
     };
     // A horizontal or vertical rule as the filled rectangle it is; collected over the page and written
     // at its end, joined where rules of the same colour and thickness meet or overlap.
+    // Packed so that sorting compares two numbers: `line` holds colour, direction and the position
+    // across, `run` the thickness and the start; rules that can join sort next to each other.
     struct Rule {
-        bool horizontal;
-        int across, thickness, from, to;
-        Color color;
-        std::uint64_t key;  // RuleKey: what two rules must share to join
+        std::uint64_t line;
+        std::uint64_t run;
+        int to;
+        Rule(Color color, bool horizontal, int across, int thickness, int from, int to);
+        Color color() const { return static_cast<Color>(line >> 33); }
+        bool horizontal() const { return (line >> 32) & 1; }
+        int across() const { return static_cast<int>(static_cast<std::uint32_t>(line) ^ 0x80000000u); }
+        int thickness() const { return static_cast<int>(run >> 32); }
+        int from() const { return static_cast<int>(static_cast<std::uint32_t>(run) ^ 0x80000000u); }
     };
-    static std::uint64_t RuleKey(Color color, bool horizontal, int across);
     // The string shaped last and its set, asked for again when a measured text is drawn.
     struct LastShaped {
         FontSet* set = nullptr;
@@ -99,6 +106,9 @@ private:
     FontSet& Resolve(const Font& font);
     Face& FaceFor(const std::string& file, int index);
     const Shaped& Shape(FontSet& fonts, const std::string& text);
+    // Whether the text is made of characters the set's first face shapes to their nominal glyphs.
+    bool Nominal(FontSet& fonts, const std::string& text);
+    hb_buffer_t* Buffer();
     void Fill(int x, int y, int w, int h, Color color);
     void SetFill(Color c);
     void SetStroke(Color c);
@@ -121,8 +131,14 @@ private:
         std::string_view Compress(std::string_view data);
     };
 
+    struct BufferDeleter {
+        void operator()(hb_buffer_t* b) const;
+    };
+
     Sink sink_;
     Compressor compressor_;
+    std::unique_ptr<hb_buffer_t, BufferDeleter> buffer_;  // shaping buffer, kept between strings
+    std::unique_ptr<Shaped> scratch_;  // the last text shaped without shaping (see Nominal)
     double scale_;  // points per drawing unit
     std::string out_;
     std::uint64_t written_ = 0;

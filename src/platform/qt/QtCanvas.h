@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,7 +66,13 @@ private:
         QFont font;
         QFontMetricsF metrics;
         mutable TStringCache<int> widths{1u << 17};
+        // Numbers, dates and times (digits and a few signs) are mostly new strings: once the font is
+        // seen to shape every pair and triple of these characters to the sum of their advances, their
+        // widths are added up instead of shaped.
+        mutable std::array<qreal, 128> advance{};
+        mutable int additive = 0;  // texts of those characters measured so far; -1: they do not add up
     };
+    static bool AddedWidth(const ResolvedFont& f, const std::string& text, qreal& width);
     using FontKey = std::tuple<std::string, int, bool, bool, bool, bool>;
     struct State {
         Pen pen;

@@ -187,7 +187,9 @@ Canvas& frMeasureCanvas() {
         }();
         return *canvas;
     }
+    // Recording nothing anyone replays: emptied each time, so measuring does not pile up commands.
     static Metafile estimate;
+    estimate.Clear();
     return estimate;
 }
 

@@ -93,17 +93,6 @@ void DrawRun(Canvas& c, long long x, long long y, const std::string& text, int c
     }
 }
 
-// Measures in a font and gives the canvas its font back after: the measuring canvas is shared, and a
-// full Save and Restore of its painter would cost more than the measuring.
-struct MeasureFontScope {
-    MeasureFontScope(Canvas& canvas, const Font& font) : c(canvas), saved(canvas.GetFont()) { c.SetFont(font); }
-    ~MeasureFontScope() { c.SetFont(saved); }
-    MeasureFontScope(const MeasureFontScope&) = delete;
-    MeasureFontScope& operator=(const MeasureFontScope&) = delete;
-    Canvas& c;
-    Font saved;
-};
-
 TfrReport* ReportOf(const TfrView& v) { return v.ParentPage ? v.ParentPage->Report : nullptr; }
 
 } // namespace
@@ -198,7 +187,9 @@ void TfrMemoView::ExpandMemo() {
 
 std::vector<std::string> TfrMemoView::WrapMemo(Canvas& m) {
     const Font f = MeasuringFont();
-    const MeasureFontScope font(m, f);
+    // Whoever measures sets the measuring canvas's font first; left as it is, the next text in the same
+    // font needs no font looked up.
+    m.SetFont(f);
     const bool rotated = Alignment & frtaVertical;
     LineHeight = SaturateToInt(static_cast<long long>(LineSpacing) + f.height);
     const int avail = SaturateToInt(rotated ? Height - 2LL * GapY : Width - 2LL * GapX);
@@ -342,7 +333,7 @@ int TfrMemoView::AutoWidth() {
     for (const std::string& l : Memo) lines.push_back(StripMarker(l));
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
     Canvas& m = frMeasureCanvas();
-    const MeasureFontScope font(m, MeasuringFont());
+    m.SetFont(MeasuringFont());
     int widest = 0;
     for (const std::string& l : lines) widest = std::max(widest, SpacedTextWidth(m, l, CharSpacing));
     return ClampExtent(Round(widest + FrameWidth + 2.0 * GapX + 1));
