@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace vantaro {
@@ -525,16 +526,26 @@ struct ParsedPattern {
     std::vector<std::string_view> sections; // views into `pattern`
     std::vector<std::vector<Token>> tokens; // per section
     std::vector<Layout> layouts;
+    // Texts of values formatted lately, one per slot picked by the value: the amounts of a report
+    // repeat from row to row.
+    struct Done {
+        std::uint64_t bits = 0;
+        char decimal = 0, thousands = 0; // the separators it was made with (0: slot empty)
+        std::string text;
+    };
+    std::vector<Done> done = std::vector<Done>(512);
 };
 
-const ParsedPattern& Parsed(std::string_view pattern)
+ParsedPattern& Parsed(std::string_view pattern)
 {
     thread_local ParsedPattern kept[4];
     thread_local unsigned next = 0;
-    for (const ParsedPattern& p : kept)
+    for (ParsedPattern& p : kept)
         if (!p.sections.empty() && p.pattern == pattern)
             return p;
     ParsedPattern& p = kept[next++ % 4];
+    for (ParsedPattern::Done& d : p.done)
+        d.decimal = 0;
     p.pattern.assign(pattern);
     p.sections = SplitSections(p.pattern);
     p.tokens.clear();
@@ -546,6 +557,8 @@ const ParsedPattern& Parsed(std::string_view pattern)
     return p;
 }
 
+std::string Formatted(const ParsedPattern& parsed, double value, const FormatSettings& settings);
+
 } // namespace
 
 std::string FormatFloat(std::string_view pattern, double value, const FormatSettings& settings)
@@ -553,7 +566,25 @@ std::string FormatFloat(std::string_view pattern, double value, const FormatSett
     if (pattern.empty() || !std::isfinite(value))
         return GeneralText(value, settings);
 
-    const ParsedPattern& parsed = Parsed(pattern);
+    ParsedPattern& parsed = Parsed(pattern);
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    ParsedPattern::Done& done = parsed.done[(bits ^ bits >> 29 ^ bits >> 47) % parsed.done.size()];
+    if (done.decimal == settings.DecimalSeparator && done.thousands == settings.ThousandSeparator && done.bits == bits &&
+        settings.DecimalSeparator != 0)
+        return done.text;
+    std::string text = Formatted(parsed, value, settings);
+    done.bits = bits;
+    done.decimal = settings.DecimalSeparator;
+    done.thousands = settings.ThousandSeparator;
+    done.text = text;
+    return text;
+}
+
+namespace {
+
+std::string Formatted(const ParsedPattern& parsed, double value, const FormatSettings& settings)
+{
     const std::vector<std::string_view>& sections = parsed.sections;
     auto pick = [&](size_t index) {
         return index < sections.size() && !sections[index].empty() ? index : 0;
@@ -583,6 +614,8 @@ std::string FormatFloat(std::string_view pattern, double value, const FormatSett
     }
     return Apply(*tokens, layout, r, minus, settings);
 }
+
+} // namespace
 
 std::string FormatFloat(std::string_view pattern, double value)
 {
