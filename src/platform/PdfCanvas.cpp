@@ -246,7 +246,7 @@ void PdfCanvas::Compressor::Deleter::operator()(libdeflate_compressor* c) const 
 std::string_view PdfCanvas::Compressor::Compress(std::string_view data) {
     // One compressor for the document: making one allocates and clears its tables.
     if (!state) {
-        state.reset(libdeflate_alloc_compressor(4));
+        state.reset(libdeflate_alloc_compressor(1));
         if (!state) throw Error("内存不足");
     }
     out.resize(libdeflate_zlib_compress_bound(state.get(), data.size()));
