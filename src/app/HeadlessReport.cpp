@@ -461,6 +461,25 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     bool shown = false;
     std::string errors;
     THeadlessResult result;
+    // Both files are written to temporaries and put in place together, only when both are complete.
+    std::optional<AtomicFile> pdf, frp;
+    // A PDF alone is written while the report is prepared, each page as soon as it is final, so the
+    // pages are never all kept; the prepared-report file and the printer need them all.
+    std::optional<TPdfPageWriter> streamed;
+    TOncePerSecond pace;
+    if (!request.PdfFile.empty() && request.FrpFile.empty() && request.Printer.empty()) {
+        pdf.emplace(request.PdfFile);
+        streamed.emplace(*pdf);
+        report.EMFPages.SetPageSink([&](TfrEMFPages& pages, std::size_t index) {
+            streamed->Write(pages, index);
+            if (pace.Due())
+                log << "正在写入 PDF: " << index + 1 << '\n';
+        });
+    }
+    struct SinkOff {
+        TfrEMFPages& pages;
+        ~SinkOff() { pages.SetPageSink({}); }
+    } sinkOff{report.EMFPages};
     {
         TConsoleHooks hooks(log, shown, errors);
         report.ShowProgress = true;
@@ -471,12 +490,14 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     if (!shown || report.EMFPages.Count() == 0)
         throw Error("报表没有生成任何页");
     result.Pages = report.EMFPages.Count();
-    // Both files are written to temporaries and put in place together, only when both are complete.
-    std::optional<AtomicFile> pdf, frp;
-    if (!request.PdfFile.empty()) {
+    if (streamed) {
+        // The last pages are final once the report is.
+        report.EMFPages.PagesFinal(report.EMFPages.Count());
+        streamed->Finish();
+        log << "正在写入 PDF: " << result.Pages << " / " << result.Pages << '\n';
+    } else if (!request.PdfFile.empty()) {
         pdf.emplace(request.PdfFile);
         // Writing takes longer than preparing: the page reached, at most once a second, and the last.
-        TOncePerSecond pace;
         ExportPdf(report.EMFPages, *pdf, [&](std::size_t page, std::size_t count) {
             if (pace.Due() || page == count)
                 log << "正在写入 PDF: " << page << " / " << count << '\n';

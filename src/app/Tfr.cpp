@@ -13,6 +13,7 @@
 #include "report/engine/Views.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -184,8 +185,9 @@ void Tfr::Measure()
                 std::string text;
                 if (p.Kind == fpInteger) {
                     // Integers count as if printed with two decimals: 123 takes the room of 123.00.
-                    std::snprintf(buf, sizeof buf, "%10.2f", dataSet_->AsFloat(p.Index));
-                    text = Trim(buf);
+                    const auto end = std::to_chars(buf, buf + sizeof buf, dataSet_->AsFloat(p.Index),
+                                                   std::chars_format::fixed, 2).ptr;
+                    text.assign(buf, end);
                 } else {
                     text = Trim(dataSet_->AsString(p.Index));
                 }

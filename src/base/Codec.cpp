@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
 #include <iconv.h>
 
 namespace vantaro {
@@ -135,20 +138,139 @@ std::string SanitizeUtf8(std::string_view s)
     return out;
 }
 
+namespace {
+
+std::string IconvGbToUtf8(std::string_view gb)
+{
+    thread_local Converter conv("UTF-8", "GB18030");
+    return conv.Run(gb, kReplacement);
+}
+
+std::string IconvUtf8ToGb(std::string_view utf8)
+{
+    thread_local Converter conv("GB18030", "UTF-8");
+    return conv.Run(utf8, "?");
+}
+
+void AppendUtf8(std::string& out, unsigned cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// The two-byte codes of the Basic Multilingual Plane both ways, each learnt from the converter the
+// first time it is met: the text of reports is converted a cell at a time, mostly the same few
+// thousand Chinese characters. The encoding has no state, so a text converts as its characters do.
+// Characters without a two-byte code, and anything malformed, send the whole text to the converter.
+class GbTables {
+public:
+    static constexpr std::uint16_t kNone = 0xFFFF;  // learnt: not a two-byte code / not one such character
+
+    // lead << 8 | trail, or kNone.
+    std::uint16_t ToGb(unsigned cp)
+    {
+        std::uint16_t& code = toGb_[cp];
+        if (code == 0) {
+            std::string one;
+            AppendUtf8(one, cp);
+            const std::string gb = IconvUtf8ToGb(one);
+            code = gb.size() == 2 ? static_cast<std::uint16_t>(static_cast<unsigned char>(gb[0]) << 8 | static_cast<unsigned char>(gb[1]))
+                                  : kNone;
+        }
+        return code;
+    }
+
+    // The code point of a two-byte code, or kNone.
+    std::uint16_t ToUnicode(unsigned char lead, unsigned char trail)
+    {
+        std::uint16_t& cp = toUnicode_[lead << 8 | trail];
+        if (cp == 0) {
+            cp = kNone;
+            const char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string utf8 = IconvGbToUtf8(std::string_view(two, 2));
+            const auto c = static_cast<unsigned char>(utf8.empty() ? 0 : utf8[0]);
+            if (utf8.size() == 2 && c >= 0xC2 && c < 0xE0)
+                cp = static_cast<std::uint16_t>((c & 0x1F) << 6 | (utf8[1] & 0x3F));
+            else if (utf8.size() == 3 && c >= 0xE0 && utf8 != kReplacement)
+                cp = static_cast<std::uint16_t>((c & 0x0F) << 12 | (utf8[1] & 0x3F) << 6 | (utf8[2] & 0x3F));
+            if (cp == 0)
+                cp = kNone;
+        }
+        return cp;
+    }
+
+private:
+    std::vector<std::uint16_t> toGb_ = std::vector<std::uint16_t>(0x10000, 0);
+    std::vector<std::uint16_t> toUnicode_ = std::vector<std::uint16_t>(0x10000, 0);
+};
+
+GbTables& Tables()
+{
+    thread_local GbTables tables;
+    return tables;
+}
+
+} // namespace
+
 std::string GbToUtf8(std::string_view gb)
 {
     if (IsAscii(gb))
         return std::string(gb);
-    thread_local Converter conv("UTF-8", "GB18030");
-    return conv.Run(gb, kReplacement);
+    GbTables& t = Tables();
+    std::string out;
+    out.reserve(gb.size() * 3 / 2);
+    for (std::size_t i = 0; i < gb.size();) {
+        const auto c = static_cast<unsigned char>(gb[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const std::uint16_t cp = i + 1 < gb.size() ? t.ToUnicode(c, static_cast<unsigned char>(gb[i + 1])) : GbTables::kNone;
+        if (cp == GbTables::kNone)
+            return IconvGbToUtf8(gb);
+        AppendUtf8(out, cp);
+        i += 2;
+    }
+    return out;
 }
 
 std::string Utf8ToGb(std::string_view utf8)
 {
     if (IsAscii(utf8))
         return std::string(utf8);
-    thread_local Converter conv("GB18030", "UTF-8");
-    return conv.Run(utf8, "?");
+    GbTables& t = Tables();
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const std::size_t len = Utf8SequenceLength(utf8, i);
+        if (len == 0 || len == 4)
+            return IconvUtf8ToGb(utf8);
+        unsigned cp = len == 2 ? c & 0x1F : c & 0x0F;
+        for (std::size_t k = 1; k < len; ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        const std::uint16_t code = t.ToGb(cp);
+        if (code == GbTables::kNone)
+            return IconvUtf8ToGb(utf8);
+        out += static_cast<char>(code >> 8);
+        out += static_cast<char>(code & 0xFF);
+        i += len;
+    }
+    return out;
 }
 
 std::size_t GbLength(std::string_view utf8)

@@ -3,9 +3,11 @@
 #include "base/Variant.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace vantaro {
@@ -38,7 +40,8 @@ Decimal ToDecimal(double magnitude)
     if (magnitude == 0)
         return d;
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%.14e", magnitude);
+    const auto end = std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::scientific, 14).ptr;
+    *end = '\0';
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9')
@@ -515,12 +518,74 @@ void AppendDate(std::string& out, std::string_view f, const DateValue& v, const 
 
 } // namespace
 
+namespace {
+
+// A number pattern split and tokenised once: a report formats thousands of values with the same few.
+struct ParsedPattern {
+    std::string pattern;
+    std::vector<std::string_view> sections; // views into `pattern`
+    std::vector<std::vector<Token>> tokens; // per section
+    std::vector<Layout> layouts;
+    // Texts of values formatted lately, one per slot picked by the value: the amounts of a report
+    // repeat from row to row.
+    struct Done {
+        std::uint64_t bits = 0;
+        char decimal = 0, thousands = 0; // the separators it was made with (0: slot empty)
+        std::string text;
+    };
+    std::vector<Done> done = std::vector<Done>(512);
+};
+
+ParsedPattern& Parsed(std::string_view pattern)
+{
+    thread_local ParsedPattern kept[4];
+    thread_local unsigned next = 0;
+    for (ParsedPattern& p : kept)
+        if (!p.sections.empty() && p.pattern == pattern)
+            return p;
+    ParsedPattern& p = kept[next++ % 4];
+    for (ParsedPattern::Done& d : p.done)
+        d.decimal = 0;
+    p.pattern.assign(pattern);
+    p.sections = SplitSections(p.pattern);
+    p.tokens.clear();
+    p.layouts.clear();
+    for (std::string_view section : p.sections) {
+        p.tokens.push_back(Tokenize(section));
+        p.layouts.push_back(Scan(p.tokens.back()));
+    }
+    return p;
+}
+
+std::string Formatted(const ParsedPattern& parsed, double value, const FormatSettings& settings);
+
+} // namespace
+
 std::string FormatFloat(std::string_view pattern, double value, const FormatSettings& settings)
 {
     if (pattern.empty() || !std::isfinite(value))
         return GeneralText(value, settings);
 
-    const std::vector<std::string_view> sections = SplitSections(pattern);
+    ParsedPattern& parsed = Parsed(pattern);
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    ParsedPattern::Done& done = parsed.done[(bits ^ bits >> 29 ^ bits >> 47) % parsed.done.size()];
+    if (done.decimal == settings.DecimalSeparator && done.thousands == settings.ThousandSeparator && done.bits == bits &&
+        settings.DecimalSeparator != 0)
+        return done.text;
+    std::string text = Formatted(parsed, value, settings);
+    done.bits = bits;
+    done.decimal = settings.DecimalSeparator;
+    done.thousands = settings.ThousandSeparator;
+    done.text = text;
+    return text;
+}
+
+namespace {
+
+std::string Formatted(const ParsedPattern& parsed, double value, const FormatSettings& settings)
+{
+    const std::vector<std::string_view>& sections = parsed.sections;
     auto pick = [&](size_t index) {
         return index < sections.size() && !sections[index].empty() ? index : 0;
     };
@@ -529,8 +594,8 @@ std::string FormatFloat(std::string_view pattern, double value, const FormatSett
         return GeneralText(value, settings);
     bool minus = value < 0 && chosen == 0;
 
-    std::vector<Token> tokens = Tokenize(sections[chosen]);
-    Layout layout = Scan(tokens);
+    const std::vector<Token>* tokens = &parsed.tokens[chosen];
+    Layout layout = parsed.layouts[chosen];
     Rendered r = Compute(layout, std::fabs(value));
     if (r.overflow)
         return GeneralText(value, settings);
@@ -542,13 +607,15 @@ std::string FormatFloat(std::string_view pattern, double value, const FormatSett
             return GeneralText(0.0, settings);
         if (zeroSection != chosen) {
             chosen = zeroSection;
-            tokens = Tokenize(sections[chosen]);
-            layout = Scan(tokens);
+            tokens = &parsed.tokens[chosen];
+            layout = parsed.layouts[chosen];
         }
         r = Compute(layout, 0.0);
     }
-    return Apply(tokens, layout, r, minus, settings);
+    return Apply(*tokens, layout, r, minus, settings);
 }
+
+} // namespace
 
 std::string FormatFloat(std::string_view pattern, double value)
 {

@@ -128,7 +128,7 @@ bool SameText(std::string_view a, std::string_view b)
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i]))
+        if (a[i] != b[i] && Upper(a[i]) != Upper(b[i]))
             return false;
     return true;
 }

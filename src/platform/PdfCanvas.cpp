@@ -1,6 +1,7 @@
 #include "platform/PdfCanvas.h"
 
 #include "base/Error.h"
+#include "base/StringCache.h"
 #include "platform/FontSubstitution.h"
 
 #include <fontconfig/fontconfig.h>
@@ -68,7 +69,11 @@ struct PdfCanvas::Shaped {
 struct PdfCanvas::FontSet {
     std::vector<Face*> faces;
     std::vector<bool> syntheticBold, syntheticItalic;  // by face
-    std::unordered_map<std::string, Shaped> shaped;
+    // Texts of digits and signs shaped so far; -1 once the first face is seen not to shape them to
+    // their nominal glyphs and advances (see Nominal).
+    int nominal = 0;
+    // A report repeats few strings often and many once; the bound only keeps a huge run from growing it.
+    TStringCache<Shaped> shaped{20000};
 };
 
 namespace {
@@ -171,16 +176,6 @@ void GlyphBytes(std::string& s, unsigned gid) {
     }
 }
 
-std::string Compress(std::string_view data) {
-    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
-    if (!c) throw Error("内存不足");
-    std::string out(libdeflate_zlib_compress_bound(c, data.size()), '\0');
-    std::size_t n = libdeflate_zlib_compress(c, data.data(), data.size(), out.data(), out.size());
-    libdeflate_free_compressor(c);
-    out.resize(n);
-    return out;
-}
-
 std::u32string Utf8ToU32(std::string_view s) {
     std::u32string out;
     for (std::size_t i = 0; i < s.size();) {
@@ -244,10 +239,23 @@ void PdfCanvas::BeginObject(int number) {
     Out(s);
 }
 
+void PdfCanvas::BufferDeleter::operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
+
+void PdfCanvas::Compressor::Deleter::operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+
+std::string_view PdfCanvas::Compressor::Compress(std::string_view data) {
+    // One compressor for the document: making one allocates and clears its tables.
+    if (!state) {
+        state.reset(libdeflate_alloc_compressor(1));
+        if (!state) throw Error("内存不足");
+    }
+    out.resize(libdeflate_zlib_compress_bound(state.get(), data.size()));
+    out.resize(libdeflate_zlib_compress(state.get(), data.data(), data.size(), out.data(), out.size()));
+    return out;
+}
+
 void PdfCanvas::WriteStream(int number, std::string_view data, const std::string& extraDict, bool compress) {
-    std::string packed;
-    if (compress) packed = Compress(data);
-    std::string_view body = compress ? std::string_view(packed) : data;
+    std::string_view body = compress ? compressor_.Compress(data) : data;
     BeginObject(number);
     std::string head = "<< /Length ";
     Num(head, static_cast<long long>(body.size()));
@@ -330,11 +338,98 @@ void PdfCanvas::SetFont(const Font& font) {
     state_.font = font;
 }
 
+namespace {
+// Numbers, dates and times: mostly strings never seen before, and in most faces each of these
+// characters is its own glyph with its own advance whatever stands beside it.
+constexpr std::string_view kNominal = "0123456789.,:-/ ";
+// Shaped the usual way before the face is checked: a font used for a few texts is never checked.
+constexpr int kCheckAfter = 1000;
+} // namespace
+
+hb_buffer_t* PdfCanvas::Buffer() {
+    if (!buffer_) {
+        buffer_.reset(hb_buffer_create());
+        if (!hb_buffer_allocation_successful(buffer_.get())) throw Error("内存不足");
+    }
+    return buffer_.get();
+}
+
+bool PdfCanvas::Nominal(FontSet& fs, const std::string& text) {
+    if (fs.nominal < 0 || text.empty()) return false;
+    for (char c : text)
+        if (kNominal.find(c) == std::string_view::npos) return false;
+    if (fs.nominal < kCheckAfter) {
+        ++fs.nominal;
+        return false;
+    }
+    if (fs.nominal == kCheckAfter) {
+        // Every pair and triple of the characters must shape to their nominal glyphs, one per
+        // character, each with its nominal advance.
+        fs.nominal = -1;
+        Face& face = *fs.faces[0];
+        for (char c : kNominal)
+            if (face.Glyph(static_cast<unsigned char>(c)) == 0) return false;
+        hb_buffer_t* buf = Buffer();
+        auto nominal = [&](const std::string& s) {
+            hb_buffer_clear_contents(buf);
+            hb_buffer_add_utf8(buf, s.data(), static_cast<int>(s.size()), 0, static_cast<int>(s.size()));
+            hb_buffer_guess_segment_properties(buf);
+            hb_shape(face.font, buf, nullptr, 0);
+            unsigned n = 0;
+            const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+            const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+            if (n != s.size()) return false;
+            for (unsigned i = 0; i < n; ++i)
+                if (info[i].codepoint != face.Glyph(static_cast<unsigned char>(s[i])) || info[i].cluster != i ||
+                    pos[i].x_advance != hb_font_get_glyph_h_advance(face.font, info[i].codepoint))
+                    return false;
+            return true;
+        };
+        for (char a : kNominal)
+            for (char b : kNominal) {
+                const std::string ab{a, b};
+                if (!nominal(ab)) return false;
+                for (char c : kNominal)
+                    if (!nominal(ab + c)) return false;
+            }
+        fs.nominal = kCheckAfter + 1;
+    }
+    return true;
+}
+
 const PdfCanvas::Shaped& PdfCanvas::Shape(FontSet& fs, const std::string& text) {
-    auto it = fs.shaped.find(text);
-    if (it != fs.shaped.end()) return it->second;
-    // A report repeats few strings often and many once; the bound only keeps a huge run from growing it.
-    if (fs.shaped.size() >= 20000) fs.shaped.clear();
+    // A right-aligned or centred text is measured and then drawn: the second asks for the same string.
+    if (last_.set == &fs && last_.text == text) return *last_.shaped;
+    if (Nominal(fs, text)) {
+        // What shaping gives, without shaping; kept aside rather than filling the cache with numbers.
+        Face& face = *fs.faces[0];
+        if (face.object == 0) face.object = NewObject();
+        if (!scratch_) scratch_ = std::make_unique<Shaped>();
+        Shaped& sh = *scratch_;
+        sh.segments.resize(1);
+        Shaped::Segment& seg = sh.segments[0];
+        seg.face = &face;
+        seg.operand.assign(1, '(');
+        double width = 0;
+        for (char c : text) {
+            const hb_codepoint_t gid = face.Glyph(static_cast<unsigned char>(c));
+            if (gid < face.used.size()) face.used[gid] = true;
+            if (face.unicode.find(gid) == face.unicode.end()) face.unicode.emplace(gid, std::u32string(1, static_cast<char32_t>(c)));
+            GlyphBytes(seg.operand, gid);
+            width += static_cast<double>(hb_font_get_glyph_h_advance(face.font, gid)) / face.upem;
+        }
+        seg.operand += ")Tj";
+        seg.width = width;
+        seg.bold = fs.syntheticBold[0];
+        seg.italic = fs.syntheticItalic[0];
+        sh.width = width;
+        last_.Set(fs, text, &sh);
+        return sh;
+    }
+    if (const Shaped* found = fs.shaped.Find(text)) {
+        last_.Set(fs, text, found);
+        return *found;
+    }
     Shaped sh;
     // Split into runs of the first face that has each character, shaped one by one in the text's context.
     struct Run {
@@ -363,7 +458,7 @@ const PdfCanvas::Shaped& PdfCanvas::Shape(FontSet& fs, const std::string& text) 
         else runs.push_back({i, i + n, face});
         i += n;
     }
-    hb_buffer_t* buf = hb_buffer_create();
+    hb_buffer_t* buf = Buffer();
     double width = 0;
     for (const Run& run : runs) {
         Face& face = *fs.faces[run.face];
@@ -407,9 +502,10 @@ const PdfCanvas::Shaped& PdfCanvas::Shape(FontSet& fs, const std::string& text) 
         sh.segments.push_back({&face, needKern ? kerned + ")]TJ" : plain + ")Tj", width - before,
                                fs.syntheticBold[run.face], fs.syntheticItalic[run.face]});
     }
-    hb_buffer_destroy(buf);
     sh.width = width;
-    return fs.shaped.emplace(text, std::move(sh)).first->second;
+    const Shaped& kept = fs.shaped.Insert(text, std::move(sh));
+    last_.Set(fs, text, &kept);
+    return kept;
 }
 
 int PdfCanvas::TextWidth(const std::string& text) {
@@ -478,9 +574,7 @@ void PdfCanvas::EndPage() {
     Out(s);
     pageObjects_.push_back(page);
     content_.clear();
-    content_.shrink_to_fit();
     rules_.clear();
-    rules_.shrink_to_fit();
     inPage_ = false;
 }
 
@@ -740,42 +834,50 @@ void PdfCanvas::Fill(int x, int y, int w, int h, Color color) {
     content_ += " re f\n";
 }
 
+PdfCanvas::Rule::Rule(Color color, bool horizontal, int across, int thickness, int from, int to)
+    : line((static_cast<std::uint64_t>(color & 0xFFFFFF) << 33) | (static_cast<std::uint64_t>(horizontal) << 32) |
+           (static_cast<std::uint32_t>(across) ^ 0x80000000u)),
+      run((static_cast<std::uint64_t>(static_cast<std::uint32_t>(thickness)) << 32) |
+          (static_cast<std::uint32_t>(from) ^ 0x80000000u)),
+      to(to) {}
+
 void PdfCanvas::FlushRules() {
     if (rules_.empty()) return;
     EndText();
     std::sort(rules_.begin(), rules_.end(), [](const Rule& a, const Rule& b) {
-        return std::tie(a.color, a.horizontal, a.across, a.thickness, a.from) < std::tie(b.color, b.horizontal, b.across, b.thickness, b.from);
+        return a.line != b.line ? a.line < b.line : a.run < b.run;
     });
     Color filled = 0xFFFFFFFF;
     for (std::size_t i = 0; i < rules_.size();) {
-        Rule r = rules_[i];
+        const Rule& r = rules_[i];
+        const int thickness = r.thickness(), from = r.from(), across = r.across();
+        int to = r.to;
         std::size_t j = i + 1;
-        while (j < rules_.size() && rules_[j].color == r.color && rules_[j].horizontal == r.horizontal &&
-               rules_[j].across == r.across && rules_[j].thickness == r.thickness && rules_[j].from <= r.to) {
-            r.to = std::max(r.to, rules_[j].to);
+        while (j < rules_.size() && rules_[j].line == r.line && rules_[j].thickness() == thickness && rules_[j].from() <= to) {
+            to = std::max(to, rules_[j].to);
             ++j;
         }
-        if (r.color != filled) {
+        if (r.color() != filled) {
             if (filled != 0xFFFFFFFF) content_ += "f\n";
-            SetFill(r.color);
-            filled = r.color;
+            SetFill(r.color());
+            filled = r.color();
         }
-        if (r.horizontal) {
-            Num(content_, static_cast<long long>(r.from));
+        if (r.horizontal()) {
+            Num(content_, static_cast<long long>(from));
             content_ += ' ';
-            Num(content_, static_cast<long long>(r.across));
+            Num(content_, static_cast<long long>(across));
             content_ += ' ';
-            Num(content_, static_cast<long long>(r.to - r.from));
+            Num(content_, static_cast<long long>(to - from));
             content_ += ' ';
-            Num(content_, static_cast<long long>(r.thickness));
+            Num(content_, static_cast<long long>(thickness));
         } else {
-            Num(content_, static_cast<long long>(r.across));
+            Num(content_, static_cast<long long>(across));
             content_ += ' ';
-            Num(content_, static_cast<long long>(r.from));
+            Num(content_, static_cast<long long>(from));
             content_ += ' ';
-            Num(content_, static_cast<long long>(r.thickness));
+            Num(content_, static_cast<long long>(thickness));
             content_ += ' ';
-            Num(content_, static_cast<long long>(r.to - r.from));
+            Num(content_, static_cast<long long>(to - from));
         }
         content_ += " re\n";
         i = j;
@@ -827,7 +929,7 @@ void PdfCanvas::Line(int x1, int y1, int x2, int y2) {
     const int across = (horizontal ? y1 : x1) - (w - 1) / 2;
     const Color color = ResolveColor(state_.pen.color);
     auto run = [&](int s, int e) {
-        if (e > s) rules_.push_back(Rule{horizontal, across, w, s, e, color});
+        if (e > s) rules_.emplace_back(color, horizontal, across, w, s, e);
     };
     const std::vector<int> pattern = PenDashRuns(state_.pen.style);
     if (pattern.empty()) {

@@ -15,6 +15,9 @@
 #include <unordered_map>
 #include <vector>
 
+struct libdeflate_compressor;
+struct hb_buffer_t;
+
 namespace vantaro {
 
 class PdfCanvas : public Canvas {
@@ -75,15 +78,37 @@ private:
     };
     // A horizontal or vertical rule as the filled rectangle it is; collected over the page and written
     // at its end, joined where rules of the same colour and thickness meet or overlap.
+    // Packed so that sorting compares two numbers: `line` holds colour, direction and the position
+    // across, `run` the thickness and the start; rules that can join sort next to each other.
     struct Rule {
-        bool horizontal;
-        int across, thickness, from, to;
-        Color color;
+        std::uint64_t line;
+        std::uint64_t run;
+        int to;
+        Rule(Color color, bool horizontal, int across, int thickness, int from, int to);
+        Color color() const { return static_cast<Color>(line >> 33); }
+        bool horizontal() const { return (line >> 32) & 1; }
+        int across() const { return static_cast<int>(static_cast<std::uint32_t>(line) ^ 0x80000000u); }
+        int thickness() const { return static_cast<int>(run >> 32); }
+        int from() const { return static_cast<int>(static_cast<std::uint32_t>(run) ^ 0x80000000u); }
+    };
+    // The string shaped last and its set, asked for again when a measured text is drawn.
+    struct LastShaped {
+        FontSet* set = nullptr;
+        std::string text;
+        const Shaped* shaped = nullptr;
+        void Set(FontSet& s, const std::string& t, const Shaped* sh) {
+            set = &s;
+            text.assign(t);  // reuses the room of the last one
+            shaped = sh;
+        }
     };
 
     FontSet& Resolve(const Font& font);
     Face& FaceFor(const std::string& file, int index);
     const Shaped& Shape(FontSet& fonts, const std::string& text);
+    // Whether the text is made of characters the set's first face shapes to their nominal glyphs.
+    bool Nominal(FontSet& fonts, const std::string& text);
+    hb_buffer_t* Buffer();
     void Fill(int x, int y, int w, int h, Color color);
     void SetFill(Color c);
     void SetStroke(Color c);
@@ -97,7 +122,23 @@ private:
     void WriteStream(int number, std::string_view data, const std::string& extraDict, bool compress = true);
     void WriteFont(Face& face);
 
+    struct Compressor {
+        struct Deleter {
+            void operator()(libdeflate_compressor* c) const;
+        };
+        std::unique_ptr<libdeflate_compressor, Deleter> state;
+        std::string out;
+        std::string_view Compress(std::string_view data);
+    };
+
+    struct BufferDeleter {
+        void operator()(hb_buffer_t* b) const;
+    };
+
     Sink sink_;
+    Compressor compressor_;
+    std::unique_ptr<hb_buffer_t, BufferDeleter> buffer_;  // shaping buffer, kept between strings
+    std::unique_ptr<Shaped> scratch_;  // the last text shaped without shaping (see Nominal)
     double scale_;  // points per drawing unit
     std::string out_;
     std::uint64_t written_ = 0;
@@ -118,6 +159,7 @@ private:
     State state_;
     std::vector<State> stack_;
     std::vector<Rule> rules_;
+    LastShaped last_;
 
     std::map<std::pair<std::string, int>, std::unique_ptr<Face>> faces_;
     std::vector<Face*> faceOrder_;

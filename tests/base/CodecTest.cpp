@@ -70,3 +70,33 @@ TEST(Codec, TextFileEncodingDetection)
 }
 
 } // namespace
+
+TEST(Codec, EveryCharacterConvertsAsTheConverterDoesIt)
+{
+    // Texts of fifty characters at a time over the whole Basic Multilingual Plane, once as they are and
+    // once with a character that needs four bytes, which sends the whole text through the converter
+    // (which does not give every private-use character back as it was: only sameness is asked).
+    const std::string rare = "\xF0\xA0\x80\x80";  // U+20000
+    const std::string rareGb = Utf8ToGb(rare);
+    ASSERT_EQ(rareGb.size(), 4u);
+    std::string chunk;
+    int count = 0;
+    for (unsigned cp = 0x80; cp < 0x10000; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        if (cp < 0x800) {
+            chunk += static_cast<char>(0xC0 | (cp >> 6));
+        } else {
+            chunk += static_cast<char>(0xE0 | (cp >> 12));
+            chunk += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        }
+        chunk += static_cast<char>(0x80 | (cp & 0x3F));
+        if (++count % 50 != 0 && cp != 0xFFFF)
+            continue;
+        const std::string gb = Utf8ToGb(chunk);
+        ASSERT_EQ(gb + rareGb, Utf8ToGb(chunk + rare)) << std::hex << cp;
+        ASSERT_EQ(GbToUtf8(gb) + rare, GbToUtf8(gb + rareGb)) << std::hex << cp;
+        chunk.clear();
+    }
+}
+

@@ -2,12 +2,36 @@
 #include "base/DateTime.h"
 #include "base/Error.h"
 #include "base/Rounding.h"
+#include "base/StringCache.h"
+
+#include <string>
 
 #include <gtest/gtest.h>
 
 using namespace vantaro;
 
 namespace {
+
+TEST(StringCache, KeepsEveryKeyUntilFullThenStartsAgain)
+{
+    // Keys that differ only in their ends, an empty key and a long one; far more than fit, so the
+    // cache wraps round several times and every look-up must still answer right or not at all.
+    TStringCache<int> cache(100);
+    auto key = [](int i) { return i == 0 ? std::string() : i % 7 == 0 ? std::string(40, 'x') + std::to_string(i) : std::to_string(i); };
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(cache.Find(key(i)), nullptr) << i;
+        EXPECT_EQ(cache.Insert(key(i), i), i);
+        // Everything since the cache last started again is there with its own value.
+        const int first = i / 100 * 100;
+        for (int k = first; k <= i; k += 13)
+            ASSERT_TRUE(cache.Find(key(k)) && *cache.Find(key(k)) == k) << k << " after " << i;
+        if (first > 0)
+            EXPECT_EQ(cache.Find(key(first - 1)), nullptr);
+    }
+    EXPECT_EQ(cache.Size(), 100u);
+    cache.Clear();
+    EXPECT_EQ(cache.Find(key(999)), nullptr);
+}
 
 TEST(Rounding, HalvesGoToEven)
 {

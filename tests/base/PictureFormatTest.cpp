@@ -183,6 +183,28 @@ TEST(FormatFloat, SeparatorsComeFromTheSettings)
     }, fs);
 }
 
+TEST(FormatFloat, RepeatedValuesFollowPatternAndSeparators)
+{
+    // The same values again and again through more patterns than are kept parsed, with the
+    // separators changing in between: each text is made for its own call.
+    FormatSettings comma;
+    comma.DecimalSeparator = ',';
+    comma.ThousandSeparator = '.';
+    const char* patterns[] = {"#,##0.00", "0.0", "0.000;(0.000)", "#,##0", "0%", "0.00E+00"};
+    for (int round = 0; round < 3; ++round)
+        for (const char* pattern : patterns)
+            for (double v : {1234.5, -1234.5, 0.0, 1234.5, 7.25}) {
+                const std::string dot = FormatFloat(pattern, v, FormatSettings{});
+                std::string swapped = dot;
+                for (char& c : swapped)
+                    c = c == '.' ? ',' : c == ',' ? '.' : c;
+                EXPECT_EQ(FormatFloat(pattern, v, comma), swapped) << pattern << " " << v;
+                EXPECT_EQ(FormatFloat(pattern, v, FormatSettings{}), dot) << pattern << " " << v;
+            }
+    EXPECT_EQ(FormatFloat("#,##0.00", 1234.5, FormatSettings{}), "1,234.50");
+    EXPECT_EQ(FormatFloat("0.000;(0.000)", -1234.5, FormatSettings{}), "(1234.500)");
+}
+
 TEST(FormatFloat, WithoutSettingsUsesTheProcessLocale)
 {
     EXPECT_EQ(FormatFloat("#,##0.00", 1234.5), "1,234.50");

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QImage>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace vantaro;
 using vantaro::test::EnsureGuiApp;
@@ -80,6 +86,37 @@ TEST(QtCanvas, MeasuresTextInLogicalPixels) {
     EXPECT_GE(m.height, 13);
     EXPECT_LE(m.height, 18);
     EXPECT_EQ(m.height, m.ascent + m.descent);
+}
+
+// Numbers, dates and times as a long report has them: every one a new string.
+std::vector<std::string> NumberTexts(int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) {
+        char buf[64];
+        switch (i % 4) {
+        case 0: std::snprintf(buf, sizeof buf, "2025-%02d-%02d %02d:%02d", i % 12 + 1, i % 28 + 1, i % 24, i % 60); break;
+        case 1: std::snprintf(buf, sizeof buf, "%d,%03d.%02d", i / 7, i % 1000, i % 100); break;
+        case 2: std::snprintf(buf, sizeof buf, "%d", 100000000 + i * 7919); break;
+        default: std::snprintf(buf, sizeof buf, "-%d.%d / %d", i, i % 10, i % 77); break;
+        }
+        out.push_back(buf);
+    }
+    return out;
+}
+
+TEST(QtCanvas, NumberWidthsAreTheShapedWidthsBeforeAndAfterTheyAreAddedUp) {
+    EnsureGuiApp();
+    QImage img = WhiteImage(10, 10, 96);
+    QtCanvas c(&img);
+    // A face with kerning, the Chinese face and a fixed-pitch one; enough texts that widths are added
+    // up where the face allows it.
+    for (const char* face : {"Arial", "宋体", "Courier New", "Times New Roman"}) {
+        const Font font{face, 9};
+        c.SetFont(font);
+        const QFontMetricsF metrics(QtCanvas::ToQFont(font));
+        for (const std::string& t : NumberTexts(3000))
+            ASSERT_EQ(c.TextWidth(t), std::lround(metrics.horizontalAdvance(QString::fromStdString(t)))) << face << " " << t;
+    }
 }
 
 TEST(Metafile, ReplayReproducesTheDrawingAndKeepsTargetState) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace vantaro;
 using vantaro::test::EnsureGuiApp;
@@ -139,6 +140,48 @@ TEST_F(PdfCanvasTest, ShowsTheSamePageAsTheScreenCanvas) {
             if (std::abs(a - b) > 128) ++differ;
         }
     EXPECT_LT(differ, inked / 5) << differ << " of " << inked;
+}
+
+TEST_F(PdfCanvasTest, NumbersDrawnAfterThousandsLookAsWhenTheyWereShaped) {
+    // Numbers, dates and times, ten to a page in two faces: past the first thousand in a face that
+    // shapes these characters one glyph each, they are no longer shaped.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 2600; ++i)
+        texts.push_back(i % 3 == 0 ? "2025-" + std::to_string(10 + i % 3) + "-0" + std::to_string(1 + i % 9) + " 08:" + std::to_string(10 + i % 50)
+                        : i % 3 == 1 ? std::to_string(100000 + i * 37) + "." + std::to_string(10 + i % 90)
+                                     : "1,2" + std::to_string(i) + ".50 - " + std::to_string(i % 17) + "/3");
+    auto write = [&](std::size_t from, const std::filesystem::path& file, std::vector<int>& widths) {
+        std::string bytes;
+        PdfCanvas canvas([&](std::string_view b) { bytes.append(b); }, 96);
+        for (std::size_t i = from; i < texts.size(); ++i) {
+            if ((i - from) % 10 == 0) {
+                if (i > from) canvas.EndPage();
+                canvas.BeginPage(kWidth, kHeight);
+            }
+            canvas.SetFont(Font{i % 2 ? "宋体" : "Arial", 10});
+            widths.push_back(canvas.TextWidth(texts[i]));
+            canvas.TextOut(10 + static_cast<int>(i % 2) * 200, 10 + static_cast<int>((i - from) % 10) * 18, texts[i], nullptr);
+        }
+        canvas.Finish();
+        std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    std::vector<int> all, last;
+    write(0, dir / "all.pdf", all);
+    write(texts.size() - 50, dir / "last.pdf", last);  // too few texts to skip shaping
+    EXPECT_EQ(std::vector<int>(all.end() - 50, all.end()), last);
+    for (int p = 1; p <= 5; ++p) {
+        const std::string page = std::to_string(static_cast<int>(texts.size() / 10) - 5 + p);
+        ASSERT_EQ(std::system(("pdftoppm -r 150 -png -singlefile -f " + page + " -l " + page + " '" + (dir / "all.pdf").string() +
+                               "' '" + (dir / "a").string() + "'").c_str()), 0);
+        ASSERT_EQ(std::system(("pdftoppm -r 150 -png -singlefile -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" +
+                               (dir / "last.pdf").string() + "' '" + (dir / "b").string() + "'").c_str()), 0);
+        const QImage a(QString::fromStdString((dir / "a.png").string())), b(QString::fromStdString((dir / "b.png").string()));
+        ASSERT_FALSE(a.isNull());
+        EXPECT_TRUE(a == b) << "page " << p;
+    }
+    const std::string last10 = std::to_string(texts.size() / 10);
+    const std::string text = Shell("pdftotext -f " + last10 + " -l " + last10 + " '" + (dir / "all.pdf").string() + "' -");
+    EXPECT_NE(text.find(texts.back()), std::string::npos) << text;
 }
 
 TEST_F(PdfCanvasTest, PagesLeaveAsTheyEndAndRepeatedTextKeepsPagesSmall) {

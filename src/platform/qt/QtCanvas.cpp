@@ -268,9 +268,45 @@ void QtCanvas::DrawImage(const Image& image, const Rect& target) {
     painter_->restore();
 }
 
+namespace {
+constexpr std::string_view kAdditive = "0123456789.,:-/ ";
+// Measured the usual way before the font is checked: a font used for a few texts is never checked.
+constexpr int kCheckAfter = 1000;
+} // namespace
+
+bool QtCanvas::AddedWidth(const ResolvedFont& f, const std::string& text, qreal& width) {
+    if (f.additive < 0 || text.empty()) return false;
+    for (char c : text)
+        if (kAdditive.find(c) == std::string_view::npos) return false;
+    if (f.additive < kCheckAfter) {
+        ++f.additive;
+        return false;
+    }
+    if (f.additive == kCheckAfter) {
+        auto measure = [&](const QString& s) { return f.metrics.horizontalAdvance(s); };
+        for (char c : kAdditive) f.advance[static_cast<unsigned char>(c)] = measure(QString(QChar(c)));
+        auto adv = [&](char c) { return f.advance[static_cast<unsigned char>(c)]; };
+        f.additive = kCheckAfter + 1;
+        for (char a : kAdditive)
+            for (char b : kAdditive) {
+                const QString ab = QString(QChar(a)) + QChar(b);
+                if (measure(ab) != adv(a) + adv(b)) f.additive = -1;
+                for (char c : kAdditive)
+                    if (f.additive > 0 && measure(ab + QChar(c)) != adv(a) + adv(b) + adv(c)) f.additive = -1;
+                if (f.additive < 0) return false;
+            }
+    }
+    width = 0;
+    for (char c : text) width += f.advance[static_cast<unsigned char>(c)];
+    return true;
+}
+
 int QtCanvas::TextWidth(const std::string& text) {
-    const QFontMetricsF& fm = state_.resolved->metrics;
-    return static_cast<int>(std::lround(fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<int>(text.size())))));
+    const ResolvedFont& f = *state_.resolved;
+    if (qreal added = 0; AddedWidth(f, text, added)) return static_cast<int>(std::lround(added));
+    if (const int* w = f.widths.Find(text)) return *w;
+    return f.widths.Insert(text, static_cast<int>(std::lround(
+        f.metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<int>(text.size()))))));
 }
 
 FontMetrics QtCanvas::GetFontMetrics() {

@@ -2,6 +2,7 @@
 // coordinates of 96 per inch whatever the device resolution.
 #pragma once
 
+#include "base/StringCache.h"
 #include "platform/Canvas.h"
 
 #include <QFont>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,11 +59,20 @@ public:
 private:
     // A QFont built once per distinct face, size and style, with its metrics: building a QFont and its
     // metrics means a font lookup, which dominated drawing pages of many small text cells.
+    // Widths are kept per string: laying out a page measures every cell's text, and a report's texts
+    // repeat from row to row while a measure means shaping the string anew.
     struct ResolvedFont {
         explicit ResolvedFont(const QFont& f) : font(f), metrics(f) {}
         QFont font;
         QFontMetricsF metrics;
+        mutable TStringCache<int> widths{1u << 17};
+        // Numbers, dates and times (digits and a few signs) are mostly new strings: once the font is
+        // seen to shape every pair and triple of these characters to the sum of their advances, their
+        // widths are added up instead of shaped.
+        mutable std::array<qreal, 128> advance{};
+        mutable int additive = 0;  // texts of those characters measured so far; -1: they do not add up
     };
+    static bool AddedWidth(const ResolvedFont& f, const std::string& text, qreal& width);
     using FontKey = std::tuple<std::string, int, bool, bool, bool, bool>;
     struct State {
         Pen pen;

@@ -1216,6 +1216,9 @@ void TfrBandEngine::ClosePages(bool forceFirst)
 
 void TfrBandEngine::AddPreparedPage()
 {
+    // The pages so far have their footers and nothing goes back to them once another page starts: they
+    // are final, unless they are the first pass's count or a composite report's next part may add to them.
+    if (finalPass_ && !composite_) report_.EMFPages.PagesFinal(report_.EMFPages.Count());
     pageNo_ = static_cast<int>(report_.EMFPages.Count());
     SyncLookup();
     report_.EMFPages.Add(*page_);

@@ -55,6 +55,23 @@ void TfrEMFPages::Insert(std::size_t index, const TfrPage& design) {
     if (report_ && report_->OnBeginPage) report_->OnBeginPage(static_cast<int>(index));
 }
 
+void TfrEMFPages::SetPageSink(PageSink sink) {
+    sink_ = std::move(sink);
+    handed_ = 0;
+}
+
+void TfrEMFPages::PagesFinal(std::size_t end) {
+    if (!sink_) return;
+    end = std::min(end, pages_.size());
+    while (handed_ < end) {
+        TfrEMFPage& p = *pages_[handed_++];
+        sink_(*this, handed_ - 1);
+        p.Page.reset();
+        std::string().swap(p.Stream);
+        p.Stream = NewStream();
+    }
+}
+
 void TfrEMFPages::Delete(std::size_t index) {
     if (index < pages_.size()) pages_.erase(pages_.begin() + static_cast<long>(index));
 }

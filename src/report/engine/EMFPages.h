@@ -41,7 +41,10 @@ public:
     std::size_t Count() const { return pages_.size(); }
     TfrEMFPage& operator[](std::size_t i) const { return *pages_.at(i); }
 
-    void Clear() { pages_.clear(); }
+    void Clear() {
+        pages_.clear();
+        handed_ = 0;
+    }
     // Exchanges the pages of two lists (a composite report lends its pages to the report it builds).
     void Swap(TfrEMFPages& other) { pages_.swap(other.pages_); }
     // Appends a page with the paper of the design page and an empty object stream; fires OnBeginPage.
@@ -64,6 +67,16 @@ public:
     // True when a handler was called.
     bool ObjectAt(std::size_t index, Point p, bool click);
 
+    // Pages handed on as soon as they are final, so a long report is written while it runs instead of
+    // being kept whole: each page goes to the sink once, in order, and keeps only its paper settings
+    // after (an empty page). Setting a sink starts the count again.
+    using PageSink = std::function<void(TfrEMFPages& pages, std::size_t index)>;
+    void SetPageSink(PageSink sink);
+    // Tells that the pages before `end` will not change any more; with a sink set they are handed on.
+    // What the sink throws reaches the caller, the page counting as handed on.
+    void PagesFinal(std::size_t end);
+    std::size_t PagesHandedOn() const { return handed_; }
+
     // The prepared-report file. Loading is all or nothing: a damaged file raises Error and leaves the
     // pages as they were.
     void LoadFromStream(std::string_view data);
@@ -78,6 +91,8 @@ private:
     std::unique_ptr<TfrPage> ParseObjects(const TfrEMFPage& page) const;
     TfrReport* report_;
     std::vector<std::unique_ptr<TfrEMFPage>> pages_;
+    PageSink sink_;
+    std::size_t handed_ = 0;
 };
 
 } // namespace vantaro

@@ -64,8 +64,8 @@ int CharCount(std::string_view text) {
 
 int SpacedTextWidth(Canvas& canvas, std::string_view text, int charExtra) {
     if (text.empty()) return 0;
-    return SaturateToInt(static_cast<long long>(canvas.TextWidth(std::string(text))) +
-                         static_cast<long long>(charExtra) * CharCount(text));
+    const long long width = canvas.TextWidth(std::string(text));
+    return SaturateToInt(charExtra == 0 ? width : width + static_cast<long long>(charExtra) * CharCount(text));
 }
 
 std::vector<int> HyphenBreaks(std::string_view word) {
@@ -86,7 +86,10 @@ void WrapLine(std::string_view s, int maxWidth, bool wordBreak, const TextMeasur
               std::vector<std::string>& out) {
     const std::string marker(1, kParagraphEnd);
     if (s.find_first_of("\r\n") == std::string_view::npos && (CharCount(s) <= 1 || width(s) <= maxWidth)) {
-        out.push_back(std::string(s) + marker);
+        std::string& line = out.emplace_back();
+        line.reserve(s.size() + 1);
+        line.append(s);
+        line += kParagraphEnd;
         return;
     }
     const std::size_t n = s.size();
@@ -187,7 +190,9 @@ Canvas& frMeasureCanvas() {
         }();
         return *canvas;
     }
+    // Recording nothing anyone replays: emptied each time, so measuring does not pile up commands.
     static Metafile estimate;
+    estimate.Clear();
     return estimate;
 }
 

@@ -51,7 +51,8 @@ TfrMemoEnvironment& frMemoEnv();
 TfrValueLookup& frMemoLookup();
 
 // The surface text is measured on when no target canvas is at hand (heights, prepared pages): real
-// font metrics at 96 pixels per inch when a GUI application exists, estimates otherwise.
+// font metrics at 96 pixels per inch when a GUI application exists, estimates otherwise. Its font is
+// whatever the last one to measure set: set the font before measuring.
 Canvas& frMeasureCanvas();
 
 } // namespace vantaro

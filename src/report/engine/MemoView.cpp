@@ -186,8 +186,9 @@ void TfrMemoView::ExpandMemo() {
 }
 
 std::vector<std::string> TfrMemoView::WrapMemo(Canvas& m) {
-    m.Save();
     const Font f = MeasuringFont();
+    // Whoever measures sets the measuring canvas's font first; left as it is, the next text in the same
+    // font needs no font looked up.
     m.SetFont(f);
     const bool rotated = Alignment & frtaVertical;
     LineHeight = SaturateToInt(static_cast<long long>(LineSpacing) + f.height);
@@ -207,7 +208,6 @@ std::vector<std::string> TfrMemoView::WrapMemo(Canvas& m) {
     }
     long long th = static_cast<long long>(lines.size()) * LineHeight + 2LL * (rotated ? GapX : GapY);
     TextHeight = static_cast<int>(std::clamp<long long>(th, INT32_MIN, INT32_MAX));
-    m.Restore();
     return lines;
 }
 
@@ -333,12 +333,9 @@ int TfrMemoView::AutoWidth() {
     for (const std::string& l : Memo) lines.push_back(StripMarker(l));
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
     Canvas& m = frMeasureCanvas();
-    m.Save();
-    const Font f = MeasuringFont();
-    m.SetFont(f);
+    m.SetFont(MeasuringFont());
     int widest = 0;
     for (const std::string& l : lines) widest = std::max(widest, SpacedTextWidth(m, l, CharSpacing));
-    m.Restore();
     return ClampExtent(Round(widest + FrameWidth + 2.0 * GapX + 1));
 }
 

@@ -43,31 +43,46 @@ Rect PreparedPageTarget(const TfrEMFPage& p, const Rect& pageRect, double zoom) 
     return Rect{left, top, left + std::max(0, width), top + std::max(0, height)};
 }
 
+TPdfPageWriter::TPdfPageWriter(AtomicFile& out)
+    : canvas_(std::make_unique<PdfCanvas>([&out](std::string_view bytes) { out.Write(bytes); }, kPdfDotsPerInch)) {}
+
+TPdfPageWriter::~TPdfPageWriter() = default;
+
+void TPdfPageWriter::Write(TfrEMFPages& pages, std::size_t index) {
+    TfrEMFPage& p = pages[index];
+    const Rect sheet = SheetRect(p);
+    canvas_->BeginPage(sheet.Width(), sheet.Height());
+    const double zoom = p.PrintAreaInfo.Pgw > 0 ? static_cast<double>(sheet.Width()) / p.PrintAreaInfo.Pgw
+                                                : kCanvasPerPagePixel;
+    // Objects are kept only while their page is drawn, as for printing.
+    const std::uint8_t wasLoaded = p.Loaded;
+    p.Loaded = 1;
+    try {
+        pages.Draw(index, *canvas_, PreparedPageTarget(p, sheet, zoom), true);
+    } catch (...) {
+        p.Loaded = wasLoaded;
+        pages.FreeObjects(index);
+        throw;
+    }
+    p.Loaded = wasLoaded;
+    pages.FreeObjects(index);
+    canvas_->EndPage();
+    ++pages_;
+}
+
+void TPdfPageWriter::Finish() {
+    if (pages_ == 0) throw Error("没有可输出的页");
+    canvas_->Finish();
+}
+
 void ExportPdf(TfrEMFPages& pages, AtomicFile& out, const TPdfProgress& progress) {
     if (pages.Count() == 0) throw Error("没有可输出的页");
-    PdfCanvas canvas([&](std::string_view bytes) { out.Write(bytes); }, kPdfDotsPerInch);
+    TPdfPageWriter writer(out);
     for (std::size_t i = 0; i < pages.Count(); ++i) {
-        TfrEMFPage& p = pages[i];
-        const Rect sheet = SheetRect(p);
-        canvas.BeginPage(sheet.Width(), sheet.Height());
-        const double zoom = p.PrintAreaInfo.Pgw > 0 ? static_cast<double>(sheet.Width()) / p.PrintAreaInfo.Pgw
-                                                    : kCanvasPerPagePixel;
-        // Objects are kept only while their page is drawn, as for printing.
-        const std::uint8_t wasLoaded = p.Loaded;
-        p.Loaded = 1;
-        try {
-            pages.Draw(i, canvas, PreparedPageTarget(p, sheet, zoom), true);
-        } catch (...) {
-            p.Loaded = wasLoaded;
-            pages.FreeObjects(i);
-            throw;
-        }
-        p.Loaded = wasLoaded;
-        pages.FreeObjects(i);
-        canvas.EndPage();
+        writer.Write(pages, i);
         if (progress) progress(i + 1, pages.Count());
     }
-    canvas.Finish();
+    writer.Finish();
 }
 
 void ExportPdf(TfrEMFPages& pages, const std::string& fileName, const TPdfProgress& progress) {

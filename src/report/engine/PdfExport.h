@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace vantaro {
 
 class AtomicFile;
+class PdfCanvas;
 class TfrEMFPages;
 struct TfrEMFPage;
 class TfrReport;
@@ -23,6 +25,25 @@ Rect PreparedPageTarget(const TfrEMFPage& page, const Rect& pageRect, double zoo
 // Told after each page written: its number and the page count. Whatever it throws stops the writing
 // (a cancelled export) and reaches the caller; the file is then not written.
 using TPdfProgress = std::function<void(std::size_t page, std::size_t count)>;
+
+// Writes prepared pages into a PDF one at a time, as they are given (from a finished list or as a
+// report hands them on while it is prepared); each page's objects are kept only while it is drawn.
+class TPdfPageWriter {
+public:
+    explicit TPdfPageWriter(AtomicFile& out);
+    ~TPdfPageWriter();
+    TPdfPageWriter(const TPdfPageWriter&) = delete;
+    TPdfPageWriter& operator=(const TPdfPageWriter&) = delete;
+
+    void Write(TfrEMFPages& pages, std::size_t index);
+    std::size_t Pages() const { return pages_; }
+    // Writes the fonts and the end of the file; Error when no page was written.
+    void Finish();
+
+private:
+    std::unique_ptr<PdfCanvas> canvas_;
+    std::size_t pages_ = 0;
+};
 
 // One PDF page per prepared page. The file appears complete or not at all; Error when it cannot be written.
 void ExportPdf(TfrEMFPages& pages, const std::string& fileName, const TPdfProgress& progress = {});

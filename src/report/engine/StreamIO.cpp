@@ -99,13 +99,15 @@ std::vector<std::string> FrReader::StringList(int v) {
 }
 
 void FrWriter::U16(std::uint16_t v) {
-    data_.push_back(static_cast<char>(v & 0xFF));
-    data_.push_back(static_cast<char>(v >> 8));
+    const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    data_.append(b, 2);
 }
 
 void FrWriter::I32(std::int32_t v) {
-    auto u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) data_.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+    const auto u = static_cast<std::uint32_t>(v);
+    const char b[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+                       static_cast<char>((u >> 16) & 0xFF), static_cast<char>(u >> 24)};
+    data_.append(b, 4);
 }
 
 void FrWriter::PatchI32(std::size_t at, std::int32_t v) {

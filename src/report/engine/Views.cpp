@@ -124,9 +124,8 @@ Variant TfrObject::CallMethod(const std::string&, const Variant&, const Variant&
 void TfrObject::DeclareProperties() { PropertyList.clear(); }
 
 const TfrPropRec* TfrObject::FindPropertyRec(const std::string& name) const {
-    std::string u = Upper(name);
     for (const auto& p : PropertyList)
-        if (Upper(p.Name) == u) return &p;
+        if (SameText(p.Name, name)) return &p;
     return nullptr;
 }
 

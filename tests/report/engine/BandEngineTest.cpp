@@ -110,6 +110,23 @@ void BuildList(TfrReport& r) {
 
 } // namespace
 
+TEST_F(BandEngineTest, FinalPagesAreHandedOnWhileTheReportIsPrepared) {
+    Fill(100);
+    // With two passes the first only counts: the pages handed on carry the final page count.
+    for (const bool twoPasses : {false, true}) {
+        const std::size_t early = ExpectSamePagesHandedOn([&](TfrReport& r) {
+            BuildList(r);
+            r.DoublePass = twoPasses;
+        });
+        TfrReport r;
+        BuildList(r);
+        r.DoublePass = twoPasses;
+        ASSERT_TRUE(r.PrepareReport());
+        ASSERT_GE(r.EMFPages.Count(), 3u);
+        EXPECT_EQ(early, r.EMFPages.Count() - 1) << "all but the last, as the next one begins";
+    }
+}
+
 TEST_F(BandEngineTest, ListBreaksPagesAndShowsTotalPagesAndSum) {
     Fill(100);
     TfrReport r;

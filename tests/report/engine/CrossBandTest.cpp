@@ -134,6 +134,24 @@ TEST_F(CrossBandTest, ColumnsThatDoNotFitContinueOnTheNextSheetWithTheHeaderRepe
     }
 }
 
+TEST_F(CrossBandTest, SheetsOfAPageAreHandedOnTogetherOnceTheNextPageBegins)
+{
+    // Rows go back to the first sheet of their page after each continuation sheet: no sheet of a page
+    // may go on before the page is done.
+    const std::size_t early = ExpectSamePagesHandedOn([](TfrReport& r) {
+        r.Clear();
+        TfrPage& page = r.Pages.Add();
+        AddBand(page, btPageHeader, 10, 30);
+        Text(page, 300, 10, 100, 18, "页眉");
+        AddBand(page, btMasterData, 50, 20)->FormatString = "150";
+        CrossBand(page, btCrossHeader, 20, 80)->SetProperty("RepeatHeader", true);
+        CrossBand(page, btCrossData, 100, 100)->FormatString = "12";
+        Text(page, 20, 50, 80, 18, "头");
+        Text(page, 100, 50, 100, 18, "C[LINE#]");
+    });
+    EXPECT_GE(early, 4u);
+}
+
 TEST_F(CrossBandTest, MasterFooterWithAnEmptyCrossDatasetIsAsWideAsTheWidestRow)
 {
     TfrUserDataset rows, cols, none;

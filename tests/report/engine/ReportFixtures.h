@@ -5,8 +5,13 @@
 
 #include "support/QtApp.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vantaro::test {
 
@@ -87,6 +92,35 @@ inline void BuildSampleReport(TfrReport& r, bool withPicture = true) {
     r.Dictionary.VarList.Add("合计", "[Query1.\"金额\"] * 2");
     r.Dictionary.BandSourceList.Add("MasterData1", "frDBDataSet1");
     r.DoublePass = true;
+}
+
+// Prepares the report built by `build` twice, keeping its pages and handing them on as they are final,
+// and checks that both give the same pages in the same order, each handed on once. Returns how many
+// were handed on while the report was still being prepared.
+inline std::size_t ExpectSamePagesHandedOn(const std::function<void(TfrReport&)>& build) {
+    TfrReport r;
+    build(r);
+    EXPECT_TRUE(r.PrepareReport());
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < r.EMFPages.Count(); ++i) kept.push_back(r.EMFPages[i].Stream);
+
+    build(r);
+    std::vector<std::string> handed;
+    std::size_t early = 0;
+    bool preparing = true;
+    r.EMFPages.SetPageSink([&](TfrEMFPages& pages, std::size_t index) {
+        EXPECT_EQ(index, handed.size());
+        handed.push_back(pages[index].Stream);
+        if (preparing) ++early;
+    });
+    EXPECT_TRUE(r.PrepareReport());
+    preparing = false;
+    r.EMFPages.PagesFinal(r.EMFPages.Count());
+    r.EMFPages.SetPageSink({});
+    EXPECT_EQ(handed, kept);
+    // What went on is not kept.
+    for (std::size_t i = 0; i < r.EMFPages.Count(); ++i) EXPECT_EQ(r.EMFPages[i].Stream.size(), 1u) << i;
+    return early;
 }
 
 } // namespace vantaro::test
