@@ -25,8 +25,9 @@ TEST(StringCache, KeepsEveryKeyUntilFullThenStartsAgain)
         const int first = i / 100 * 100;
         for (int k = first; k <= i; k += 13)
             ASSERT_TRUE(cache.Find(key(k)) && *cache.Find(key(k)) == k) << k << " after " << i;
-        if (first > 0)
+        if (first > 0) {
             EXPECT_EQ(cache.Find(key(first - 1)), nullptr);
+        }
     }
     EXPECT_EQ(cache.Size(), 100u);
     cache.Clear();

@@ -180,7 +180,7 @@ TEST_F(PdfCanvasTest, NumbersDrawnAfterThousandsLookAsWhenTheyWereShaped) {
         EXPECT_TRUE(a == b) << "page " << p;
     }
     const std::string last10 = std::to_string(texts.size() / 10);
-    const std::string text = Shell("pdftotext -f " + last10 + " -l " + last10 + " '" + (dir / "all.pdf").string() + "' -");
+    const std::string text = ShellOutput("pdftotext -f " + last10 + " -l " + last10 + " '" + (dir / "all.pdf").string() + "' -");
     EXPECT_NE(text.find(texts.back()), std::string::npos) << text;
 }
 
