@@ -162,7 +162,7 @@ TEST(HeadlessExportCommand, DemoQueryToXlsxReadsBackEqualToSqlite)
     std::FILE* f = std::fopen(sqlFile.c_str(), "wb");
     std::fputs(sql.c_str(), f);
     std::fclose(f);
-    const auto expected = ParseCsv(RunShell("sqlite3 -csv -header '" + folder + "/hospital.db' < '" + sqlFile + "'"));
+    const auto expected = ParseCsv(ShellOutput("sqlite3 -csv -header '" + folder + "/hospital.db' < '" + sqlFile + "'"));
     ASSERT_GT(expected.size(), 130000u);
 
     const std::string xlsx = work / "demo.xlsx";

@@ -5,6 +5,7 @@
 #include "../grid/GridFixture.h"
 #include "grid/DBGridEh.h"
 #include "gridprint/GridExport.h"
+#include "support/Shell.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +28,6 @@ public:
         return it != Cells.end() ? it->second : TExportFooterCell{};
     }
 };
-
-inline std::string RunShell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 // Reads CSV with the given separator and double-quote quoting (RFC 4180 style), rows split at LF
 // or CR LF outside quotes.

@@ -20,7 +20,7 @@ namespace {
 
 using test::CalcCells;
 using test::ParseCsv;
-using test::RunShell;
+using test::ShellOutput;
 
 constexpr const char* kQuery = "select 编号, 姓名, 费用, 入院, 备注 from 病人 order by 编号";
 
@@ -55,7 +55,7 @@ protected:
         data.Exec("insert into 病人 values (4, '', -0.25, '1999-12-31 00:00:00', '腹痛待查')");
         grid.SetDataSource(&data.source);
         data.Open(kQuery);
-        expected = ParseCsv(RunShell("sqlite3 -csv -header '" + (data.folder / "hospital.db") + "' '" + kQuery + "'"));
+        expected = ParseCsv(ShellOutput("sqlite3 -csv -header '" + (data.folder / "hospital.db") + "' '" + kQuery + "'"));
         ASSERT_EQ(expected.size(), 5u);
     }
     void ExpectSameCells(const std::vector<std::vector<std::string>>& got, const std::string& what)
