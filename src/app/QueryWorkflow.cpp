@@ -200,7 +200,7 @@ void TQueryWorkflow::SetNewQueryPath(const std::string& path)
 void TQueryWorkflow::SaveQueryText(const std::string& text) const
 {
     if (currentQueryPath_.empty())
-        throw Error("Cannot create file \"\"");
+        throw Error("你还没有选择查询，无法保存查询。");
     WriteTextFile(currentQueryPath_, text, currentQueryEncoding_);
 }
 

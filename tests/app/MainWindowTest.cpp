@@ -296,6 +296,11 @@ TEST_F(MainWindow, RemembersItsPlacementPerUser)
 TEST_F(MainWindow, SaveQueryWritesTheMemoAtomicallyInTheFileEncoding)
 {
     TMain main(Folder());
+    // With no query chosen yet there is nothing to save to: the operator is told so.
+    main.findChild<QAction*>(QStringLiteral("N21"))->trigger();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("还没有选择查询"), std::string::npos) << errors[0];
+    errors.clear();
     main.SelectNode(Node(main, "无参数"));
     Find<QPlainTextEdit>(main, "Memo1")->setPlainText(Q("select 名称\nfrom 科室表"));
     main.SaveQuery();
