@@ -30,6 +30,14 @@ inline std::filesystem::path DemoFolder()
     return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() / "program";
 }
 
+// Whether the build has laid the demo folder out (its query library and database); tests of the demo
+// are skipped without it.
+inline bool DemoFolderBuilt()
+{
+    const std::filesystem::path folder = DemoFolder();
+    return std::filesystem::exists(folder / "查询库") && std::filesystem::exists(folder / "hospital.db");
+}
+
 inline void WriteGb(const std::filesystem::path& path, const std::string& utf8)
 {
     std::ofstream(path, std::ios::binary) << EncodeText(utf8, TextEncoding::Gb);

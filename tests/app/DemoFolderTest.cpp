@@ -27,16 +27,39 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <initializer_list>
 
 using namespace vantaro;
 using vantaro::test::DemoFolder;
+using vantaro::test::DemoFolderBuilt;
+
+namespace {
+
+// Picks the query in the window's tree and presses the keys on the tree (F5 runs, F8 reports), then
+// lets the window finish; false when the tree has no such query.
+bool PickAndPress(TMain& main, const QString& query, std::initializer_list<int> keys)
+{
+    auto* tree = main.findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+    const auto items = tree->findItems(query, Qt::MatchExactly | Qt::MatchRecursive);
+    if (items.size() != 1)
+        return false;
+    emit tree->itemClicked(items.first(), 0);
+    for (int key : keys) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(tree, &press);
+    }
+    QApplication::processEvents();
+    return true;
+}
+
+} // namespace
 
 TEST(DemoFolder, EveryQueryRunsWithItsDefaults)
 {
     test::App();
     namespace fs = std::filesystem;
     const fs::path folder = DemoFolder();
-    if (!fs::exists(folder / "查询库") || !fs::exists(folder / "hospital.db"))
+    if (!DemoFolderBuilt())
         GTEST_SKIP() << "demo program folder not built (ninja program_folder)";
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
@@ -57,13 +80,7 @@ TEST(DemoFolder, EveryQueryRunsWithItsDefaults)
         TMain main(folder.string());
         main.resize(1100, 700);
         main.show();
-        auto* tree = main.findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
-        const auto items = tree->findItems(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(items.size(), 1);
-        emit tree->itemClicked(items.first(), 0);
-        QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
-        QApplication::sendEvent(tree, &f5);
-        QApplication::processEvents();
+        ASSERT_TRUE(PickAndPress(main, QString::fromStdString(name), {Qt::Key_F5}));
         EXPECT_TRUE(errors.empty()) << errors.front();
         EXPECT_TRUE(warnings.empty()) << warnings.front() << "\n" << main.WorkingSql();
         EXPECT_TRUE(main.Query1().Active());
@@ -82,7 +99,7 @@ TEST(DemoFolder, AutomaticReportIsPreparedAndShown)
     test::App();
     namespace fs = std::filesystem;
     const fs::path folder = DemoFolder();
-    if (!fs::exists(folder / "查询库") || !fs::exists(folder / "hospital.db"))
+    if (!DemoFolderBuilt())
         GTEST_SKIP() << "demo program folder not built (ninja program_folder)";
     std::vector<std::string> errors;
     SetErrorSink([&](const std::string& text) { errors.push_back(text); });
@@ -92,15 +109,7 @@ TEST(DemoFolder, AutomaticReportIsPreparedAndShown)
         TMain main(folder.string());
         main.resize(1100, 700);
         main.show();
-        auto* tree = main.findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
-        const auto items = tree->findItems(QStringLiteral("科室门诊收入统计"), Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(items.size(), 1);
-        emit tree->itemClicked(items.first(), 0);
-        QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
-        QApplication::sendEvent(tree, &f5);
-        QKeyEvent f8(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
-        QApplication::sendEvent(tree, &f8);
-        QApplication::processEvents();
+        ASSERT_TRUE(PickAndPress(main, QStringLiteral("科室门诊收入统计"), {Qt::Key_F5, Qt::Key_F8}));
         EXPECT_TRUE(errors.empty()) << errors.front();
         // The preview control takes the prepared pages over from the report.
         auto* preview = main.findChild<TfrPreview*>(QStringLiteral("frPreview1"));
@@ -122,7 +131,7 @@ TEST(DemoFolder, TotalsRowMatchesSqliteAndTitlesSort)
     test::App();
     namespace fs = std::filesystem;
     const fs::path folder = DemoFolder();
-    if (!fs::exists(folder / "查询库") || !fs::exists(folder / "hospital.db"))
+    if (!DemoFolderBuilt())
         GTEST_SKIP() << "demo program folder not built (ninja program_folder)";
     std::vector<std::string> errors;
     SetErrorSink([&](const std::string& text) { errors.push_back(text); });
@@ -130,13 +139,7 @@ TEST(DemoFolder, TotalsRowMatchesSqliteAndTitlesSort)
         TMain main(folder.string());
         main.resize(1100, 700);
         main.show();
-        auto* tree = main.findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
-        const auto items = tree->findItems(QStringLiteral("门诊就诊明细"), Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(items.size(), 1);
-        emit tree->itemClicked(items.first(), 0);
-        QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
-        QApplication::sendEvent(tree, &f5);
-        QApplication::processEvents();
+        ASSERT_TRUE(PickAndPress(main, QStringLiteral("门诊就诊明细"), {Qt::Key_F5}));
         ASSERT_TRUE(errors.empty()) << errors.front();
         TDBGridEh& grid = main.Grid()->Grid();
         ASSERT_EQ(grid.FooterRowCount(), 1);
@@ -231,20 +234,14 @@ TEST(DemoFolder, GridPrintPreviewFromTheMainWindow)
     test::App();
     namespace fs = std::filesystem;
     const fs::path folder = DemoFolder();
-    if (!fs::exists(folder / "查询库") || !fs::exists(folder / "hospital.db"))
+    if (!DemoFolderBuilt())
         GTEST_SKIP() << "demo program folder not built (ninja program_folder)";
     std::vector<std::string> errors;
     SetErrorSink([&](const std::string& text) { errors.push_back(text); });
     TMain main(folder.string());
     main.resize(1100, 700);
     main.show();
-    auto* tree = main.findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
-    const auto items = tree->findItems(QStringLiteral("门诊日报"), Qt::MatchExactly | Qt::MatchRecursive);
-    ASSERT_EQ(items.size(), 1);
-    emit tree->itemClicked(items.first(), 0);
-    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
-    QApplication::sendEvent(tree, &f5);
-    QApplication::processEvents();
+    ASSERT_TRUE(PickAndPress(main, QStringLiteral("门诊日报"), {Qt::Key_F5}));
     ASSERT_GT(main.Query1().RecordCount(), 0);
 
     // The dialog is modal: it is driven once it shows.

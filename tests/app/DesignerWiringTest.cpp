@@ -40,6 +40,7 @@
 
 using namespace vantaro;
 using vantaro::test::DemoFolder;
+using vantaro::test::DemoFolderBuilt;
 using vantaro::test::ShellOutput;
 
 namespace {
@@ -51,7 +52,7 @@ protected:
     void SetUp() override
     {
         test::App();
-        if (!fs::exists(DemoFolder() / "查询库") || !fs::exists(DemoFolder() / "hospital.db"))
+        if (!DemoFolderBuilt())
             GTEST_SKIP() << "demo program folder not built (ninja program_folder)";
         folder = fs::temp_directory_path() / ("vantaro_designer_wiring_" + std::to_string(::getpid()));
         fs::remove_all(folder);

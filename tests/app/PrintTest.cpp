@@ -33,6 +33,7 @@
 
 using namespace vantaro;
 using vantaro::test::DemoFolder;
+using vantaro::test::DemoFolderBuilt;
 using vantaro::test::ShellOutput;
 using vantaro::test::TestPrinter;
 
@@ -67,7 +68,7 @@ protected:
         test::App();
         InstallFontSubstitutions();
         folder = DemoFolder();
-        if (!std::filesystem::exists(folder / "查询库") || !std::filesystem::exists(folder / "hospital.db"))
+        if (!DemoFolderBuilt())
             GTEST_SKIP() << "demo program folder not built (ninja program_folder)";
         if (!printer.Available())
             GTEST_SKIP() << "no test printer (run under scripts/with-cups.sh)";

@@ -56,7 +56,6 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-const char* const kNotYet = "此功能尚未提供";
 const char* const kNoHelp = "本程序没有随附帮助内容";
 
 TfrKeyMods Mods(Qt::KeyboardModifiers m)
@@ -722,8 +721,9 @@ void TfrDesignerForm::ShowPopup(const QPoint& global)
                         });
                     });
                 } else {
-                    a->setEnabled(false);
-                    a->setToolTip(Q(kNotYet));
+                    // A command of the object the designer has no handler for is left out of the menu.
+                    menu.removeAction(a);
+                    delete a;
                 }
             } else {
                 a->setCheckable(true);

@@ -412,11 +412,12 @@ void TfrReport::ReadReportForm(std::string_view data) {
 }
 
 namespace {
-[[noreturn]] void NotAvailable(const char* what) { throw Error(std::string("报表功能尚未提供: ") + what); }
+// A hook the program installs at start-up is missing: a wiring fault of the program, named as such.
+[[noreturn]] void HookMissing(const char* what) { throw Error(std::string("报表引擎没有安装 ") + what); }
 } // namespace
 
 bool TfrReport::PrepareReport() {
-    if (!PrepareHook) NotAvailable("PrepareReport");
+    if (!PrepareHook) HookMissing("PrepareReport");
     return PrepareHook(*this);
 }
 
@@ -426,7 +427,7 @@ void TfrReport::ShowReport() {
 }
 
 void TfrReport::ShowPreparedReport() {
-    if (!ShowPreparedHook) NotAvailable("ShowPreparedReport");
+    if (!ShowPreparedHook) HookMissing("ShowPreparedReport");
     ShowPreparedHook(*this);
 }
 

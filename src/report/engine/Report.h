@@ -120,7 +120,8 @@ public:
     void SavePreparedReport(const std::string& fileName);
     int DesignReport();
 
-    // Hooks the later units install (band engine, preview, designer); unset means not available.
+    // Hooks the later units install at start-up (band engine, preview, designer). Preparing or showing
+    // without its hook raises an Error naming it; designing without one returns mrCancel.
     static std::function<bool(TfrReport&)> PrepareHook;
     static std::function<void(TfrReport&)> ShowPreparedHook;
     static std::function<int(TfrReport&)> DesignHook;
