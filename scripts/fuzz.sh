@@ -45,8 +45,12 @@ for t in "${targets[@]}"; do
   mkdir -p "$work"
   log="$build/findings/$t.log"
   echo "== fuzz_$t: ${seconds}s (log: $log)"
-  if ! nice "$build/bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
-       -artifact_prefix="$build/findings/$t-" "$work" "$corpus" >"$log" 2>&1; then
+  # The processor time the run got, beside its wall time: on a busy machine the two part.
+  found=0
+  TIMEFORMAT="   processor %U s user + %S s system in %R s"
+  { time nice -n "${VANTARO_FUZZ_NICE:-10}" "$build/bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
+       -artifact_prefix="$build/findings/$t-" "$work" "$corpus" >"$log" 2>&1 || found=1; } 2>&1
+  if [ $found -eq 1 ]; then
     echo "   FOUND something: see $log and $build/findings/$t-*"
     status=1
   fi

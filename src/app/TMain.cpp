@@ -44,6 +44,7 @@
 #include <QKeyEvent>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QStyle>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -147,7 +148,8 @@ std::string FolderOrExecutables(const std::string& programFolder)
 } // namespace
 
 TMain::TMain(const std::string& programFolder, QWidget* parent)
-    : QMainWindow(parent), workflow_(FolderOrExecutables(programFolder)), tracker_(TickCount)
+    : QMainWindow(parent), workflow_(FolderOrExecutables(programFolder)), tracker_(TickCount),
+      resultLoad_(workflow_.Query1())
 {
     setObjectName(QStringLiteral("Main"));
     BuildWidgets();
@@ -163,6 +165,11 @@ TMain::TMain(const std::string& programFolder, QWidget* parent)
         workflow_.Slots()[static_cast<std::size_t>(i)].Control = control;
     }
     dataSource1_ = std::make_unique<TDataSource>();
+    // The grid shows the first rows of a result at once and the rest as they are read.
+    workflow_.Query1().LoadInSlices = true;
+    loadTimer_ = new QTimer(this);
+    loadTimer_->setInterval(0);
+    connect(loadTimer_, &QTimer::timeout, this, [this] { LoadTick(); });
     dataSource1_->SetDataSet(&workflow_.Query1());
     grid_->SetDataSource(dataSource1_.get());
     TfrReport& report = workflow_.frReport1();
@@ -404,6 +411,9 @@ void TMain::BuildWidgets()
     statusPanel_->setObjectName(QStringLiteral("StatusPanel0"));
     statusPanel_->setFixedWidth(50);
     status->addWidget(statusPanel_);
+    loadStatus_ = new QLabel(status);
+    loadStatus_->setObjectName(QStringLiteral("StatusPanel1"));
+    status->addWidget(loadStatus_, 1);
     setStatusBar(status);
 
     SetPanel5Height(ParamPanelHeight(0));
@@ -498,8 +508,13 @@ bool TMain::eventFilter(QObject* watched, QEvent* event)
             aExec_->trigger();
         if (key == Qt::Key_F8)
             aReport_->trigger();
-        if (key == Qt::Key_Escape)
+        // Esc first stops a result still being read, then restores a maximised tab.
+        if (key == Qt::Key_Escape && workflow_.Query1().Active() && workflow_.Query1().Loading()) {
+            workflow_.Query1().StopLoading();
+            LoadTick();
+        } else if (key == Qt::Key_Escape) {
             Restore();
+        }
     });
     return true;
 }
@@ -687,6 +702,26 @@ void TMain::RunQuery()
         ShowWarning(run.Failure->Text, run.Failure->Detail, this);
     GridColumnFit();
     pageControl_->setCurrentIndex(0);
+
+    // The first screen shows now; the rest of the rows follow between events.
+    resultLoad_.Began();
+    loadStatus_->setText(Q(resultLoad_.StatusText()));
+    if (workflow_.Query1().Loading())
+        loadTimer_->start();
+}
+
+void TMain::LoadTick()
+{
+    bool more = false;
+    // A failure of the engine half-way ends the reading with the rows read so far, and says so.
+    Guarded([&] { more = resultLoad_.Step(std::chrono::milliseconds(30)); });
+    more = more && workflow_.Query1().Loading();
+    loadStatus_->setText(Q(resultLoad_.StatusText()));
+    if (more)
+        return;
+    loadTimer_->stop();
+    if (resultLoad_.ColumnsChanged())
+        GridColumnFit();
 }
 
 void TMain::GridColumnFit()

@@ -4,6 +4,7 @@
 
 #include "app/QueryReader.h"
 #include "app/QueryWorkflow.h"
+#include "app/ResultLoad.h"
 #include "app/SqlAssembly.h"
 #include "app/TabPressTracker.h"
 
@@ -23,6 +24,7 @@ class QScrollArea;
 class QSplitter;
 class QStatusBar;
 class QTreeWidget;
+class QTimer;
 class QTreeWidgetItem;
 class QVBoxLayout;
 
@@ -148,6 +150,7 @@ private:
     void ResetPanel();
     void FillPanel();
     void SetPanel5Height(int height);
+    void LoadTick();
     void FitGridColumns();
     void Maximise(int tab);
 
@@ -157,6 +160,9 @@ private:
     int panel5Height_ = 28;
 
     std::unique_ptr<TDataSource> dataSource1_;
+    // The rows of a result behind its first screen, read a slice per turn of the event loop.
+    TResultLoad resultLoad_;
+    QTimer* loadTimer_ = nullptr;
 
     // Components.
     QVBoxLayout* clientLayout_ = nullptr;
@@ -165,6 +171,7 @@ private:
     QPushButton* bReport_ = nullptr;
     QLabel* panel13_ = nullptr;
     QLabel* statusPanel_ = nullptr;
+    QLabel* loadStatus_ = nullptr;
     QTreeWidget* tree_ = nullptr;
     QSplitter* splitter1_ = nullptr;
     QSplitter* splitter2_ = nullptr;

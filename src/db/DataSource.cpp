@@ -70,6 +70,7 @@ void TDataSource::Notify(TDataEvent event, int distance, TField* field)
         case TDataEvent::LayoutChanged: link->LayoutChanged(); break;
         case TDataEvent::RecordChanged: link->RecordChanged(field); break;
         case TDataEvent::EditingChanged: link->EditingChanged(); break;
+        case TDataEvent::RecordsAdded: link->RecordsAdded(); break;
         }
     }
     if (event == TDataEvent::ActiveChanged)

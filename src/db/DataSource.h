@@ -12,7 +12,7 @@ class TQuery;
 class TField;
 class TDataSource;
 
-enum class TDataEvent { ActiveChanged, DataSetChanged, DataSetScrolled, LayoutChanged, RecordChanged, EditingChanged };
+enum class TDataEvent { ActiveChanged, DataSetChanged, DataSetScrolled, LayoutChanged, RecordChanged, EditingChanged, RecordsAdded };
 
 class TDataLink {
 public:
@@ -33,6 +33,8 @@ public:
     virtual void LayoutChanged() {}
     virtual void RecordChanged(TField* /*field*/) {}
     virtual void EditingChanged() {}
+    // More rows of the result were read behind the open (the current record did not move).
+    virtual void RecordsAdded() {}
 
 private:
     friend class TDataSource;

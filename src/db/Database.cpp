@@ -339,6 +339,7 @@ void TDatabase::Close()
 long long TDatabase::ExecSQL(std::string_view text)
 {
     Open();
+    FinishOtherReads(nullptr);
     std::string sql = AdaptSql(text, dialect_);
     if (sqlite_) {
         char* err = nullptr;
@@ -355,220 +356,299 @@ long long TDatabase::ExecSQL(std::string_view text)
     return q.numRowsAffected();
 }
 
-void TDatabase::LoadResult(std::string_view text, TResultSet& out)
+// ---- reading results ----
+
+namespace {
+
+// A statement on SQLite's own handle: values arrive as SQLite stores them, date-times declared as
+// such are turned into days.
+class TSqliteCursor final : public TResultCursor {
+public:
+    TSqliteCursor(sqlite3* db, const std::string& sql, TResultSet& out) : db_(db), out_(out)
+    {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail) != SQLITE_OK)
+            throw Error(sqlite3_errmsg(db_));
+        stmt_.reset(raw);
+        if (!stmt_)
+            throw Error("The SQL text holds no statement");
+        if (!OnlySeparatorsLeft(tail))
+            throw Error("The SQL text holds more than one statement");
+        const int n = sqlite3_column_count(raw);
+        if (n == 0)
+            throw Error("The statement returned no result set");
+        declared_.resize(static_cast<std::size_t>(n));
+        dates_.resize(static_cast<std::size_t>(n));
+        sizeFromValues_.resize(static_cast<std::size_t>(n));
+        for (int c = 0; c < n; ++c) {
+            TColumnInfo info;
+            const char* name = sqlite3_column_name(raw, c);
+            info.Name = name ? name : "";
+            const char* decl = sqlite3_column_decltype(raw, c);
+            TMappedType mapped = MapSqliteDeclaredType(decl ? decl : "");
+            info.DataType = mapped.DataType;
+            info.Size = mapped.Size;
+            declared_[c] = mapped.DataType != ftUnknown;
+            dates_[c] = IsDateTimeType(mapped.DataType);
+            sizeFromValues_[c] = !declared_[c] || (IsStringType(mapped.DataType) && mapped.Size == 0);
+            out_.AddColumn(std::move(info));
+        }
+    }
+
+    bool Fetch(std::size_t maxRows) override
+    {
+        sqlite3_stmt* raw = stmt_.get();
+        const int n = out_.ColumnCount();
+        for (std::size_t read = 0; read < maxRows; ++read) {
+            const int rc = sqlite3_step(raw);
+            if (rc == SQLITE_DONE)
+                return false;
+            if (rc != SQLITE_ROW)
+                throw Error(sqlite3_errmsg(db_));
+            for (int c = 0; c < n; ++c) {
+                switch (sqlite3_column_type(raw, c)) {
+                case SQLITE_INTEGER:
+                    out_.PutInt(c, sqlite3_column_int64(raw, c));
+                    break;
+                case SQLITE_FLOAT:
+                    out_.PutFloat(c, sqlite3_column_double(raw, c));
+                    break;
+                case SQLITE_TEXT: {
+                    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
+                    std::string_view v(p, static_cast<std::size_t>(sqlite3_column_bytes(raw, c)));
+                    double days;
+                    if (dates_[c] && ParseStoredDateTime(v, days))
+                        out_.PutFloat(c, days);
+                    else
+                        out_.PutText(c, v);
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    auto* p = static_cast<const char*>(sqlite3_column_blob(raw, c));
+                    out_.PutText(c, std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, c))));
+                    break;
+                }
+                default:
+                    out_.PutNull(c);
+                    break;
+                }
+            }
+            out_.EndRow();
+        }
+        return true;
+    }
+
+    void SettleColumns() override
+    {
+        for (int c = 0; c < out_.ColumnCount(); ++c) {
+            TColumnInfo& info = out_.Columns()[c];
+            if (!declared_[c]) {
+                // A computed column: its values decide.
+                unsigned seen = out_.SeenTags(c);
+                auto has = [&](TCellTag t) { return (seen & (1u << unsigned(t))) != 0; };
+                if (has(TCellTag::Text))
+                    info.DataType = ftString;
+                else if (has(TCellTag::Float))
+                    info.DataType = ftFloat;
+                else if (has(TCellTag::Int))
+                    info.DataType = out_.IntsFit32(c) ? ftInteger : ftLargeint;
+                else
+                    info.DataType = ftString;
+                info.Size = 0;
+            }
+            if (sizeFromValues_[c] && IsStringType(info.DataType))
+                info.Size = out_.LongestText(c);
+        }
+    }
+
+private:
+    sqlite3* db_;
+    TResultSet& out_;
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt_{nullptr, sqlite3_finalize};
+    std::vector<bool> declared_;
+    std::vector<bool> dates_;
+    std::vector<bool> sizeFromValues_; // computed columns, and text declared without a length
+};
+
+// A statement through a QtSql driver (ODBC, PostgreSQL), read forward only.
+class TQtCursor final : public TResultCursor {
+public:
+    TQtCursor(const QString& connection, TDriverKind driver, const std::string& sql, TResultSet& out)
+        : q_(QSqlDatabase::database(connection, false)), out_(out)
+    {
+        q_.setForwardOnly(true);
+        q_.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        if (!q_.exec(Q(sql)))
+            throw Error(ErrorText(q_.lastError()));
+        if (!q_.isSelect())
+            throw Error("The statement returned no result set");
+
+        const QSqlRecord rec = q_.record();
+        const int n = rec.count();
+        sizeFromValues_.resize(static_cast<std::size_t>(n));
+        for (int c = 0; c < n; ++c) {
+            const QSqlField f = rec.field(c);
+            TColumnInfo info;
+            info.Name = f.name().toStdString();
+            info.DataType = driver == TDriverKind::Postgres ? MapPostgresType(f.typeID()) : MapOdbcType(f.typeID());
+            if (info.DataType == ftUnknown) {
+                switch (f.metaType().id()) {
+                case QMetaType::Bool: info.DataType = ftBoolean; break;
+                case QMetaType::Short: case QMetaType::UShort: info.DataType = ftSmallint; break;
+                case QMetaType::Int: case QMetaType::UInt: info.DataType = ftInteger; break;
+                case QMetaType::LongLong: case QMetaType::ULongLong: info.DataType = ftLargeint; break;
+                case QMetaType::Double: case QMetaType::Float: info.DataType = ftFloat; break;
+                case QMetaType::QDate: info.DataType = ftDate; break;
+                case QMetaType::QTime: info.DataType = ftTime; break;
+                case QMetaType::QDateTime: info.DataType = ftDateTime; break;
+                case QMetaType::QByteArray: info.DataType = ftBlob; break;
+                default: info.DataType = ftString; break;
+                }
+            }
+            if (IsStringType(info.DataType)) {
+                int len = f.length();
+                info.Size = len > 0 && len < (1 << 30) ? len : 0;
+                sizeFromValues_[c] = info.Size == 0;
+            } else if (info.DataType == ftBCD) {
+                info.Size = std::max(0, f.precision());
+                info.Precision = std::max(0, f.length());
+            }
+            out_.AddColumn(std::move(info));
+        }
+    }
+
+    bool Fetch(std::size_t maxRows) override
+    {
+        const int n = out_.ColumnCount();
+        for (std::size_t read = 0; read < maxRows; ++read) {
+            if (!q_.next()) {
+                if (q_.lastError().isValid())
+                    throw Error(ErrorText(q_.lastError()));
+                return false;
+            }
+            for (int c = 0; c < n; ++c)
+                PutValue(c, q_.value(c));
+            out_.EndRow();
+        }
+        return true;
+    }
+
+    void SettleColumns() override
+    {
+        for (int c = 0; c < out_.ColumnCount(); ++c)
+            if (sizeFromValues_[c])
+                out_.Columns()[c].Size = out_.LongestText(c);
+    }
+
+private:
+    void PutValue(int c, const QVariant& v)
+    {
+        if (v.isNull()) {
+            out_.PutNull(c);
+            return;
+        }
+        const TFieldType type = out_.Columns()[c].DataType;
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            out_.PutInt(c, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+            out_.PutInt(c, v.toLongLong());
+            break;
+        case QMetaType::Double: case QMetaType::Float:
+            out_.PutFloat(c, v.toDouble());
+            break;
+        case QMetaType::QDate:
+            out_.PutFloat(c, DaysOf(v.toDate()));
+            break;
+        case QMetaType::QTime:
+            out_.PutFloat(c, DaysOf(v.toTime()));
+            break;
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            double d = DaysOf(dt.date());
+            double t = DaysOf(dt.time());
+            out_.PutFloat(c, d < 0 ? d - t : d + t);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            out_.PutText(c, std::string_view(b.constData(), static_cast<std::size_t>(b.size())));
+            break;
+        }
+        default: {
+            const QByteArray u = v.toString().toUtf8();
+            std::string_view text(u.constData(), static_cast<std::size_t>(u.size()));
+            double number;
+            if (IsDateTimeType(type) && ParseStoredDateTime(text, number)) {
+                out_.PutFloat(c, number);
+            } else if (IsFloatType(type) || IsIntegerType(type)) {
+                // Money comes as text with a currency sign and group separators.
+                std::string plain;
+                for (char ch : text)
+                    if ((ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == 'e' || ch == 'E' || ch == '+')
+                        plain += ch;
+                bool negative = text.find('(') != std::string_view::npos && plain.find('-') == std::string::npos;
+                if (!plain.empty() && TryStrToFloat(plain, number))
+                    out_.PutFloat(c, negative ? -number : number);
+                else
+                    out_.PutText(c, text);
+            } else {
+                out_.PutText(c, text);
+            }
+            break;
+        }
+        }
+    }
+
+    QSqlQuery q_;
+    TResultSet& out_;
+    std::vector<bool> sizeFromValues_;
+};
+
+} // namespace
+
+std::unique_ptr<TResultCursor> TDatabase::OpenCursor(std::string_view text, TResultSet& out, const TQuery* reader)
 {
     Open();
+    FinishOtherReads(reader);
     out.Clear();
     std::string sql = AdaptSql(text, dialect_);
     try {
         if (sqlite_)
-            LoadSqlite(sql, out);
-        else
-            LoadQt(sql, out);
+            return std::make_unique<TSqliteCursor>(sqlite_, sql, out);
+        return std::make_unique<TQtCursor>(Q(connectionName_), settings_.Driver, sql, out);
     } catch (...) {
         out.Clear();
         throw;
     }
 }
 
-void TDatabase::LoadSqlite(const std::string& sql, TResultSet& out)
+void TDatabase::LoadResult(std::string_view text, TResultSet& out)
 {
-    sqlite3_stmt* raw = nullptr;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(sqlite_, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail) != SQLITE_OK)
-        throw Error(sqlite3_errmsg(sqlite_));
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
-    if (!stmt)
-        throw Error("The SQL text holds no statement");
-    if (!OnlySeparatorsLeft(tail))
-        throw Error("The SQL text holds more than one statement");
-    const int n = sqlite3_column_count(raw);
-
-    std::vector<bool> declared(static_cast<std::size_t>(n));
-    std::vector<bool> dates(static_cast<std::size_t>(n));
-    for (int c = 0; c < n; ++c) {
-        TColumnInfo info;
-        const char* name = sqlite3_column_name(raw, c);
-        info.Name = name ? name : "";
-        const char* decl = sqlite3_column_decltype(raw, c);
-        TMappedType mapped = MapSqliteDeclaredType(decl ? decl : "");
-        info.DataType = mapped.DataType;
-        info.Size = mapped.Size;
-        declared[c] = mapped.DataType != ftUnknown;
-        dates[c] = IsDateTimeType(mapped.DataType);
-        out.AddColumn(std::move(info));
-    }
-
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        for (int c = 0; c < n; ++c) {
-            switch (sqlite3_column_type(raw, c)) {
-            case SQLITE_INTEGER:
-                out.PutInt(c, sqlite3_column_int64(raw, c));
-                break;
-            case SQLITE_FLOAT:
-                out.PutFloat(c, sqlite3_column_double(raw, c));
-                break;
-            case SQLITE_TEXT: {
-                auto* p = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
-                std::string_view v(p, static_cast<std::size_t>(sqlite3_column_bytes(raw, c)));
-                double days;
-                if (dates[c] && ParseStoredDateTime(v, days))
-                    out.PutFloat(c, days);
-                else
-                    out.PutText(c, v);
-                break;
-            }
-            case SQLITE_BLOB: {
-                auto* p = static_cast<const char*>(sqlite3_column_blob(raw, c));
-                out.PutText(c, std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, c))));
-                break;
-            }
-            default:
-                out.PutNull(c);
-                break;
-            }
+    std::unique_ptr<TResultCursor> cursor = OpenCursor(text, out);
+    try {
+        while (cursor->Fetch(SIZE_MAX)) {
         }
-        out.EndRow();
-    }
-    if (rc != SQLITE_DONE)
-        throw Error(sqlite3_errmsg(sqlite_));
-    if (n == 0)
-        throw Error("The statement returned no result set");
-
-    for (int c = 0; c < n; ++c) {
-        TColumnInfo& info = out.Columns()[c];
-        if (!declared[c]) {
-            // A computed column: its values decide.
-            unsigned seen = out.SeenTags(c);
-            auto has = [&](TCellTag t) { return (seen & (1u << unsigned(t))) != 0; };
-            if (has(TCellTag::Text))
-                info.DataType = ftString;
-            else if (has(TCellTag::Float))
-                info.DataType = ftFloat;
-            else if (has(TCellTag::Int))
-                info.DataType = out.IntsFit32(c) ? ftInteger : ftLargeint;
-            else
-                info.DataType = ftString;
-        }
-        if (IsStringType(info.DataType) && info.Size == 0)
-            info.Size = out.LongestText(c);
+        cursor->SettleColumns();
+    } catch (...) {
+        out.Clear();
+        throw;
     }
 }
 
-void TDatabase::LoadQt(const std::string& sql, TResultSet& out)
+void TDatabase::FinishOtherReads(const TQuery* reader)
 {
-    QSqlQuery q(QSqlDatabase::database(Q(connectionName_), false));
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!q.exec(Q(sql)))
-        throw Error(ErrorText(q.lastError()));
-    if (!q.isSelect())
-        throw Error("The statement returned no result set");
-
-    const QSqlRecord rec = q.record();
-    const int n = rec.count();
-    std::vector<bool> sizeFromValues(static_cast<std::size_t>(n));
-    for (int c = 0; c < n; ++c) {
-        const QSqlField f = rec.field(c);
-        TColumnInfo info;
-        info.Name = f.name().toStdString();
-        info.DataType = settings_.Driver == TDriverKind::Postgres ? MapPostgresType(f.typeID())
-                                                                  : MapOdbcType(f.typeID());
-        if (info.DataType == ftUnknown) {
-            switch (f.metaType().id()) {
-            case QMetaType::Bool: info.DataType = ftBoolean; break;
-            case QMetaType::Short: case QMetaType::UShort: info.DataType = ftSmallint; break;
-            case QMetaType::Int: case QMetaType::UInt: info.DataType = ftInteger; break;
-            case QMetaType::LongLong: case QMetaType::ULongLong: info.DataType = ftLargeint; break;
-            case QMetaType::Double: case QMetaType::Float: info.DataType = ftFloat; break;
-            case QMetaType::QDate: info.DataType = ftDate; break;
-            case QMetaType::QTime: info.DataType = ftTime; break;
-            case QMetaType::QDateTime: info.DataType = ftDateTime; break;
-            case QMetaType::QByteArray: info.DataType = ftBlob; break;
-            default: info.DataType = ftString; break;
-            }
-        }
-        if (IsStringType(info.DataType)) {
-            int len = f.length();
-            info.Size = len > 0 && len < (1 << 30) ? len : 0;
-            sizeFromValues[c] = info.Size == 0;
-        } else if (info.DataType == ftBCD) {
-            info.Size = std::max(0, f.precision());
-            info.Precision = std::max(0, f.length());
-        }
-        out.AddColumn(std::move(info));
-    }
-
-    while (q.next()) {
-        for (int c = 0; c < n; ++c) {
-            const QVariant v = q.value(c);
-            if (v.isNull()) {
-                out.PutNull(c);
-                continue;
-            }
-            const TFieldType type = out.Columns()[c].DataType;
-            switch (v.typeId()) {
-            case QMetaType::Bool:
-                out.PutInt(c, v.toBool() ? 1 : 0);
-                break;
-            case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-            case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-            case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
-                out.PutInt(c, v.toLongLong());
-                break;
-            case QMetaType::Double: case QMetaType::Float:
-                out.PutFloat(c, v.toDouble());
-                break;
-            case QMetaType::QDate:
-                out.PutFloat(c, DaysOf(v.toDate()));
-                break;
-            case QMetaType::QTime:
-                out.PutFloat(c, DaysOf(v.toTime()));
-                break;
-            case QMetaType::QDateTime: {
-                const QDateTime dt = v.toDateTime();
-                double d = DaysOf(dt.date());
-                double t = DaysOf(dt.time());
-                out.PutFloat(c, d < 0 ? d - t : d + t);
-                break;
-            }
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                out.PutText(c, std::string_view(b.constData(), static_cast<std::size_t>(b.size())));
-                break;
-            }
-            default: {
-                const QByteArray u = v.toString().toUtf8();
-                std::string_view text(u.constData(), static_cast<std::size_t>(u.size()));
-                double number;
-                if (IsDateTimeType(type) && ParseStoredDateTime(text, number)) {
-                    out.PutFloat(c, number);
-                } else if (IsFloatType(type) || IsIntegerType(type)) {
-                    // Money comes as text with a currency sign and group separators.
-                    std::string plain;
-                    for (char ch : text)
-                        if ((ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == 'e' || ch == 'E' || ch == '+')
-                            plain += ch;
-                    bool negative = text.find('(') != std::string_view::npos && plain.find('-') == std::string::npos;
-                    if (!plain.empty() && TryStrToFloat(plain, number))
-                        out.PutFloat(c, negative ? -number : number);
-                    else
-                        out.PutText(c, text);
-                } else {
-                    out.PutText(c, text);
-                }
-                break;
-            }
-            }
-        }
-        out.EndRow();
-    }
-    if (q.lastError().isValid())
-        throw Error(ErrorText(q.lastError()));
-    for (int c = 0; c < n; ++c)
-        if (sizeFromValues[c])
-            out.Columns()[c].Size = out.LongestText(c);
+    // SQLite steps any number of statements on one connection; drivers reached through QtSql (ODBC
+    // to SQL Server above all) may refuse a statement while another still has rows to give.
+    if (sqlite_)
+        return;
+    for (TQuery* q : std::vector<TQuery*>(datasets_))
+        if (q != reader && q->Loading())
+            q->FetchAll();
 }
 
 } // namespace vantaro

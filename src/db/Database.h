@@ -7,6 +7,7 @@
 #include "db/Dialect.h"
 #include "db/ResultSet.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,18 @@ struct sqlite3;
 namespace vantaro {
 
 class TQuery;
+
+// The rows of a running query, read into its result a slice at a time (see TDatabase::OpenCursor).
+class TResultCursor {
+public:
+    virtual ~TResultCursor() = default;
+    // Appends up to maxRows rows to the result; false once the query has given every row. A failure
+    // of the engine throws with its message; the rows read before it stay.
+    virtual bool Fetch(std::size_t maxRows) = 0;
+    // Fills in the types and sizes the column declarations leave open (computed columns, text of
+    // undeclared length) from the values read so far.
+    virtual void SettleColumns() = 0;
+};
 
 class TDatabase {
 public:
@@ -55,14 +68,19 @@ public:
     // Runs one query and copies its whole result into `out`, opening the connection when needed.
     // The text is adapted to the dialect. A statement that returns no result set is an error.
     void LoadResult(std::string_view sql, TResultSet& out);
+    // Runs one query the same way, puts its columns in `out` and returns the cursor its rows are read
+    // through, none read yet. The cursor must not outlive `out` or the connection (closing the
+    // connection closes its datasets first). `reader` is the dataset the cursor is for.
+    std::unique_ptr<TResultCursor> OpenCursor(std::string_view sql, TResultSet& out, const TQuery* reader = nullptr);
 
     // Registration of the datasets that use this connection (done by TQuery).
     void Attach(TQuery* q);
     void Detach(TQuery* q);
 
 private:
-    void LoadSqlite(const std::string& sql, TResultSet& out);
-    void LoadQt(const std::string& sql, TResultSet& out);
+    // Before a statement runs, datasets of this connection still reading rows behind their open read
+    // the rest, where the driver cannot keep two statements going.
+    void FinishOtherReads(const TQuery* reader);
 
     std::string connectionName_;
     std::vector<std::pair<std::string, std::string>> params_;

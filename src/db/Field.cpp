@@ -60,6 +60,18 @@ TField::TField(TQuery& dataSet, int index, const TFieldDef& def)
 {
 }
 
+void TField::Redefine(const TFieldDef& def)
+{
+    if (Alignment == DefaultAlignment(dataType_))
+        Alignment = DefaultAlignment(def.DataType);
+    if (DisplayWidth == DefaultDisplayWidth(dataType_, size_))
+        DisplayWidth = DefaultDisplayWidth(def.DataType, def.Size);
+    if (Currency == (dataType_ == ftCurrency))
+        Currency = def.DataType == ftCurrency;
+    dataType_ = def.DataType;
+    size_ = def.Size;
+}
+
 bool TField::IsNull() const { return dataSet_->CurrentCell(index_).Tag == TCellTag::Null; }
 
 Variant TField::AsVariant() const

@@ -25,6 +25,9 @@ struct TFieldDef {
 class TField {
 public:
     TField(TQuery& dataSet, int index, const TFieldDef& def);
+    // The column proved of another type or size once every row was read: type, size and the defaults
+    // they decide follow; what was set by hand stays.
+    void Redefine(const TFieldDef& def);
 
     TQuery& DataSet() const { return *dataSet_; }
     int Index() const { return index_; }      // position in the dataset's field list

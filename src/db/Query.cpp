@@ -14,6 +14,11 @@ namespace {
 
 constexpr const char* kClosedDataSet = "Cannot perform this operation on a closed dataset";
 
+// Rows read at an open that reads the rest behind it: a few screens, read in a few milliseconds.
+constexpr std::size_t kFirstSlice = 500;
+// Rows read between looks at the clock while reading behind the open.
+constexpr std::size_t kSlice = 256;
+
 // Unique across all datasets, so a bookmark never matches another result.
 std::uint64_t NextGeneration()
 {
@@ -72,6 +77,7 @@ TQuery::TQuery(TDatabase* database) : sql_(*this) { SetDatabase(database); }
 TQuery::~TQuery()
 {
     active_ = false; // no events from a dataset being destroyed
+    cursor_.reset();
     for (TDataSource* s : std::vector<TDataSource*>(sources_))
         s->SetDataSet(nullptr);
     if (database_)
@@ -96,10 +102,20 @@ void TQuery::Open()
         return;
     if (!database_)
         throw Error("The dataset has no database connection");
-    TResultSet loaded;
-    database_->LoadResult(sql_.Text(), loaded);
-
-    result_ = std::move(loaded);
+    // The dataset is closed, so its result is empty; it stays so when the query fails.
+    std::unique_ptr<TResultCursor> cursor = database_->OpenCursor(sql_.Text(), result_, this);
+    bool more;
+    try {
+        more = cursor->Fetch(LoadInSlices ? kFirstSlice : SIZE_MAX);
+        cursor->SettleColumns();
+    } catch (...) {
+        cursor.reset();
+        result_.Clear();
+        throw;
+    }
+    if (more)
+        cursor_ = std::move(cursor);
+    loadStopped_ = false;
     fieldDefs_.clear();
     fields_.clear();
     for (const TColumnInfo& c : result_.Columns())
@@ -118,11 +134,117 @@ void TQuery::Open()
     AfterScroll(*this);
 }
 
+// ---- reading behind the open ----
+
+int TQuery::LoadedCount() const
+{
+    return active_ ? static_cast<int>(std::min<std::size_t>(result_.RowCount(), INT32_MAX)) : 0;
+}
+
+bool TQuery::ReadSlice(std::size_t rows)
+{
+    bool more;
+    try {
+        more = cursor_->Fetch(rows);
+    } catch (...) {
+        EndLoad(true);
+        throw;
+    }
+    if (!more)
+        EndLoad(false);
+    return more;
+}
+
+void TQuery::RowsArrived(std::size_t before)
+{
+    if (result_.RowCount() > before)
+        DataEvent(TDataEvent::RecordsAdded);
+}
+
+bool TQuery::FetchMore(std::chrono::milliseconds budget)
+{
+    if (!cursor_)
+        return false;
+    const auto until = std::chrono::steady_clock::now() + budget;
+    const std::size_t before = result_.RowCount();
+    try {
+        while (ReadSlice(kSlice) && std::chrono::steady_clock::now() < until) {
+        }
+    } catch (...) {
+        RowsArrived(before);
+        AfterLoad(*this);
+        throw;
+    }
+    RowsArrived(before);
+    if (!cursor_)
+        AfterLoad(*this);
+    return cursor_ != nullptr;
+}
+
+void TQuery::FetchAll() { FetchUntil(SIZE_MAX); }
+
+void TQuery::FetchUntil(std::size_t rows) const
+{
+    if (!cursor_ || result_.RowCount() >= rows)
+        return;
+    auto* self = const_cast<TQuery*>(this);
+    const std::size_t before = result_.RowCount();
+    try {
+        while (result_.RowCount() < rows && self->ReadSlice(std::min(rows - result_.RowCount(), kSlice))) {
+        }
+    } catch (...) {
+        self->RowsArrived(before);
+        self->AfterLoad(*self);
+        throw;
+    }
+    self->RowsArrived(before);
+    if (!cursor_)
+        self->AfterLoad(*self);
+}
+
+void TQuery::StopLoading()
+{
+    if (!cursor_)
+        return;
+    EndLoad(true);
+    AfterLoad(*this);
+}
+
+void TQuery::EndLoad(bool stopped)
+{
+    std::unique_ptr<TResultCursor> cursor = std::move(cursor_);
+    loadStopped_ = stopped;
+    cursor->SettleColumns();
+    cursor.reset();
+    TakeColumnTypes();
+}
+
+void TQuery::TakeColumnTypes()
+{
+    // Computed columns were typed, and text columns of no declared length sized, from the first rows;
+    // the whole result may say otherwise.
+    bool changed = false;
+    for (std::size_t i = 0; i < fieldDefs_.size(); ++i) {
+        const TColumnInfo& c = result_.Columns()[i];
+        TFieldDef& def = fieldDefs_[i];
+        if (def.DataType == c.DataType && def.Size == c.Size)
+            continue;
+        def.DataType = c.DataType;
+        def.Size = c.Size;
+        fields_[i]->Redefine(def);
+        changed = true;
+    }
+    if (changed)
+        DataEvent(TDataEvent::LayoutChanged);
+}
+
 void TQuery::Close()
 {
     if (!active_)
         return;
     active_ = false;
+    cursor_.reset();
+    loadStopped_ = false;
     fields_.clear();
     fieldDefs_.clear();
     result_.Clear();
@@ -169,6 +291,7 @@ void TQuery::First()
 void TQuery::Last()
 {
     CheckActive();
+    FetchAll();
     std::size_t n = result_.RowCount();
     std::size_t target = n == 0 ? 0 : n - 1;
     int distance = static_cast<int>(target) - static_cast<int>(row_);
@@ -185,6 +308,8 @@ void TQuery::Prior() { MoveBy(-1); }
 int TQuery::MoveBy(int n)
 {
     CheckActive();
+    if (n > 0)
+        FetchUntil(row_ + static_cast<std::size_t>(n) + 1);
     const std::size_t count = result_.RowCount();
     int moved = 0;
     if (n > 0) {
@@ -228,6 +353,7 @@ bool TQuery::IsEmpty() const
 int TQuery::RecordCount() const
 {
     CheckActive();
+    FetchUntil(SIZE_MAX);
     return static_cast<int>(std::min<std::size_t>(result_.RowCount(), INT32_MAX));
 }
 
@@ -242,7 +368,8 @@ void TQuery::SetRecNo(int recNo)
     CheckActive();
     if (result_.RowCount() == 0)
         return;
-    std::size_t target = static_cast<std::size_t>(std::clamp(recNo, 1, RecordCount())) - 1;
+    FetchUntil(static_cast<std::size_t>(std::max(recNo, 1)));
+    std::size_t target = static_cast<std::size_t>(std::clamp(recNo, 1, LoadedCount())) - 1;
     int distance = static_cast<int>(target) - static_cast<int>(row_);
     row_ = target;
     bof_ = eof_ = false;
@@ -277,6 +404,8 @@ TBookmark TQuery::GetBookmark() const
 TBookmark TQuery::BookmarkAt(int recordIndex) const
 {
     CheckActive();
+    if (recordIndex >= 0)
+        FetchUntil(static_cast<std::size_t>(recordIndex) + 1);
     if (recordIndex < 0 || static_cast<std::size_t>(recordIndex) >= result_.RowCount())
         return {};
     return TBookmark{LoadedRow(static_cast<std::size_t>(recordIndex)), generation_};
@@ -292,6 +421,7 @@ int TQuery::RecordIndexOf(const TBookmark& b) const
 void TQuery::SetRecordOrder(std::vector<std::uint32_t> order)
 {
     CheckActive();
+    FetchAll();
     const std::size_t n = result_.RowCount();
     std::vector<std::uint32_t> place;
     if (!order.empty()) {
@@ -383,6 +513,8 @@ TCell TQuery::CurrentCell(int column) const
 TCell TQuery::CellAt(int column, int row) const
 {
     CheckActive();
+    if (row >= 0)
+        FetchUntil(static_cast<std::size_t>(row) + 1);
     if (row < 0 || static_cast<std::size_t>(row) >= result_.RowCount())
         throw Error("Record index out of range (" + std::to_string(row) + ")");
     return result_.Get(column, LoadedRow(static_cast<std::size_t>(row)));
@@ -398,6 +530,8 @@ TRecordReader::~TRecordReader() { query_.readRow_ = saved_; }
 void TRecordReader::Go(int row)
 {
     query_.CheckActive();
+    if (row >= 0)
+        query_.FetchUntil(static_cast<std::size_t>(row) + 1);
     if (row < 0 || static_cast<std::size_t>(row) >= query_.result_.RowCount())
         throw Error("Record index out of range (" + std::to_string(row) + ")");
     query_.readRow_ = static_cast<std::size_t>(row);

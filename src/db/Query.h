@@ -1,6 +1,7 @@
-// TQuery: a query dataset. Its SQL text runs on the connection and the whole result is copied into
-// the dataset, which then navigates it, hands out bookmarks, exposes the columns as fields and
-// tells the bound data sources what happened.
+// TQuery: a query dataset. Its SQL text runs on the connection and the result is copied into the
+// dataset, which then navigates it, hands out bookmarks, exposes the columns as fields and tells the
+// bound data sources what happened. The copy is whole at the open, or, with LoadInSlices, it starts
+// with the first rows and the rest are read behind them (see FetchMore).
 #pragma once
 
 #include "db/DataSource.h"
@@ -8,6 +9,7 @@
 #include "db/Field.h"
 #include "db/ResultSet.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +21,7 @@ namespace vantaro {
 
 class TDatabase;
 class TQuery;
+class TResultCursor;
 
 using TDataSetNotifyEvent = TEvent<TQuery&>;
 
@@ -75,6 +78,28 @@ public:
     // Runs SQL that returns no rows; the number of rows changed.
     long long ExecSQL();
 
+    // Reading behind the open. With LoadInSlices set, Open reads only the first rows and the dataset
+    // stays Loading while the query has more. What needs rows that are not read yet reads them first:
+    // moving past the last row read, a record number or row beyond it, and everything that needs the
+    // whole result (RecordCount, Last, a new record order) waits until every row is read. Bound
+    // controls hear RecordsAdded as rows arrive; AfterLoad fires once the reading ends.
+    bool LoadInSlices = false;
+    bool Loading() const { return cursor_ != nullptr; }
+    // The reading was stopped before the end: the dataset holds only the rows read until then.
+    bool LoadStopped() const { return loadStopped_; }
+    // Rows read so far (the whole result once Loading is over); never waits.
+    int LoadedCount() const;
+    // Reads more rows for about `budget`; true while more remain. A failure of the engine stops the
+    // reading (the rows read stay) and throws with its message.
+    bool FetchMore(std::chrono::milliseconds budget);
+    // Reads every remaining row.
+    void FetchAll();
+    // Reads until `rows` rows are there or the query has no more. Reading only fills in what the
+    // dataset holds and changes nothing a caller saw, so const accessors call it too.
+    void FetchUntil(std::size_t rows) const;
+    // Ends the reading where it stands; the rows read so far are the result.
+    void StopLoading();
+
     // Navigation; each throws "Cannot perform this operation on a closed dataset" when closed.
     void First();
     void Last();
@@ -128,6 +153,8 @@ public:
     TDataSetNotifyEvent AfterEdit;
     TDataSetNotifyEvent AfterCancel;
     TDataSetNotifyEvent BeforeDelete;
+    // The rows behind the open are all read, or the reading was stopped.
+    TDataSetNotifyEvent AfterLoad;
 
     bool Filtered = false;
     std::string Filter;
@@ -151,10 +178,17 @@ private:
     friend class TRecordReader;
     void DataEvent(TDataEvent event, int distance = 0);
     void MovedBy(int distance);
+    // One slice of rows; false when the query has no more (the reading then ends).
+    bool ReadSlice(std::size_t rows);
+    void EndLoad(bool stopped);
+    void RowsArrived(std::size_t before);
+    void TakeColumnTypes();
 
     TSqlLines sql_;
     TDatabase* database_ = nullptr;
     TResultSet result_;
+    std::unique_ptr<TResultCursor> cursor_; // set while rows remain to be read
+    bool loadStopped_ = false;
     std::vector<TFieldDef> fieldDefs_;
     std::vector<std::unique_ptr<TField>> fields_;
     std::vector<TDataSource*> sources_;

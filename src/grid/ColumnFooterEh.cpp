@@ -200,11 +200,14 @@ std::string GetFooterValue(const TColumnEh& column, int row) {
     TDBGridEh* g = column.Grid();
     TQuery* ds = g ? g->DataSet() : nullptr;
     const bool open = ds && ds->Active();
+    // Totals and counts of a result still being read are not known yet: an empty cell, never a part.
+    const bool loading = open && ds->Loading();
     switch (footer.ValueType()) {
     case TFooterValueType::fvtSum:
     case TFooterValueType::fvtAvg: {
         const std::string name = footer.FieldName().empty() ? column.FieldName() : footer.FieldName();
         TField* f = open ? ds->FindField(name) : nullptr;
+        if (loading) return {};
         if (!f) return "0";
         const TGroupOperation op =
             footer.ValueType() == TFooterValueType::fvtSum ? TGroupOperation::goSum : TGroupOperation::goAvg;
@@ -213,6 +216,7 @@ std::string GetFooterValue(const TColumnEh& column, int row) {
         return FooterTotalText(footer, *f, v);
     }
     case TFooterValueType::fvtCount: {
+        if (loading) return {};
         TDBSum* sum = g ? g->SumList().SumCollection().GetSumByOpAndFName(TGroupOperation::goCount, "") : nullptr;
         const double v = sum ? static_cast<double>(sum->SumValue) / kFixedPointOne : 0.0;
         return FooterCountText(footer, v);

@@ -33,6 +33,10 @@ public:
     void RecordChanged(TField*) override {
         grid_.Invalidate();
     }
+    void RecordsAdded() override {
+        // The scroll bar grows; rows appear if the screen was not full.
+        grid_.Invalidate();
+    }
 
 private:
     TDBGridEh& grid_;
@@ -405,8 +409,9 @@ void TDBGridEh::SetClientSize(int width, int height) {
 }
 
 int TDBGridEh::RecordCount() const {
+    // The rows read so far: the grid shows and scrolls them while the rest of a result is read.
     TQuery* ds = DataSet();
-    return ds && ds->Active() ? ds->RecordCount() : 0;
+    return ds && ds->Active() ? ds->LoadedCount() : 0;
 }
 
 int TDBGridEh::CurrentRow() const {
@@ -1140,7 +1145,10 @@ TGridHitInfo TDBGridEh::HitTest(int x, int y) const {
 void TDBGridEh::MoveTo(int row) {
     TQuery* ds = DataSet();
     if (!ds || !ds->Active() || ds->IsEmpty()) return;
-    row = std::clamp(row, 0, ds->RecordCount() - 1);
+    // Moving down past the rows read so far reads as many as the move needs.
+    row = std::max(row, 0);
+    ds->FetchUntil(static_cast<std::size_t>(row) + 1);
+    row = std::min(row, ds->LoadedCount() - 1);
     if (row != CurrentRow()) ds->MoveBy(row - CurrentRow());
     ScrollToCurrent();
     Invalidate();
@@ -1219,6 +1227,8 @@ bool TDBGridEh::KeyDown(TGridKey key, TGridShiftState shift) {
             SetSelectedIndex(ncols - 1);
             AfterMove(shift, true, cur, oldCol);
         } else {
+            // The last record: a result still being read is read to its end.
+            if (TQuery* ds = DataSet(); ds && ds->Active()) ds->FetchAll();
             MoveTo(RecordCount() - 1);
             AfterMove(shift, false, cur, oldCol);
         }

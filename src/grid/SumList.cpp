@@ -97,6 +97,7 @@ void TDBSumListProducer::HookEvents() {
     savedAfterEdit_ = ds.AfterEdit.Set([this](TQuery& q) { OnAfterEdit(); if (savedAfterEdit_) savedAfterEdit_(q); });
     savedAfterInsert_ = ds.AfterInsert.Set([this](TQuery& q) { OnAfterInsert(); if (savedAfterInsert_) savedAfterInsert_(q); });
     savedAfterOpen_ = ds.AfterOpen.Set([this](TQuery& q) { RecalcAll(); if (savedAfterOpen_) savedAfterOpen_(q); });
+    savedAfterLoad_ = ds.AfterLoad.Set([this](TQuery& q) { RecalcAll(); if (savedAfterLoad_) savedAfterLoad_(q); });
     savedAfterPost_ = ds.AfterPost.Set([this](TQuery& q) { OnAfterPost(); if (savedAfterPost_) savedAfterPost_(q); });
     savedAfterClose_ = ds.AfterClose.Set([this](TQuery& q) { OnAfterClose(); if (savedAfterClose_) savedAfterClose_(q); });
     savedAfterScroll_ = ds.AfterScroll.Set([this](TQuery& q) { if (savedAfterScroll_) savedAfterScroll_(q); OnAfterScroll(); });
@@ -114,6 +115,7 @@ void TDBSumListProducer::UnhookEvents() {
     ds.AfterEdit.Set(std::move(savedAfterEdit_));
     ds.AfterInsert.Set(std::move(savedAfterInsert_));
     ds.AfterOpen.Set(std::move(savedAfterOpen_));
+    ds.AfterLoad.Set(std::move(savedAfterLoad_));
     ds.AfterPost.Set(std::move(savedAfterPost_));
     ds.AfterClose.Set(std::move(savedAfterClose_));
     ds.AfterScroll.Set(std::move(savedAfterScroll_));
@@ -157,6 +159,11 @@ void TDBSumListProducer::RecalcAll() {
     for (int i = 0; i < sums_.Count(); ++i) {
         TDBSum& s = sums_.Items(i);
         s.SumValue = s.AvgSum = s.AvgCount = 0;
+    }
+    // A result still being read has no totals yet: they come once its last row is read.
+    if (ds.Loading()) {
+        Notify();
+        return;
     }
     if (OnRecalcAll) OnRecalcAll(*this);
     if (ExternalRecalc) {

@@ -123,7 +123,7 @@ private:
     bool filtered_ = false;
     std::string filter_;
     TDBSumCollection sums_;
-    TDataSetNotifyEvent::Handler savedAfterEdit_, savedAfterInsert_, savedAfterOpen_, savedAfterPost_,
+    TDataSetNotifyEvent::Handler savedAfterEdit_, savedAfterInsert_, savedAfterOpen_, savedAfterLoad_, savedAfterPost_,
         savedAfterScroll_, savedBeforeDelete_, savedAfterClose_, savedAfterCancel_;
 };
 

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -328,4 +329,65 @@ TEST_F(RunQuery, SelectAllActsOnTheFocusedGrid)
     main->Grid()->setFocus();
     selAll->trigger();
     EXPECT_EQ(Grid().Selection().SelectionType(), gstNon);
+}
+
+// A long result: the grid shows the first rows at once and the rest are read between events, with
+// the totals waiting for the last row; Esc stops the reading and leaves what was read as the result.
+TEST_F(RunQuery, ALongResultShowsItsFirstRowsAndReadsTheRestBehindThem)
+{
+    constexpr long long kRows = 20000;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "hospital.db").string().c_str(), &db), SQLITE_OK);
+    Exec(db, "create table 长表 (编号 integer, 名称 varchar(20));"
+             "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000)"
+             " insert into 长表 select i, '病人' || i from n;");
+    sqlite3_close(db);
+    WriteGb(folder / "查询库" / "长.qry", "select 名称, 编号 from 长表 order by 编号\r\n");
+    WriteIniString(main->IniPath(), "system", "FooterSums", "1");
+    WriteIniString(main->IniPath(), "system", "FloatMask", "#,##0");
+    main->FillTree();
+    Select("长");
+    auto* status = main->findChild<QLabel*>(QStringLiteral("StatusPanel1"));
+    auto total = [&] { return GetFooterValue(*Grid().VisibleColumns()[1], 0); };
+    auto readToTheEnd = [&] {
+        for (int turns = 0; main->Query1().Loading() && turns < 100000; ++turns)
+            QApplication::processEvents();
+    };
+
+    PressF5();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    TQuery& q = main->Query1();
+    ASSERT_TRUE(q.Loading());
+    EXPECT_GT(Grid().RecordCount(), 0);
+    EXPECT_LT(Grid().RecordCount(), kRows);
+    EXPECT_TRUE(status->text().startsWith(Q("正在读取数据，已读 "))) << status->text().toStdString();
+    EXPECT_EQ(total(), "");
+    readToTheEnd();
+    ASSERT_FALSE(q.Loading());
+    EXPECT_EQ(Grid().RecordCount(), kRows);
+    EXPECT_EQ(status->text(), Q("共 20000 行"));
+    EXPECT_EQ(total(), "200,010,000");
+
+    // Esc stops the reading; the totals are those of the rows read, and the status bar says so.
+    PressF5();
+    ASSERT_TRUE(q.Loading());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(main->Grid(), &esc);
+    ASSERT_FALSE(q.Loading());
+    EXPECT_TRUE(q.LoadStopped());
+    const long long read = q.RecordCount();
+    EXPECT_LT(read, kRows);
+    EXPECT_EQ(status->text(), Q("已停止读取：只显示已读的 ") + QString::number(read) + Q(" 行，不是全部结果"));
+    EXPECT_EQ(total(), QLocale(QLocale::English).toString(read * (read + 1) / 2).toStdString());
+
+    // The last record is the result's last, read to it on the spot.
+    PressF5();
+    ASSERT_TRUE(q.Loading());
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(main->Grid(), &end);
+    EXPECT_EQ(q.RecNo(), kRows);
+    EXPECT_EQ(q.Fields(1).AsInteger(), kRows);
+    QApplication::processEvents();
+    EXPECT_EQ(status->text(), Q("共 20000 行"));
+    EXPECT_EQ(total(), "200,010,000");
 }

@@ -79,7 +79,6 @@ constexpr int kMaxPaintWidth = 255;
 // Largest coordinate painting works with (see BeginPaint).
 constexpr int kMaxCoord = 1 << 24;
 
-int Sat(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
 
 const char* const kBandNames[kBandKindCount] = {
     "报表标题", "报表合计", "页头", "页脚", "主项头", "主项数据", "主项脚", "细项头", "细项数据", "细项脚",
@@ -544,23 +543,23 @@ void TfrView::ApplyBandAlign() {
     switch (BandAlign) {
     case baLeft: {
         TfrView* n = leftNeighbour();
-        Left = n ? Sat(static_cast<long long>(n->Left) + n->Width) : ll;
+        Left = n ? ClampExtent(static_cast<long long>(n->Left) + n->Width) : ll;
         break;
     }
     case baRight: {
         TfrView* n = rightNeighbour();
-        Left = n ? Sat(static_cast<long long>(n->Left) - Width - 1) : Sat(static_cast<long long>(rl) - Width);
+        Left = n ? ClampExtent(static_cast<long long>(n->Left) - Width - 1) : ClampExtent(static_cast<long long>(rl) - Width);
         break;
     }
     case baRest: {
         TfrView* l = leftNeighbour();
         TfrView* r = rightNeighbour();
-        Left = l ? Sat(static_cast<long long>(l->Left) + l->Width) : ll;
-        Width = Sat(static_cast<long long>(r ? r->Left : rl) - Left);
+        Left = l ? ClampExtent(static_cast<long long>(l->Left) + l->Width) : ll;
+        Width = ClampExtent(static_cast<long long>(r ? r->Left : rl) - Left);
         break;
     }
     case baCenter:
-        Left = Sat(ll + (static_cast<long long>(rl) - ll - Width) / 2);
+        Left = ClampExtent(ll + (static_cast<long long>(rl) - ll - Width) / 2);
         break;
     case baWidth: {
         TfrBandView* cross = nullptr;
@@ -581,7 +580,7 @@ void TfrView::ApplyBandAlign() {
         break;
     }
     case baBottom:
-        if (band) Top = Sat(static_cast<long long>(band->Top) + band->Height - Height);
+        if (band) Top = ClampExtent(static_cast<long long>(band->Top) + band->Height - Height);
         break;
     case baTop:
         if (band) Top = band->Top;

@@ -107,6 +107,31 @@ TEST_P(HostileGeometry, TemplateLoadsClampedPaintsAndSavesStably) {
     EXPECT_EQ(again.SaveToStream(), first);
 }
 
+// Found by the template fuzz target: drawing the design page aligns an object to the bottom of its band,
+// and a band at the far edge of the page put the object beyond what a reader keeps, so the template
+// saved after drawing did not reload as saved.
+TEST(HostileGeometryDrawing, BandAlignedObjectStaysWithinWhatAReaderKeeps) {
+    EnsureGuiApp();
+    TfrReport made;
+    TfrPage& page = made.Pages.Add();
+    AddBand(page, btMasterData, kMaxPageExtent - 100, 300);
+    auto memo = std::make_unique<TfrMemoView>();
+    memo->SetBounds(20, kMaxPageExtent - 50, 100, 20);
+    memo->Name = "Memo1";
+    memo->BandAlign = baBottom;
+    page.Add(std::move(memo));
+    TfrReport loaded;
+    loaded.LoadFromStream(made.SaveToStream());
+
+    Metafile rec(&frMeasureCanvas());
+    loaded.Pages[0].Draw(rec);
+    ExpectWithinPage(dynamic_cast<const TfrMemoView&>(*loaded.Pages[0].FindObject("Memo1")));
+    const std::string first = loaded.SaveToStream();
+    TfrReport again;
+    again.LoadFromStream(first);
+    EXPECT_EQ(again.SaveToStream(), first);
+}
+
 TEST_P(HostileGeometry, PreparedPageWritesLoadsAndDraws) {
     TfrReport report;
     TfrEMFPages pages(&report);
