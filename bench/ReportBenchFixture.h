@@ -48,7 +48,7 @@ inline double PeakResidentMB() {
 // Bytes held by the prepared pages' object streams, the floor for what preparing has to keep.
 inline double PageStreamsMB(const TfrEMFPages& pages) {
     std::size_t bytes = 0;
-    for (std::size_t i = 0; i < pages.Count(); ++i) bytes += pages[i].Stream.size();
+    for (std::size_t i = 0; i < pages.Count(); ++i) bytes += pages[i].Spilled ? pages[i].SpillSize : pages[i].Stream.size();
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 

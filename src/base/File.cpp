@@ -313,4 +313,61 @@ void WriteTextFile(const std::string& path, std::string_view text, TextEncoding 
     WriteFileAtomic(path, EncodeText(text, encoding));
 }
 
+// ---- scratch file ----
+
+TScratchFile::TScratchFile()
+{
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        folder = "/tmp";
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        // File systems without unnamed files: a named one, removed at once.
+        std::string templ = (folder / "vantaro-scratch-XXXXXX").string();
+        fd_ = ::mkostemp(templ.data(), O_CLOEXEC);
+        if (fd_ >= 0)
+            ::unlink(templ.c_str());
+    }
+    if (fd_ < 0)
+        throw Error("无法在临时文件夹 " + folder.string() + " 中建立临时文件：" + std::strerror(errno));
+}
+
+TScratchFile::~TScratchFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::uint64_t TScratchFile::Append(std::string_view bytes)
+{
+    const std::uint64_t at = end_;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw Error(std::string("无法写入临时文件：") + std::strerror(n < 0 ? errno : ENOSPC));
+        done += static_cast<std::size_t>(n);
+    }
+    end_ += bytes.size();
+    return at;
+}
+
+std::string TScratchFile::Read(std::uint64_t position, std::size_t size) const
+{
+    std::string bytes(size, '\0');
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd_, bytes.data() + done, size - done, static_cast<off_t>(position + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw Error(std::string("无法读取临时文件：") + (n < 0 ? std::strerror(errno) : "文件比写入的短"));
+        done += static_cast<std::size_t>(n);
+    }
+    return bytes;
+}
+
 } // namespace vantaro

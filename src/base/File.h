@@ -1,10 +1,12 @@
 // Whole-file reading and the atomic writer every saver uses: the bytes go to a temporary file beside
 // the target, which is then renamed over it, so a failure never leaves half a file. Text files of the
-// program folder go through the codec here, keeping the encoding they were found in.
+// program folder go through the codec here, keeping the encoding they were found in. Also the scratch
+// file that holds work too large to keep in memory.
 #pragma once
 
 #include "base/Codec.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -56,6 +58,24 @@ void CommitTogether(std::initializer_list<AtomicFile*> files);
 // On the given signals (SIGINT, SIGTERM), removes the temporaries of every AtomicFile alive, then
 // ends the process as the signal would have. For commands that run unattended.
 void RemoveTemporariesOnSignals(std::initializer_list<int> signalNumbers);
+
+// Bytes set aside while the program runs, in a file of the system's temporary folder that has no name
+// (it is unlinked at once), so nothing is left behind however the process ends. Bytes are appended and
+// read back by the position Append gave. Failures (a full disk) throw Error.
+class TScratchFile {
+public:
+    TScratchFile();
+    ~TScratchFile();
+    TScratchFile(const TScratchFile&) = delete;
+    TScratchFile& operator=(const TScratchFile&) = delete;
+
+    std::uint64_t Append(std::string_view bytes);
+    std::string Read(std::uint64_t position, std::size_t size) const;
+
+private:
+    int fd_ = -1;
+    std::uint64_t end_ = 0;
+};
 
 bool FileExists(const std::string& path);
 // Throws vantaro::Error when the file cannot be opened or read.

@@ -53,6 +53,34 @@ void TfrEMFPages::Insert(std::size_t index, const TfrPage& design) {
     index = std::min(index, pages_.size());
     pages_.insert(pages_.begin() + static_cast<long>(index), MakePage(design));
     if (report_ && report_->OnBeginPage) report_->OnBeginPage(static_cast<int>(index));
+    SpillOld();
+}
+
+void TfrEMFPages::SpillOld() {
+    // The newest pages stay: the engine may still write to the last few, and the preview shows them.
+    while (pages_.size() > KeptInMemory && spillNext_ < pages_.size() - KeptInMemory) {
+        TfrEMFPage& p = *pages_[spillNext_++];
+        if (p.Spilled || p.Page || p.Stream.size() <= 1) continue;
+        if (!scratch_) scratch_ = std::make_unique<TScratchFile>();
+        p.SpillAt = scratch_->Append(p.Stream);
+        p.SpillSize = p.Stream.size();
+        std::string().swap(p.Stream);
+        p.Spilled = true;
+    }
+}
+
+std::string& TfrEMFPages::Resident(std::size_t index) {
+    TfrEMFPage& p = (*this)[index];
+    if (p.Spilled) {
+        p.Stream = scratch_->Read(p.SpillAt, p.SpillSize);
+        p.Spilled = false;
+    }
+    return p.Stream;
+}
+
+std::string TfrEMFPages::StreamOf(std::size_t index) const {
+    const TfrEMFPage& p = (*this)[index];
+    return p.Spilled ? scratch_->Read(p.SpillAt, p.SpillSize) : p.Stream;
 }
 
 void TfrEMFPages::SetPageSink(PageSink sink) {
@@ -69,6 +97,7 @@ void TfrEMFPages::PagesFinal(std::size_t end) {
         p.Page.reset();
         std::string().swap(p.Stream);
         p.Stream = NewStream();
+        p.Spilled = false;
     }
 }
 
@@ -79,7 +108,7 @@ void TfrEMFPages::Delete(std::size_t index) {
 void TfrEMFPages::AddObject(std::size_t index, TfrView& view) {
     // Object bodies hold end positions within the page stream (pictures), so the object is written in
     // place at the stream's end; a failed write leaves the stream as it was.
-    std::string& stream = (*this)[index].Stream;
+    std::string& stream = Resident(index);
     const std::size_t size = stream.size();
     FrWriter w;
     w.Data().swap(stream);
@@ -93,11 +122,11 @@ void TfrEMFPages::AddObject(std::size_t index, TfrView& view) {
     w.Data().swap(stream);
 }
 
-std::unique_ptr<TfrPage> TfrEMFPages::ParseObjects(const TfrEMFPage& p) const {
+std::unique_ptr<TfrPage> TfrEMFPages::ParseObjects(const TfrEMFPage& p, std::string_view stream) const {
     auto page = std::make_unique<TfrPage>(report_, p.Size, p.PaperWidth, p.PaperHeight, p.Orientation, p.Bin);
     page->Margins = p.Margins;
     page->UseMargins = p.UseMargins != 0;
-    FrReader r(p.Stream);
+    FrReader r(stream);
     int version = r.U8();
     if (version < 21 || version > kPreparedVersion) throw StreamError(kDamaged);
     while (!r.AtEnd()) {
@@ -120,7 +149,12 @@ std::unique_ptr<TfrPage> TfrEMFPages::ParseObjects(const TfrEMFPage& p) const {
 TfrPage& TfrEMFPages::LoadObjects(std::size_t index) {
     TfrEMFPage& p = (*this)[index];
     if (p.Page) return *p.Page;
-    p.Page = ParseObjects(p);
+    if (p.Spilled) {
+        const std::string stream = StreamOf(index);
+        p.Page = ParseObjects(p, stream);
+    } else {
+        p.Page = ParseObjects(p, p.Stream);
+    }
     bool autoWidth = std::any_of(p.Page->Objects.begin(), p.Page->Objects.end(), [](const auto& o) {
         return o->TypeCode == gtMemo && (o->Flags & flAutoSize);
     });
@@ -142,6 +176,7 @@ void TfrEMFPages::StoreObjects(std::size_t index) {
     w.U8(kPreparedVersion);
     for (const auto& o : p.Page->Objects) o->WriteToPrepared(w);
     p.Stream = w.Data();
+    p.Spilled = false;
 }
 
 void TfrEMFPages::Draw(std::size_t index, Canvas& canvas, const Rect& rect, bool toPrinter) {
@@ -208,7 +243,7 @@ void TfrEMFPages::SaveToStream(const std::function<void(std::string_view)>& out)
     for (const auto& p : pages_) {
         // Each entry starts with the file position after it, known beforehand from its size.
         constexpr std::size_t kEntryHead = 4 + 2 + 4 + 4 + 1 + 4 + 1 + 16;
-        position += kEntryHead + p->Stream.size();
+        position += kEntryHead + (p->Spilled ? p->SpillSize : p->Stream.size());
         if (position > 0x7FFFFFFF) throw Error("预览文件太大");
         FrWriter e;
         e.I32(static_cast<std::int32_t>(position));
@@ -223,7 +258,10 @@ void TfrEMFPages::SaveToStream(const std::function<void(std::string_view)>& out)
         e.I32(p->Margins.right);
         e.I32(p->Margins.bottom);
         out(e.Data());
-        out(p->Stream);
+        if (p->Spilled)
+            out(scratch_->Read(p->SpillAt, p->SpillSize));
+        else
+            out(p->Stream);
     }
 }
 
@@ -288,7 +326,7 @@ void TfrEMFPages::LoadFromStream(std::string_view data) {
                 p->Stream = NewStream();
             } else {
                 p->Stream = std::string(body);
-                ParseObjects(*p);  // a damaged page fails now, not when it is shown
+                ParseObjects(*p, p->Stream);  // a damaged page fails now, not when it is shown
             }
             loaded.push_back(std::move(p));
         }
@@ -301,6 +339,9 @@ void TfrEMFPages::LoadFromStream(std::string_view data) {
         report_->CanRebuild = false;
     }
     pages_ = std::move(loaded);
+    scratch_.reset();
+    spillNext_ = 0;
+    SpillOld();
 }
 
 void TfrEMFPages::LoadFromFile(const std::string& fileName) { LoadFromStream(ReadFileBytes(fileName)); }

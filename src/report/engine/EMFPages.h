@@ -3,6 +3,7 @@
 // The list saves to and loads from the prepared-report file (".frp").
 #pragma once
 
+#include "base/File.h"
 #include "platform/Canvas.h"
 #include "platform/Paper.h"
 #include "report/engine/Page.h"
@@ -30,7 +31,12 @@ struct TfrEMFPage {
     Rect Margins;
     PrnInfo PrintAreaInfo;
     std::uint8_t Loaded = 0;
+    // The object stream. An older page of a long report moves to the list's scratch file and leaves
+    // this empty (Spilled); read a page's bytes through TfrEMFPages::StreamOf.
     std::string Stream;
+    bool Spilled = false;
+    std::uint64_t SpillAt = 0;
+    std::size_t SpillSize = 0;
     std::unique_ptr<TfrPage> Page;
 };
 
@@ -44,9 +50,22 @@ public:
     void Clear() {
         pages_.clear();
         handed_ = 0;
+        scratch_.reset();
+        spillNext_ = 0;
     }
     // Exchanges the pages of two lists (a composite report lends its pages to the report it builds).
-    void Swap(TfrEMFPages& other) { pages_.swap(other.pages_); }
+    void Swap(TfrEMFPages& other) {
+        pages_.swap(other.pages_);
+        scratch_.swap(other.scratch_);
+        std::swap(spillNext_, other.spillNext_);
+    }
+
+    // How many of the newest page streams stay in memory. As pages are added, the streams of older ones
+    // that are not loaded for painting go to a scratch file, so a long report in the preview holds a
+    // few pages in memory, not all of them; a page comes back when it is written to.
+    std::size_t KeptInMemory = 256;
+    // A page's object stream, wherever it is kept.
+    std::string StreamOf(std::size_t index) const;
     // Appends a page with the paper of the design page and an empty object stream; fires OnBeginPage.
     void Add(const TfrPage& design);
     // The same at a position (appended when the index is past the end).
@@ -88,8 +107,13 @@ public:
 
 private:
     std::unique_ptr<TfrEMFPage> MakePage(const TfrPage& design) const;
-    std::unique_ptr<TfrPage> ParseObjects(const TfrEMFPage& page) const;
+    std::unique_ptr<TfrPage> ParseObjects(const TfrEMFPage& page, std::string_view stream) const;
+    // The page's stream in memory, brought back from the scratch file if it was there.
+    std::string& Resident(std::size_t index);
+    void SpillOld();
     TfrReport* report_;
+    std::unique_ptr<TScratchFile> scratch_;
+    std::size_t spillNext_ = 0; // pages before this one were looked at for spilling
     std::vector<std::unique_ptr<TfrEMFPage>> pages_;
     PageSink sink_;
     std::size_t handed_ = 0;

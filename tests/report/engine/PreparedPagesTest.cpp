@@ -117,7 +117,7 @@ TEST(PreparedPages, SavedAndLoadedFileKeepsPagesPaperAndTexts) {
         EXPECT_EQ(loaded[i].Orientation, pages[i].Orientation);
         EXPECT_EQ(loaded[i].Margins, pages[i].Margins);
         EXPECT_EQ(loaded[i].PrintAreaInfo, pages[i].PrintAreaInfo);
-        EXPECT_EQ(loaded[i].Stream, pages[i].Stream);
+        EXPECT_EQ(loaded.StreamOf(i), pages.StreamOf(i));
     }
     EXPECT_EQ(loaded[1].Orientation, poLandscape);
     EXPECT_EQ(loaded[1].Margins, (Rect{10, 20, 30, 40}));
@@ -209,6 +209,43 @@ TEST(PreparedPages, UnloadedPageFreesItsObjectsAndEditedPagesAreStoredBack) {
     pages.StoreObjects(0);
     pages.FreeObjects(0);
     EXPECT_EQ(pages.LoadObjects(0).Objects[1]->Memo, std::vector<std::string>{"改过的文字"});
+}
+
+// A long report keeps only its newest pages in memory; the others go to a scratch file and read back
+// the same: the saved file, the objects of any page, and a page written to after it went.
+TEST(PreparedPages, OlderPagesOfALongReportLiveInAScratchFileAndReadBackTheSame) {
+    EnsureGuiApp();
+    TfrReport kept, spilled;
+    spilled.EMFPages.KeptInMemory = 2;
+    for (TfrReport* r : {&kept, &spilled})
+        for (int i = 0; i < 9; ++i) {
+            PreparePage(*r, r->EMFPages);
+            auto number = Made<TfrMemoView>(40, 600, 100, 20);
+            number->Memo = {"第 " + std::to_string(i + 1) + " 页"};
+            r->EMFPages.AddObject(r->EMFPages.Count() - 1, *number);
+        }
+    TfrEMFPages& pages = spilled.EMFPages;
+    ASSERT_EQ(pages.Count(), 9u);
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(pages[i].Spilled, i < 7) << i;
+        EXPECT_EQ(pages.StreamOf(i), kept.EMFPages.StreamOf(i)) << i;
+    }
+    EXPECT_TRUE(pages[0].Stream.empty());
+    EXPECT_EQ(pages.SaveToStream(), kept.EMFPages.SaveToStream());
+    EXPECT_EQ(pages.LoadObjects(3).Objects.back()->Memo, std::vector<std::string>{"第 4 页"});
+
+    // Written to, a page comes back into memory with what it had.
+    auto late = Made<TfrMemoView>(40, 640, 100, 20);
+    late->Memo = {"补记"};
+    pages.AddObject(1, *late);
+    kept.EMFPages.AddObject(1, *late);
+    EXPECT_FALSE(pages[1].Spilled);
+    EXPECT_EQ(pages.SaveToStream(), kept.EMFPages.SaveToStream());
+
+    // A composite report lends its pages: the scratch file goes along.
+    TfrEMFPages other(&spilled);
+    other.Swap(pages);
+    EXPECT_EQ(other.StreamOf(5), kept.EMFPages.StreamOf(5));
 }
 
 TEST(PreparedPages, PageClicksFindTheTopmostObject) {

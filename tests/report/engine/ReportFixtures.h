@@ -102,7 +102,7 @@ inline std::size_t ExpectSamePagesHandedOn(const std::function<void(TfrReport&)>
     build(r);
     EXPECT_TRUE(r.PrepareReport());
     std::vector<std::string> kept;
-    for (std::size_t i = 0; i < r.EMFPages.Count(); ++i) kept.push_back(r.EMFPages[i].Stream);
+    for (std::size_t i = 0; i < r.EMFPages.Count(); ++i) kept.push_back(r.EMFPages.StreamOf(i));
 
     build(r);
     std::vector<std::string> handed;
@@ -110,7 +110,7 @@ inline std::size_t ExpectSamePagesHandedOn(const std::function<void(TfrReport&)>
     bool preparing = true;
     r.EMFPages.SetPageSink([&](TfrEMFPages& pages, std::size_t index) {
         EXPECT_EQ(index, handed.size());
-        handed.push_back(pages[index].Stream);
+        handed.push_back(pages.StreamOf(index));
         if (preparing) ++early;
     });
     EXPECT_TRUE(r.PrepareReport());
@@ -119,7 +119,7 @@ inline std::size_t ExpectSamePagesHandedOn(const std::function<void(TfrReport&)>
     r.EMFPages.SetPageSink({});
     EXPECT_EQ(handed, kept);
     // What went on is not kept.
-    for (std::size_t i = 0; i < r.EMFPages.Count(); ++i) EXPECT_EQ(r.EMFPages[i].Stream.size(), 1u) << i;
+    for (std::size_t i = 0; i < r.EMFPages.Count(); ++i) EXPECT_EQ(r.EMFPages.StreamOf(i).size(), 1u) << i;
     return early;
 }
 
