@@ -5,6 +5,7 @@
 #include "db/Database.h"
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <limits>
 
@@ -161,16 +162,14 @@ void TQuery::RowsArrived(std::size_t before)
         DataEvent(TDataEvent::RecordsAdded);
 }
 
-bool TQuery::FetchMore(std::chrono::milliseconds budget)
+void TQuery::ReadSlices(const std::function<std::size_t()>& next)
 {
-    if (!cursor_)
-        return false;
-    const auto until = std::chrono::steady_clock::now() + budget;
     const std::size_t before = result_.RowCount();
     try {
-        while (ReadSlice(kSlice) && std::chrono::steady_clock::now() < until) {
-        }
+        for (std::size_t n; cursor_ && (n = next()) > 0;)
+            ReadSlice(n);
     } catch (...) {
+        // The reading ended with the failure (see ReadSlice).
         RowsArrived(before);
         AfterLoad(*this);
         throw;
@@ -178,6 +177,19 @@ bool TQuery::FetchMore(std::chrono::milliseconds budget)
     RowsArrived(before);
     if (!cursor_)
         AfterLoad(*this);
+}
+
+bool TQuery::FetchMore(std::chrono::milliseconds budget)
+{
+    if (!cursor_)
+        return false;
+    const auto until = std::chrono::steady_clock::now() + budget;
+    bool first = true;
+    ReadSlices([&] {
+        const bool go = first || std::chrono::steady_clock::now() < until;
+        first = false;
+        return go ? kSlice : 0;
+    });
     return cursor_ != nullptr;
 }
 
@@ -187,19 +199,8 @@ void TQuery::FetchUntil(std::size_t rows) const
 {
     if (!cursor_ || result_.RowCount() >= rows)
         return;
-    auto* self = const_cast<TQuery*>(this);
-    const std::size_t before = result_.RowCount();
-    try {
-        while (result_.RowCount() < rows && self->ReadSlice(std::min(rows - result_.RowCount(), kSlice))) {
-        }
-    } catch (...) {
-        self->RowsArrived(before);
-        self->AfterLoad(*self);
-        throw;
-    }
-    self->RowsArrived(before);
-    if (!cursor_)
-        self->AfterLoad(*self);
+    const_cast<TQuery*>(this)->ReadSlices(
+        [&] { return result_.RowCount() < rows ? std::min(rows - result_.RowCount(), kSlice) : 0; });
 }
 
 void TQuery::StopLoading()

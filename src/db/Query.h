@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -180,6 +181,9 @@ private:
     void MovedBy(int distance);
     // One slice of rows; false when the query has no more (the reading then ends).
     bool ReadSlice(std::size_t rows);
+    // Reads slices of the sizes `next` gives until it gives 0 or the rows run out; tells the bound
+    // controls of the rows that arrived and fires AfterLoad if the reading ended, however it ended.
+    void ReadSlices(const std::function<std::size_t()>& next);
     void EndLoad(bool stopped);
     void RowsArrived(std::size_t before);
     void TakeColumnTypes();
