@@ -6,11 +6,6 @@ namespace vantaro {
 
 void TResultLoad::Began() { firstShapes_ = FitFieldsOf(query_); }
 
-bool TResultLoad::Step(std::chrono::milliseconds budget)
-{
-    return query_.Active() && query_.Loading() && query_.FetchMore(budget);
-}
-
 bool TResultLoad::ColumnsChanged() const
 {
     const std::vector<TFitField> now = FitFieldsOf(query_);

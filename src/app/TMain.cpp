@@ -51,6 +51,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -509,7 +510,7 @@ bool TMain::eventFilter(QObject* watched, QEvent* event)
         if (key == Qt::Key_F8)
             aReport_->trigger();
         // Esc first stops a result still being read, then restores a maximised tab.
-        if (key == Qt::Key_Escape && workflow_.Query1().Active() && workflow_.Query1().Loading()) {
+        if (key == Qt::Key_Escape && workflow_.Query1().Loading()) {
             workflow_.Query1().StopLoading();
             LoadTick();
         } else if (key == Qt::Key_Escape) {
@@ -713,9 +714,9 @@ void TMain::RunQuery()
 void TMain::LoadTick()
 {
     bool more = false;
-    // A failure of the engine half-way ends the reading with the rows read so far, and says so.
-    Guarded([&] { more = resultLoad_.Step(std::chrono::milliseconds(30)); });
-    more = more && workflow_.Query1().Loading();
+    // A failure of the engine half-way ends the reading with the rows read so far, and says so. The
+    // reading may also have ended elsewhere (something needed the whole result) or been stopped.
+    Guarded([&] { more = workflow_.Query1().FetchMore(std::chrono::milliseconds(30)); });
     loadStatus_->setText(Q(resultLoad_.StatusText()));
     if (more)
         return;

@@ -21,7 +21,8 @@ public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from))
     {
         if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw Error(std::string("The text converter from ") + from + " to " + to + " is not available");
+            throw Error(std::string("iconv on this system cannot convert from ") + from + " to " + to
+                        + " (are the glibc gconv modules installed?)");
     }
     ~Converter() { iconv_close(cd_); }
     Converter(const Converter&) = delete;

@@ -205,9 +205,9 @@ std::string GetFooterValue(const TColumnEh& column, int row) {
     switch (footer.ValueType()) {
     case TFooterValueType::fvtSum:
     case TFooterValueType::fvtAvg: {
+        if (loading) return {};
         const std::string name = footer.FieldName().empty() ? column.FieldName() : footer.FieldName();
         TField* f = open ? ds->FindField(name) : nullptr;
-        if (loading) return {};
         if (!f) return "0";
         const TGroupOperation op =
             footer.ValueType() == TFooterValueType::fvtSum ? TGroupOperation::goSum : TGroupOperation::goAvg;

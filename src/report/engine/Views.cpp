@@ -79,7 +79,6 @@ constexpr int kMaxPaintWidth = 255;
 // Largest coordinate painting works with (see BeginPaint).
 constexpr int kMaxCoord = 1 << 24;
 
-
 const char* const kBandNames[kBandKindCount] = {
     "报表标题", "报表合计", "页头", "页脚", "主项头", "主项数据", "主项脚", "细项头", "细项数据", "细项脚",
     "子细项头", "子细项数据", "子细项脚", "覆盖", "栏目头", "栏目脚", "分组头", "分组脚", "交叉表头",
