@@ -11,6 +11,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -72,6 +73,14 @@ struct PdfCanvas::FontSet {
     // Texts of digits and signs shaped so far; -1 once the first face is seen not to shape them to
     // their nominal glyphs and advances (see Nominal).
     int nominal = 0;
+    // What such a text's characters draw: the glyph's bytes in a string operand and its advance in ems,
+    // taken from the first face when a character first comes.
+    struct NominalGlyph {
+        std::string bytes;
+        double advance = 0;
+        bool ready = false;
+    };
+    std::array<NominalGlyph, 128> nominalGlyphs;
     // A report repeats few strings often and many once; the bound only keeps a huge run from growing it.
     TStringCache<Shaped> shaped{20000};
 };
@@ -412,11 +421,17 @@ const PdfCanvas::Shaped& PdfCanvas::Shape(FontSet& fs, const std::string& text) 
         seg.operand.assign(1, '(');
         double width = 0;
         for (char c : text) {
-            const hb_codepoint_t gid = face.Glyph(static_cast<unsigned char>(c));
-            if (gid < face.used.size()) face.used[gid] = true;
-            if (face.unicode.find(gid) == face.unicode.end()) face.unicode.emplace(gid, std::u32string(1, static_cast<char32_t>(c)));
-            GlyphBytes(seg.operand, gid);
-            width += static_cast<double>(hb_font_get_glyph_h_advance(face.font, gid)) / face.upem;
+            FontSet::NominalGlyph& g = fs.nominalGlyphs[static_cast<unsigned char>(c)];  // ASCII, see kNominal
+            if (!g.ready) {
+                const hb_codepoint_t gid = face.Glyph(static_cast<unsigned char>(c));
+                if (gid < face.used.size()) face.used[gid] = true;
+                if (face.unicode.find(gid) == face.unicode.end()) face.unicode.emplace(gid, std::u32string(1, static_cast<char32_t>(c)));
+                GlyphBytes(g.bytes, gid);
+                g.advance = static_cast<double>(hb_font_get_glyph_h_advance(face.font, gid)) / face.upem;
+                g.ready = true;
+            }
+            seg.operand += g.bytes;
+            width += g.advance;
         }
         seg.operand += ")Tj";
         seg.width = width;
@@ -841,12 +856,66 @@ PdfCanvas::Rule::Rule(Color color, bool horizontal, int across, int thickness, i
           (static_cast<std::uint32_t>(from) ^ 0x80000000u)),
       to(to) {}
 
+void PdfCanvas::SortRules() {
+    // Rules arrive cell by cell: a page has a few dozen lines, and each line's runs come mostly in
+    // order already. Rules are grouped by line (one pass through a small open-addressed table), the
+    // groups put in order, and only each group's runs sorted, where that is needed at all.
+    RuleOrder& o = ruleOrder_;
+    const std::size_t n = rules_.size();
+    o.groupOf.resize(n);
+    o.groups.clear();
+    std::size_t bits = 6;
+    o.slots.assign(std::size_t{1} << bits, 0);
+    auto slotOf = [&](std::uint64_t line) {
+        const std::size_t mask = o.slots.size() - 1;
+        std::size_t i = static_cast<std::size_t>((line * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        while (o.slots[i] != 0 && o.groups[o.slots[i] - 1].line != line) i = (i + 1) & mask;
+        return i;
+    };
+    for (std::size_t r = 0; r < n; ++r) {
+        const std::uint64_t line = rules_[r].line;
+        std::size_t i = slotOf(line);
+        if (o.slots[i] == 0) {
+            o.groups.push_back({line, 0, 0});
+            o.slots[i] = static_cast<std::uint32_t>(o.groups.size());
+            if (o.groups.size() * 2 > o.slots.size()) {
+                ++bits;
+                o.slots.assign(std::size_t{1} << bits, 0);
+                for (std::size_t g = 0; g < o.groups.size(); ++g)
+                    o.slots[slotOf(o.groups[g].line)] = static_cast<std::uint32_t>(g + 1);
+                i = slotOf(line);
+            }
+        }
+        const std::uint32_t g = o.slots[i] - 1;
+        o.groupOf[r] = g;
+        ++o.groups[g].count;
+    }
+    o.order.resize(o.groups.size());
+    for (std::size_t g = 0; g < o.groups.size(); ++g) o.order[g] = static_cast<std::uint32_t>(g);
+    std::sort(o.order.begin(), o.order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return o.groups[a].line < o.groups[b].line; });
+    std::uint32_t start = 0;
+    for (std::uint32_t g : o.order) {
+        o.groups[g].next = start;
+        start += o.groups[g].count;
+    }
+    o.sorted.clear();
+    o.sorted.resize(n, rules_.front());
+    for (std::size_t r = 0; r < n; ++r) o.sorted[o.groups[o.groupOf[r]].next++] = rules_[r];
+    auto byRun = [](const Rule& a, const Rule& b) { return a.run < b.run; };
+    auto first = o.sorted.begin();
+    for (std::uint32_t g : o.order) {
+        const auto last = first + static_cast<long>(o.groups[g].count);
+        if (!std::is_sorted(first, last, byRun)) std::sort(first, last, byRun);
+        first = last;
+    }
+    rules_.swap(o.sorted);
+}
+
 void PdfCanvas::FlushRules() {
     if (rules_.empty()) return;
     EndText();
-    std::sort(rules_.begin(), rules_.end(), [](const Rule& a, const Rule& b) {
-        return a.line != b.line ? a.line < b.line : a.run < b.run;
-    });
+    SortRules();
     Color filled = 0xFFFFFFFF;
     for (std::size_t i = 0; i < rules_.size();) {
         const Rule& r = rules_[i];

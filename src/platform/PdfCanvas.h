@@ -115,6 +115,7 @@ private:
     void BeginText();
     void EndText();
     void FlushRules();
+    void SortRules();  // by line, then by run
     void Push();  // writes `q`
     int NewObject();
     void BeginObject(int number);
@@ -159,6 +160,18 @@ private:
     State state_;
     std::vector<State> stack_;
     std::vector<Rule> rules_;
+    // SortRules' working room, kept from page to page.
+    struct RuleOrder {
+        struct Group {
+            std::uint64_t line;
+            std::uint32_t count, next;
+        };
+        std::vector<Group> groups;
+        std::vector<std::uint32_t> slots;    // group number + 1 by hashed line; 0 is free
+        std::vector<std::uint32_t> groupOf;  // by rule
+        std::vector<std::uint32_t> order;    // groups by line
+        std::vector<Rule> sorted;
+    } ruleOrder_;
     LastShaped last_;
 
     std::map<std::pair<std::string, int>, std::unique_ptr<Face>> faces_;

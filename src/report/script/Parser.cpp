@@ -427,7 +427,13 @@ std::string TfrParser::ToPostfix(std::string_view text) const
 
 Variant TfrParser::EvalPostfix(std::string_view postfix) { return Eval(postfix, {}); }
 
-Variant TfrParser::Evaluate(std::string_view text) { return Eval(ToPostfix(text), text); }
+Variant TfrParser::Evaluate(std::string_view text)
+{
+    // A copy: an evaluation nested in this one may fill the cache and empty it.
+    const std::string* kept = compiled_.Find(text);
+    const std::string postfix = kept ? *kept : compiled_.Insert(text, ToPostfix(text));
+    return Eval(postfix, text);
+}
 
 Variant TfrParser::Eval(std::string_view postfix, std::string_view source)
 {

@@ -3,6 +3,7 @@
 // variables and functions are answered by its owner through two callbacks.
 #pragma once
 
+#include "base/StringCache.h"
 #include "base/Variant.h"
 
 #include <cstddef>
@@ -93,6 +94,8 @@ public:
 
 private:
     Variant Eval(std::string_view postfix, std::string_view source);
+    // Compiled forms of the texts evaluated lately: a report evaluates the same few for every row.
+    TStringCache<std::string> compiled_{512};
     Variant CallFunction(const std::string& name, const TfrArguments& args);
 };
 
