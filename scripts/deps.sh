@@ -17,6 +17,7 @@ packages=(
   libcups2-dev cups cups-daemon cups-client ghostscript
   libxlsxwriter-dev libreoffice-calc-nogui libreoffice-writer-nogui
   libharfbuzz-dev libfontconfig-dev libdeflate-dev
+  libmimalloc-dev
 )
 
 missing=()

@@ -865,28 +865,28 @@ void PdfCanvas::SortRules() {
     o.groupOf.resize(n);
     o.groups.clear();
     std::size_t bits = 6;
-    o.slots.assign(std::size_t{1} << bits, 0);
+    o.table.assign(std::size_t{1} << bits, 0);
     auto slotOf = [&](std::uint64_t line) {
-        const std::size_t mask = o.slots.size() - 1;
+        const std::size_t mask = o.table.size() - 1;
         std::size_t i = static_cast<std::size_t>((line * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-        while (o.slots[i] != 0 && o.groups[o.slots[i] - 1].line != line) i = (i + 1) & mask;
+        while (o.table[i] != 0 && o.groups[o.table[i] - 1].line != line) i = (i + 1) & mask;
         return i;
     };
     for (std::size_t r = 0; r < n; ++r) {
         const std::uint64_t line = rules_[r].line;
         std::size_t i = slotOf(line);
-        if (o.slots[i] == 0) {
+        if (o.table[i] == 0) {
             o.groups.push_back({line, 0, 0});
-            o.slots[i] = static_cast<std::uint32_t>(o.groups.size());
-            if (o.groups.size() * 2 > o.slots.size()) {
+            o.table[i] = static_cast<std::uint32_t>(o.groups.size());
+            if (o.groups.size() * 2 > o.table.size()) {
                 ++bits;
-                o.slots.assign(std::size_t{1} << bits, 0);
+                o.table.assign(std::size_t{1} << bits, 0);
                 for (std::size_t g = 0; g < o.groups.size(); ++g)
-                    o.slots[slotOf(o.groups[g].line)] = static_cast<std::uint32_t>(g + 1);
+                    o.table[slotOf(o.groups[g].line)] = static_cast<std::uint32_t>(g + 1);
                 i = slotOf(line);
             }
         }
-        const std::uint32_t g = o.slots[i] - 1;
+        const std::uint32_t g = o.table[i] - 1;
         o.groupOf[r] = g;
         ++o.groups[g].count;
     }
@@ -899,8 +899,9 @@ void PdfCanvas::SortRules() {
         o.groups[g].next = start;
         start += o.groups[g].count;
     }
-    o.sorted.clear();
-    o.sorted.resize(n, rules_.front());
+    // Grown only when a page has more rules than any before; the swap below hands back the last
+    // page's room.
+    if (o.sorted.size() < n) o.sorted.resize(n, rules_.front());
     for (std::size_t r = 0; r < n; ++r) o.sorted[o.groups[o.groupOf[r]].next++] = rules_[r];
     auto byRun = [](const Rule& a, const Rule& b) { return a.run < b.run; };
     auto first = o.sorted.begin();
@@ -910,6 +911,7 @@ void PdfCanvas::SortRules() {
         first = last;
     }
     rules_.swap(o.sorted);
+    rules_.resize(n, rules_.front());
 }
 
 void PdfCanvas::FlushRules() {

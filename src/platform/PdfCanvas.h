@@ -167,7 +167,7 @@ private:
             std::uint32_t count, next;
         };
         std::vector<Group> groups;
-        std::vector<std::uint32_t> slots;    // group number + 1 by hashed line; 0 is free
+        std::vector<std::uint32_t> table;    // group number + 1 by hashed line; 0 is free
         std::vector<std::uint32_t> groupOf;  // by rule
         std::vector<std::uint32_t> order;    // groups by line
         std::vector<Rule> sorted;

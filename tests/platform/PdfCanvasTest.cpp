@@ -142,6 +142,72 @@ TEST_F(PdfCanvasTest, ShowsTheSamePageAsTheScreenCanvas) {
     EXPECT_LT(differ, inked / 5) << differ << " of " << inked;
 }
 
+TEST_F(PdfCanvasTest, RulesDrawnInAnyOrderLandWhereTheScreenDrawsThem) {
+    // Many more lines than a page's rule table starts with, runs that overlap, abut or stand apart,
+    // two colours and two pen widths. Drawn in order and scrambled, the page looks the same, and the
+    // joined rules cover what the screen canvas fills, no less and hardly more.
+    struct Segment {
+        bool horizontal;
+        int across, from, to, width;
+        Color color;
+    };
+    std::vector<Segment> segments;
+    for (int k = 0; k < 90; ++k) {
+        const bool horizontal = k % 2 == 0;
+        const int across = 6 + (k * 37) % (horizontal ? kHeight - 12 : kWidth - 12);
+        for (int run = 0; run < 4; ++run) {
+            const int from = 4 + (k * 13 + run * 53) % 300, length = 5 + (k * 7 + run * 29) % 90;
+            segments.push_back({horizontal, across, from, std::min(from + length, (horizontal ? kWidth : kHeight) - 4),
+                                k % 7 == 0 ? 2 : 1, k % 5 == 0 ? Color(0x0000FF) : Color(0)});
+        }
+    }
+    auto draw = [&](Canvas& c) {
+        for (const Segment& s : segments) {
+            c.SetPen(Pen{s.color, s.width, PenStyle::Solid});
+            if (s.horizontal) c.Line(s.from, s.across, s.to, s.across);
+            else c.Line(s.across, s.from, s.across, s.to);
+        }
+    };
+    auto render = [&](const std::string& name) {
+        std::string bytes;
+        {
+            PdfCanvas canvas([&](std::string_view b) { bytes.append(b); }, 96);
+            canvas.BeginPage(kWidth, kHeight);
+            draw(canvas);
+            canvas.Finish();
+        }
+        const auto pdf = dir / (name + ".pdf");
+        std::ofstream(pdf, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_EQ(std::system(("pdftoppm -r 96 -png -singlefile '" + pdf.string() + "' '" + (dir / name).string() + "'").c_str()), 0);
+        return QImage(QString::fromStdString((dir / (name + ".png")).string()));
+    };
+    const QImage ordered = render("ordered");
+    for (std::size_t i = 0; i < segments.size(); ++i) std::swap(segments[i], segments[(i * 7919) % segments.size()]);
+    const QImage scrambled = render("scrambled");
+    ASSERT_EQ(scrambled.size(), QSize(kWidth, kHeight));
+    EXPECT_TRUE(ordered == scrambled);
+
+    QImage screen(kWidth, kHeight, QImage::Format_ARGB32);
+    screen.setDotsPerMeterX(3780);
+    screen.setDotsPerMeterY(3780);
+    screen.fill(Qt::white);
+    {
+        QtCanvas canvas(&screen);
+        draw(canvas);
+    }
+    int inked = 0, missing = 0, extra = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const bool onScreen = qGray(screen.pixel(x, y)) < 250, inPdf = qGray(scrambled.pixel(x, y)) < 200;
+            inked += onScreen;
+            missing += onScreen && !inPdf;
+            extra += inPdf && !onScreen;
+        }
+    EXPECT_GT(inked, 5000);
+    EXPECT_EQ(missing, 0) << "of " << inked;
+    EXPECT_LT(extra, inked / 50) << "of " << inked;
+}
+
 TEST_F(PdfCanvasTest, NumbersDrawnAfterThousandsLookAsWhenTheyWereShaped) {
     // Numbers, dates and times, ten to a page in two faces: past the first thousand in a face that
     // shapes these characters one glyph each, they are no longer shaped.

@@ -7,9 +7,7 @@
 
 namespace vantaro {
 
-void FrReader::Need(std::size_t n) const {
-    if (n > Remaining()) throw StreamError("报表文件已损坏: 数据意外结束");
-}
+void FrReader::Truncated() { throw StreamError("报表文件已损坏: 数据意外结束"); }
 
 void FrReader::Seek(std::size_t pos) {
     if (pos > data_.size()) throw StreamError("报表文件已损坏: 位置超出文件");
@@ -19,26 +17,6 @@ void FrReader::Seek(std::size_t pos) {
 void FrReader::Skip(std::size_t n) {
     Need(n);
     pos_ += n;
-}
-
-std::uint8_t FrReader::U8() {
-    Need(1);
-    return static_cast<std::uint8_t>(data_[pos_++]);
-}
-
-std::uint16_t FrReader::U16() {
-    Need(2);
-    auto b = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
-    pos_ += 2;
-    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
-}
-
-std::int32_t FrReader::I32() {
-    Need(4);
-    auto b = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
-    pos_ += 4;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                                     (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
 }
 
 std::int32_t FrReader::Extent() { return ClampExtent(I32()); }
@@ -96,18 +74,6 @@ std::vector<std::string> FrReader::StringList(int v) {
         start = cr + 1;
     }
     return lines;
-}
-
-void FrWriter::U16(std::uint16_t v) {
-    const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-    data_.append(b, 2);
-}
-
-void FrWriter::I32(std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    const char b[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
-                       static_cast<char>((u >> 16) & 0xFF), static_cast<char>(u >> 24)};
-    data_.append(b, 4);
 }
 
 void FrWriter::PatchI32(std::size_t at, std::int32_t v) {

@@ -44,10 +44,26 @@ public:
     void Skip(std::size_t n);
     std::string_view Data() const { return data_; }
 
-    std::uint8_t U8();
-    std::uint16_t U16();
+    // The fixed-size reads are inline: a prepared page is a few thousand of them.
+    std::uint8_t U8() {
+        Need(1);
+        return static_cast<std::uint8_t>(data_[pos_++]);
+    }
+    std::uint16_t U16() {
+        Need(2);
+        const auto* b = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
+        pos_ += 2;
+        return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+    }
     std::int16_t I16() { return static_cast<std::int16_t>(U16()); }
-    std::int32_t I32();
+    std::int32_t I32() {
+        Need(4);
+        const auto* b = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
+        pos_ += 4;
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+                                         (static_cast<std::uint32_t>(b[2]) << 16) |
+                                         (static_cast<std::uint32_t>(b[3]) << 24));
+    }
     std::uint32_t U32() { return static_cast<std::uint32_t>(I32()); }
     // A coordinate, size or spacing on a page, clamped to ±kMaxPageExtent.
     std::int32_t Extent();
@@ -60,7 +76,10 @@ public:
     std::vector<std::string> StringList(int v);
 
 private:
-    void Need(std::size_t n) const;
+    void Need(std::size_t n) const {
+        if (n > Remaining()) Truncated();
+    }
+    [[noreturn]] static void Truncated();
     std::string_view data_;
     std::size_t pos_;
 };
@@ -72,8 +91,16 @@ public:
     std::string& Data() { return data_; }
 
     void U8(std::uint8_t v) { data_.push_back(static_cast<char>(v)); }
-    void U16(std::uint16_t v);
-    void I32(std::int32_t v);
+    void U16(std::uint16_t v) {
+        const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+        data_.append(b, 2);
+    }
+    void I32(std::int32_t v) {
+        const auto u = static_cast<std::uint32_t>(v);
+        const char b[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+                           static_cast<char>((u >> 16) & 0xFF), static_cast<char>(u >> 24)};
+        data_.append(b, 4);
+    }
     void U32(std::uint32_t v) { I32(static_cast<std::int32_t>(v)); }
     void Bool16(bool v) { U16(v ? 0xFFFF : 0); }
     void Bytes(std::string_view b) { data_.append(b); }

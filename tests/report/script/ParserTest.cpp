@@ -248,6 +248,23 @@ TEST(TfrParser, DeepOrLongInputIsBounded)
     EXPECT_THROW(f.p.Evaluate("[loop]"), Error);
 }
 
+TEST(TfrParser, AnExpressionEvaluatedAgainGivesTheSameValueWhateverRanInside)
+{
+    // The inner evaluations are more distinct texts than the parser keeps compiled, so they push out
+    // the outer expression's compiled form while it is being evaluated.
+    Fixture f;
+    int inner = 0;
+    f.p.OnNameValue = [&](const std::string& name, Variant& v) {
+        if (name != "X") return;
+        for (int i = 0; i < 1000; ++i) f.p.Evaluate(std::to_string(inner++) + " + 1");
+        v = Variant(7);
+    };
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(f.p.Evaluate("X * 2 + X").ToInt(), 21) << round;
+        EXPECT_EQ(f.p.Evaluate("(X + 1) mod 4 > 1").ToBool(), false) << round;
+    }
+}
+
 TEST(TfrParser, DecimalLiteralsIgnoreTheLocale)
 {
     TfrParser p;
