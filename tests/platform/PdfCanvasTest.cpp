@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,19 @@ void Scene(Canvas& c) {
 
 constexpr int kWidth = 480, kHeight = 200;  // logical pixels, 96 to the inch
 
+// What the screen canvas paints, on a white page of that size at 96 dpi.
+QImage OnScreen(const std::function<void(Canvas&)>& paint) {
+    QImage screen(kWidth, kHeight, QImage::Format_ARGB32);
+    screen.setDotsPerMeterX(3780);
+    screen.setDotsPerMeterY(3780);
+    screen.fill(Qt::white);
+    {
+        QtCanvas canvas(&screen);
+        paint(canvas);
+    }
+    return screen;
+}
+
 std::string WritePdf(const std::filesystem::path& file, int pages = 1) {
     std::string bytes;
     PdfCanvas canvas([&](std::string_view b) { bytes.append(b); }, 96);
@@ -117,14 +131,7 @@ TEST_F(PdfCanvasTest, ShowsTheSamePageAsTheScreenCanvas) {
     ASSERT_EQ(std::system(("pdftoppm -r 96 -png -singlefile '" + pdf.string() + "' '" + (dir / "pdf").string() + "'").c_str()), 0);
     QImage fromPdf(QString::fromStdString((dir / "pdf.png").string()));
     ASSERT_EQ(fromPdf.size(), QSize(kWidth, kHeight));
-    QImage screen(kWidth, kHeight, QImage::Format_ARGB32);
-    screen.setDotsPerMeterX(3780);
-    screen.setDotsPerMeterY(3780);
-    screen.fill(Qt::white);
-    {
-        QtCanvas canvas(&screen);
-        Scene(canvas);
-    }
+    const QImage screen = OnScreen(Scene);
     // Rules, fills and the picture land on the same pixels; text differs only in its anti-aliasing.
     for (QPoint p : {QPoint(20, 35), QPoint(140, 35), QPoint(260, 35), QPoint(80, 20), QPoint(80, 50), QPoint(380, 35)})
         EXPECT_LT(qGray(fromPdf.pixel(p)), 96) << p.x() << "," << p.y();
@@ -187,14 +194,7 @@ TEST_F(PdfCanvasTest, RulesDrawnInAnyOrderLandWhereTheScreenDrawsThem) {
     ASSERT_EQ(scrambled.size(), QSize(kWidth, kHeight));
     EXPECT_TRUE(ordered == scrambled);
 
-    QImage screen(kWidth, kHeight, QImage::Format_ARGB32);
-    screen.setDotsPerMeterX(3780);
-    screen.setDotsPerMeterY(3780);
-    screen.fill(Qt::white);
-    {
-        QtCanvas canvas(&screen);
-        draw(canvas);
-    }
+    const QImage screen = OnScreen(draw);
     int inked = 0, missing = 0, extra = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
