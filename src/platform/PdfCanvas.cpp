@@ -73,12 +73,11 @@ struct PdfCanvas::FontSet {
     // Texts of digits and signs shaped so far; -1 once the first face is seen not to shape them to
     // their nominal glyphs and advances (see Nominal).
     int nominal = 0;
-    // What such a text's characters draw: the glyph's bytes in a string operand and its advance in ems,
-    // taken from the first face when a character first comes.
+    // What such a text's characters draw: the glyph's bytes in a string operand (empty until the
+    // character first comes) and its advance in ems, taken from the first face.
     struct NominalGlyph {
         std::string bytes;
         double advance = 0;
-        bool ready = false;
     };
     std::array<NominalGlyph, 128> nominalGlyphs;
     // A report repeats few strings often and many once; the bound only keeps a huge run from growing it.
@@ -422,13 +421,12 @@ const PdfCanvas::Shaped& PdfCanvas::Shape(FontSet& fs, const std::string& text) 
         double width = 0;
         for (char c : text) {
             FontSet::NominalGlyph& g = fs.nominalGlyphs[static_cast<unsigned char>(c)];  // ASCII, see kNominal
-            if (!g.ready) {
+            if (g.bytes.empty()) {
                 const hb_codepoint_t gid = face.Glyph(static_cast<unsigned char>(c));
                 if (gid < face.used.size()) face.used[gid] = true;
                 if (face.unicode.find(gid) == face.unicode.end()) face.unicode.emplace(gid, std::u32string(1, static_cast<char32_t>(c)));
                 GlyphBytes(g.bytes, gid);
                 g.advance = static_cast<double>(hb_font_get_glyph_h_advance(face.font, gid)) / face.upem;
-                g.ready = true;
             }
             seg.operand += g.bytes;
             width += g.advance;
