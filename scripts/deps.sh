@@ -5,12 +5,12 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   clang libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc libqt6sql6-mysql
   libgl-dev libglx-dev libegl-dev
   libjpeg-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   unixodbc unixodbc-dev odbc-postgresql tdsodbc
-  postgresql
+  postgresql mariadb-server
   fontconfig fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei fonts-liberation fonts-dejavu-core
   qt6-translations-l10n
   xvfb xauth poppler-utils
@@ -18,6 +18,7 @@ packages=(
   libxlsxwriter-dev libreoffice-calc-nogui libreoffice-writer-nogui
   libharfbuzz-dev libfontconfig-dev libdeflate-dev
   libmimalloc-dev
+  dpkg-dev desktop-file-utils shared-mime-info man-db
 )
 
 missing=()

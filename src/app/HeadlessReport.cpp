@@ -286,6 +286,10 @@ std::string HeadlessUsage()
            "  运行查询并按“打印网格”的规则打印结果网格（页眉为查询名，页脚为页码），写成 PDF 文件或送到打印机。\n"
            "  --project 方案名  使用程序目录中保存的打印方案（方案名.ps）的页眉、页脚、前后文字、边界和颜色\n"
            "  --copies、--pages 与报表命令相同\n"
+           "用法: vantaro [--folder 目录] [文件.frf|文件.frp|文件.qry]\n"
+           "  打开主窗口；给出的文件打开在设计器（报表模板）、预览（准备好的报表）或主窗口中选中（查询）。\n"
+           "  程序目录：程序旁边有 vantaro.ini 时就是程序所在的目录；否则为 --folder 目录、环境变量 VANTARO_FOLDER、\n"
+           "  或 $XDG_DATA_HOME/vantaro（默认 ~/.local/share/vantaro，首次启动时从示范目录创建）。以上命令都可加 --folder。\n"
            "成功时退出码为 0，失败为 1，参数错误为 2。\n";
 }
 

@@ -78,6 +78,8 @@ public:
 
     const std::string& ProgramFolder() const { return programFolder_; }
     const std::string& LibraryPath() const { return libraryPath_; }
+    // A query library kept outside the program folder (a query file opened from elsewhere).
+    void SetLibraryPath(const std::string& path) { libraryPath_ = path; }
     const std::string& IniPath() const { return iniPath_; }
     const std::string& CurrentQueryPath() const { return currentQueryPath_; }
     // The current query file's text as read (for editing), and as the program runs it.

@@ -1,6 +1,7 @@
 #include "app/TMain.h"
 #include "app/Tdbgrideh_print.h"
 #include "report/engine/Printer.h"
+#include "app/OpenFile.h"
 #include "gridprint/PreviewFormEh.h"
 
 #include "app/ColumnFit.h"
@@ -551,6 +552,55 @@ void TMain::SelectNode(QTreeWidgetItem* node)
         return;
     FillPanel();
     SetPanel5Height(ParamPanelHeight(workflow_.ParameterCount()));
+}
+
+void TMain::OpenFile(const std::string& path)
+{
+    const std::optional<TFileKind> kind = FileKindOf(path);
+    if (!kind)
+        throw Error("不能打开“" + path + "”：只打开报表模板 (.frf)、准备好的报表 (.frp) 和查询 (.qry)");
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(path, missing))
+        throw Error("文件 " + path + " 不存在");
+    switch (*kind) {
+    case TFileKind::Template: {
+        TfrReport& report = workflow_.frReport1();
+        report.LoadFromFile(path);
+        report.DesignReport();
+        return;
+    }
+    case TFileKind::Prepared: {
+        // The preview hands its pages back first; a file that fails to read leaves them as they were,
+        // so they go back on show.
+        static_cast<TfrPreview*>(preview_)->Clear();
+        try {
+            workflow_.frReport1().LoadPreparedReport(path);
+        } catch (...) {
+            workflow_.frReport1().ShowPreparedReport();
+            throw;
+        }
+        workflow_.frReport1().ShowPreparedReport();
+        pageControl_->setCurrentIndex(1);
+        return;
+    }
+    case TFileKind::Query: {
+        const std::filesystem::path file(path);
+        const std::string folder = file.parent_path().string();
+        if (std::filesystem::path(folder).lexically_normal() != std::filesystem::path(workflow_.LibraryPath()).lexically_normal()) {
+            workflow_.SetLibraryPath(folder);
+            FillTree();
+        }
+        const QString name = Q(file.stem().string());
+        QTreeWidgetItem* root = tree_->topLevelItem(0);
+        for (int i = 0; root && i < root->childCount(); ++i)
+            if (root->child(i)->text(0) == name) {
+                tree_->setCurrentItem(root->child(i));
+                SelectNode(root->child(i));
+                return;
+            }
+        throw Error("查询 " + path + " 不在查询库中");
+    }
+    }
 }
 
 void TMain::NewQuery()

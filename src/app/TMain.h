@@ -63,6 +63,10 @@ public:
     void SelectNode(QTreeWidgetItem* node);
     void NewQuery();
     void SaveQuery();
+    // A file named on the command line: a template in the designer, prepared pages in the preview
+    // tab, a query chosen in the tree (its own folder becomes the library when it lies outside the
+    // program folder's). A damaged file or one of another kind raises the reader's Error.
+    void OpenFile(const std::string& path);
 
     // The result tabs' double press and its undoing.
     void TabPressed(std::uint32_t nowMs);

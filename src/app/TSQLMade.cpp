@@ -27,19 +27,7 @@ bool QuotedType(TFieldType t)
 }
 
 // A column alias for the dialect, with its closing quote doubled inside.
-std::string Alias(const std::string& name, TSqlDialect d)
-{
-    const bool brackets = d == TSqlDialect::SqlServer;
-    const char close = brackets ? ']' : '"';
-    std::string out(1, brackets ? '[' : '"');
-    for (char c : name) {
-        if (c == close)
-            out += close;
-        out += c;
-    }
-    out += close;
-    return out;
-}
+std::string Alias(const std::string& name, TSqlDialect d) { return QuoteName(name, d); }
 
 std::string Suffix(const std::string& caseField)
 {
@@ -143,14 +131,18 @@ std::string TSQLMade::Compose(const std::vector<std::string>& values, const std:
             sql += " order by " + OrderBySQL;
         return sql;
     }
-    case TSqlDialect::SQLite: {
-        // No cube: the total row is a second select over all rows, sorted after the groups.
+    case TSqlDialect::SQLite:
+    case TSqlDialect::MySQL: {
+        // No cube (MySQL's rollup cannot be ordered on MariaDB): the total row is a second select
+        // over all rows, sorted after the groups.
         std::string sql = "select " + Alias(G, d);
         for (const std::string& a : aliases)
             sql += "," + Alias(a, d);
         sql += ",小计 from (select 0 as vantaro_total," + G + " as vantaro_key," + head + columns + total + " from "
                + D + where + " group by " + G + " union all select 1,null," + QuoteText(kTotal) + columns + " ,"
                + A + "(" + S + ") from " + D + where + ")";
+        if (d == TSqlDialect::MySQL)
+            sql += " as vantaro_cross"; // a derived table needs a name there
         sql += " order by " + (ordered ? OrderBySQL : std::string("vantaro_total,vantaro_key"));
         return sql;
     }

@@ -26,8 +26,10 @@ TConnectionSettings ReadConnectionSettings(const std::string& iniPath, const std
         s.Driver = TDriverKind::Odbc;
     else if (d == "postgresql" || d == "postgres" || d == "qpsql")
         s.Driver = TDriverKind::Postgres;
+    else if (d == "mysql" || d == "mariadb" || d == "qmysql")
+        s.Driver = TDriverKind::Mysql;
     else
-        throw Error(iniPath + " 的 [" + alias + "] 节中 Driver=" + driver + " 不是可用的数据库驱动（SQLite、ODBC 或 PostgreSQL）");
+        throw Error(iniPath + " 的 [" + alias + "] 节中 Driver=" + driver + " 不是可用的数据库驱动（SQLite、ODBC、PostgreSQL 或 MySQL）");
 
     if (s.Driver == TDriverKind::Sqlite) {
         std::filesystem::path file = s.Database.empty() ? std::filesystem::path(kDefaultDatabaseFile)

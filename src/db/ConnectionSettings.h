@@ -14,11 +14,11 @@ namespace vantaro {
 struct TConnectionSettings {
     TDriverKind Driver = TDriverKind::Sqlite;
     // SQLite: the database file (made absolute against the configuration file's folder); ODBC: a
-    // data source name or a whole connection string ("DRIVER={...};SERVER=...;..."); PostgreSQL:
-    // the database name.
+    // data source name or a whole connection string ("DRIVER={...};SERVER=...;..."); PostgreSQL,
+    // MySQL / MariaDB: the database name.
     std::string Database;
-    std::string Server;  // PostgreSQL host
-    int Port = 0;        // PostgreSQL port, 0 for the driver's default
+    std::string Server;  // PostgreSQL / MySQL host
+    int Port = 0;        // PostgreSQL / MySQL port, 0 for the driver's default
     std::string UserName;
     std::string Password;
     std::string Options; // driver connect options, passed through

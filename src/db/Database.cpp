@@ -67,6 +67,8 @@ std::string ConnectionTarget(const TConnectionSettings& s, const std::string& in
     }
     case TDriverKind::Postgres:
         return "PostgreSQL 数据库 " + s.Database + (s.Server.empty() ? std::string() : "（服务器 " + s.Server + "）") + where;
+    case TDriverKind::Mysql:
+        return "MySQL 数据库 " + s.Database + (s.Server.empty() ? std::string() : "（服务器 " + s.Server + "）") + where;
     }
     return where;
 }
@@ -245,6 +247,7 @@ void TDatabase::Open()
 
     const char* driver = s.Driver == TDriverKind::Sqlite ? "QSQLITE"
                        : s.Driver == TDriverKind::Odbc   ? "QODBC"
+                       : s.Driver == TDriverKind::Mysql  ? "QMYSQL"
                                                          : "QPSQL";
     const std::string target = ConnectionTarget(s, IniFileName, AliasName);
     if (!QSqlDatabase::isDriverAvailable(driver))
@@ -278,12 +281,24 @@ void TDatabase::Open()
             case QSqlDriver::MSSqlServer: dialect = TSqlDialect::SqlServer; break;
             case QSqlDriver::PostgreSQL: dialect = TSqlDialect::PostgreSQL; break;
             case QSqlDriver::SQLite: dialect = TSqlDialect::SQLite; break;
+            case QSqlDriver::MySqlServer: dialect = TSqlDialect::MySQL; break;
             default: break;
             }
             if (s.Driver == TDriverKind::Sqlite)
                 dialect = TSqlDialect::SQLite;
             else if (s.Driver == TDriverKind::Postgres)
                 dialect = TSqlDialect::PostgreSQL;
+            else if (s.Driver == TDriverKind::Mysql)
+                dialect = TSqlDialect::MySQL;
+            if (s.Driver == TDriverKind::Mysql) {
+                // Text as the saved queries (written for SQL Server) mean it: "name" is a name, and a
+                // backslash in a literal is a backslash, as the program's own quoting assumes.
+                QSqlQuery mode(db);
+                if (!mode.exec(QStringLiteral("set session sql_mode = concat_ws(',', @@session.sql_mode, 'ANSI_QUOTES', 'NO_BACKSLASH_ESCAPES')"))) {
+                    ok = false;
+                    message = ErrorText(mode.lastError());
+                }
+            }
             dialect_ = s.Dialect.value_or(dialect);
             if (s.Driver == TDriverKind::Sqlite) {
                 QVariant h = db.driver()->handle();
@@ -471,7 +486,7 @@ private:
     std::vector<bool> sizeFromValues_; // computed columns, and text declared without a length
 };
 
-// A statement through a QtSql driver (ODBC, PostgreSQL), read forward only.
+// A statement through a QtSql driver (ODBC, PostgreSQL, MySQL), read forward only.
 class TQtCursor final : public TResultCursor {
 public:
     TQtCursor(const QString& connection, TDriverKind driver, const std::string& sql, TResultSet& out)
@@ -491,7 +506,9 @@ public:
             const QSqlField f = rec.field(c);
             TColumnInfo info;
             info.Name = f.name().toStdString();
-            info.DataType = driver == TDriverKind::Postgres ? MapPostgresType(f.typeID()) : MapOdbcType(f.typeID());
+            info.DataType = driver == TDriverKind::Postgres ? MapPostgresType(f.typeID())
+                            : driver == TDriverKind::Mysql  ? MapMysqlType(f.typeID(), f.metaType().id() == QMetaType::QByteArray)
+                                                            : MapOdbcType(f.typeID());
             if (info.DataType == ftUnknown) {
                 switch (f.metaType().id()) {
                 case QMetaType::Bool: info.DataType = ftBoolean; break;
@@ -508,6 +525,8 @@ public:
             }
             if (IsStringType(info.DataType)) {
                 int len = f.length();
+                if (driver == TDriverKind::Mysql)
+                    len = MysqlTextSize(f.typeID(), len);
                 info.Size = len > 0 && len < (1 << 30) ? len : 0;
                 sizeFromValues_[c] = info.Size == 0;
             } else if (info.DataType == ftBCD) {

@@ -14,6 +14,7 @@ std::string_view DialectName(TSqlDialect d)
     case TSqlDialect::SqlServer: return "SQL Server";
     case TSqlDialect::PostgreSQL: return "PostgreSQL";
     case TSqlDialect::SQLite: return "SQLite";
+    case TSqlDialect::MySQL: return "MySQL";
     default: return "Other";
     }
 }
@@ -30,6 +31,8 @@ bool ParseDialectName(std::string_view text, TSqlDialect& d)
         d = TSqlDialect::PostgreSQL;
     else if (key == "sqlite")
         d = TSqlDialect::SQLite;
+    else if (key == "mysql" || key == "mariadb")
+        d = TSqlDialect::MySQL;
     else if (key == "other")
         d = TSqlDialect::Other;
     else
@@ -68,7 +71,7 @@ public:
             }
             return s_.size() - i;
         };
-        if (c == '\'' || c == '"')
+        if (c == '\'' || c == '"' || c == '`')
             return until(i + 1, c);
         if (c == '-' && i + 1 < s_.size() && s_[i + 1] == '-') {
             std::size_t j = s_.find('\n', i);
@@ -163,6 +166,22 @@ std::optional<std::string> PostgresCall(std::string_view name, const std::string
     return std::nullopt;
 }
 
+// The same for MySQL and MariaDB, whose YEAR, MONTH and DAY are those of T-SQL.
+std::optional<std::string> MysqlCall(std::string_view name, const std::string& args)
+{
+    if (SameText(name, "isnull"))
+        return "IFNULL(" + args + ")";
+    if (SameText(name, "len"))
+        return "CHAR_LENGTH(RTRIM(" + args + "))";
+    if (SameText(name, "getdate")) {
+        for (char c : args)
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                return std::nullopt;
+        return std::string("NOW()");
+    }
+    return std::nullopt;
+}
+
 struct PendingLimit {
     int Depth;
     std::string Count;
@@ -172,9 +191,10 @@ struct PendingLimit {
 
 std::string AdaptSql(std::string_view sql, TSqlDialect d)
 {
-    if (d != TSqlDialect::SQLite && d != TSqlDialect::PostgreSQL)
+    if (d != TSqlDialect::SQLite && d != TSqlDialect::PostgreSQL && d != TSqlDialect::MySQL)
         return std::string(sql);
-    const bool brackets = d == TSqlDialect::PostgreSQL;
+    const bool brackets = d == TSqlDialect::PostgreSQL || d == TSqlDialect::MySQL;
+    const char nameQuote = d == TSqlDialect::MySQL ? '`' : '"';
     SqlScanner scan(sql);
     std::string out;
     out.reserve(sql.size() + 16);
@@ -213,13 +233,13 @@ std::string AdaptSql(std::string_view sql, TSqlDialect d)
                 i = end;
                 continue;
             }
-            out += '"';
+            out += nameQuote;
             for (char ch : name) {
-                if (ch == '"')
-                    out += '"';
+                if (ch == nameQuote)
+                    out += nameQuote;
                 out += ch;
             }
-            out += '"';
+            out += nameQuote;
             i = j + 1;
             continue;
         }
@@ -287,13 +307,13 @@ std::string AdaptSql(std::string_view sql, TSqlDialect d)
                 }
             }
             const bool qualified = i > 0 && sql[i - 1] == '.';
-            if (d == TSqlDialect::PostgreSQL && wordStart && !qualified) {
+            if ((d == TSqlDialect::PostgreSQL || d == TSqlDialect::MySQL) && wordStart && !qualified) {
                 std::size_t open = scan.SkipSpace(i + word.size());
                 if (open < sql.size() && sql[open] == '(') {
                     std::size_t close = scan.MatchingParen(open);
                     if (close != std::string_view::npos) {
                         std::string args = AdaptSql(sql.substr(open + 1, close - open - 1), d);
-                        if (auto call = PostgresCall(word, args)) {
+                        if (auto call = d == TSqlDialect::MySQL ? MysqlCall(word, args) : PostgresCall(word, args)) {
                             out += *call;
                             i = close + 1;
                             continue;
@@ -339,6 +359,8 @@ std::string QuoteName(std::string_view name, TSqlDialect d)
     if (d == TSqlDialect::SqlServer) {
         open = '[';
         close = ']';
+    } else if (d == TSqlDialect::MySQL) {
+        open = close = '`';
     }
     std::string out(1, open);
     for (char c : name) {

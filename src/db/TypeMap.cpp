@@ -112,6 +112,33 @@ constexpr TypeRow kTypes[] = {
     {TDriverKind::Postgres, nullptr, 1266, ftTime},   // timetz
     {TDriverKind::Postgres, nullptr, 1700, ftFloat},  // numeric
     {TDriverKind::Postgres, nullptr, 2950, ftGuid},   // uuid
+
+    // MySQL / MariaDB column types (mysql_com.h, enum_field_types).
+    {TDriverKind::Mysql, nullptr, 0, ftFloat},        // DECIMAL (old)
+    {TDriverKind::Mysql, nullptr, 1, ftSmallint},     // TINYINT
+    {TDriverKind::Mysql, nullptr, 2, ftSmallint},     // SMALLINT
+    {TDriverKind::Mysql, nullptr, 3, ftInteger},      // INT
+    {TDriverKind::Mysql, nullptr, 4, ftFloat},        // FLOAT
+    {TDriverKind::Mysql, nullptr, 5, ftFloat},        // DOUBLE
+    {TDriverKind::Mysql, nullptr, 7, ftDateTime},     // TIMESTAMP
+    {TDriverKind::Mysql, nullptr, 8, ftLargeint},     // BIGINT
+    {TDriverKind::Mysql, nullptr, 9, ftInteger},      // MEDIUMINT
+    {TDriverKind::Mysql, nullptr, 10, ftDate},        // DATE
+    {TDriverKind::Mysql, nullptr, 11, ftTime},        // TIME
+    {TDriverKind::Mysql, nullptr, 12, ftDateTime},    // DATETIME
+    {TDriverKind::Mysql, nullptr, 13, ftSmallint},    // YEAR
+    {TDriverKind::Mysql, nullptr, 14, ftDate},        // NEWDATE
+    {TDriverKind::Mysql, nullptr, 15, ftString},      // VARCHAR
+    {TDriverKind::Mysql, nullptr, 16, ftBoolean},     // BIT
+    {TDriverKind::Mysql, nullptr, 246, ftFloat},      // NEWDECIMAL: amounts, and every SUM
+    {TDriverKind::Mysql, nullptr, 247, ftString},     // ENUM
+    {TDriverKind::Mysql, nullptr, 248, ftString},     // SET
+    {TDriverKind::Mysql, nullptr, 249, ftBlob},       // TINYBLOB / TINYTEXT
+    {TDriverKind::Mysql, nullptr, 250, ftBlob},       // MEDIUMBLOB / MEDIUMTEXT
+    {TDriverKind::Mysql, nullptr, 251, ftBlob},       // LONGBLOB / LONGTEXT
+    {TDriverKind::Mysql, nullptr, 252, ftBlob},       // BLOB / TEXT
+    {TDriverKind::Mysql, nullptr, 253, ftString},     // VAR_STRING
+    {TDriverKind::Mysql, nullptr, 254, ftString},     // CHAR
 };
 
 TFieldType FindCode(TDriverKind driver, int code)
@@ -180,6 +207,25 @@ TMappedType MapSqliteDeclaredType(std::string_view declared)
 TFieldType MapOdbcType(int sqlType) { return FindCode(TDriverKind::Odbc, sqlType); }
 
 TFieldType MapPostgresType(int oid) { return FindCode(TDriverKind::Postgres, oid); }
+
+int MysqlTextSize(int code, int byteLength)
+{
+    if (code >= 249 && code <= 252)
+        return 0;
+    return byteLength > 0 ? byteLength / 4 : 0;
+}
+
+TFieldType MapMysqlType(int code, bool binary)
+{
+    const TFieldType t = FindCode(TDriverKind::Mysql, code);
+    // TEXT is a blob type in a character set: it reads as text, sized by its longest value, as
+    // PostgreSQL's text does.
+    if (t == ftBlob && !binary)
+        return ftString;
+    if (IsStringType(t) && binary)
+        return code == 254 ? ftBytes : ftVarBytes;
+    return t;
+}
 
 bool IsIntegerType(TFieldType t)
 {

@@ -8,7 +8,7 @@
 
 namespace vantaro {
 
-enum class TDriverKind { Sqlite, Odbc, Postgres };
+enum class TDriverKind { Sqlite, Odbc, Postgres, Mysql };
 
 struct TMappedType {
     TFieldType DataType = ftUnknown;
@@ -22,5 +22,12 @@ TMappedType MapSqliteDeclaredType(std::string_view declared);
 TFieldType MapOdbcType(int sqlType);
 // PostgreSQL: the type OID of the column.
 TFieldType MapPostgresType(int oid);
+// MySQL / MariaDB: the column type code of the client library (MYSQL_TYPE_*). Text and binary
+// columns share the blob codes; `binary` tells them apart (the binary character set).
+TFieldType MapMysqlType(int code, bool binary);
+// The declared length in characters of a MySQL text column, from the byte length the client reports
+// in the connection's character set (utf8mb4: 4 bytes a character); 0 for TEXT columns, which are
+// sized by their longest value.
+int MysqlTextSize(int code, int byteLength);
 
 } // namespace vantaro

@@ -107,6 +107,12 @@ TEST(TSQLMadeTest, ComposedStatements)
              + ",sum(case when c='A' then s else 0 end)as \"A\" ,sum(s) as 小计 from t where x=1 group by g "
                "union all select 1,null,'合计',sum(case when c='A' then s else 0 end)as \"A\" ,sum(s) from t where x=1)"
                " order by vantaro_total,vantaro_key"},
+        {"MySQL: as SQLite, names in backquotes, the derived table named", TSqlDialect::MySQL, "c", ftString,
+         {"a`b"}, {}, "x=1", "",
+         "select `g`,`a``b`,小计 from (select 0 as vantaro_total,g as vantaro_key," + head.substr(7)
+             + ",sum(case when c='a`b' then s else 0 end)as `a``b` ,sum(s) as 小计 from t where x=1 group by g "
+               "union all select 1,null,'合计',sum(case when c='a`b' then s else 0 end)as `a``b` ,sum(s) from t where x=1)"
+               " as vantaro_cross order by vantaro_total,vantaro_key"},
     };
     for (const Case& c : cases) {
         TSQLMade made(nullptr);
@@ -131,7 +137,11 @@ protected:
             return;
         visits_ = "门诊_" + std::to_string(getpid());
         const bool sqlite = backend_ == test::Backend::Sqlite;
-        if (!sqlite) {
+        mysql_ = backend_ == test::Backend::Mysql;
+        if (mysql_) {
+            // The table's name carries the process id already; MariaDB has no schemas inside a database.
+            db_.ExecSQL("drop table if exists " + visits_);
+        } else if (!sqlite) {
             // A schema of this process keeps the table away from test processes running beside
             // this one. MONTH() reaches PostgreSQL rewritten as EXTRACT.
             schema_ = "vantaro_cross_" + std::to_string(getpid());
@@ -139,13 +149,17 @@ protected:
             db_.ExecSQL("create schema " + schema_);
             db_.ExecSQL("set search_path to " + schema_ + ", public");
         }
-        const std::string time = sqlite ? "datetime" : "timestamp";
+        const std::string time = sqlite || mysql_ ? "datetime" : "timestamp";
         const std::string rows[] = {
             "('内科', '2003-01-10 08:00:00', 10, 'O''Brien')",
             "('内科', '2003-02-11 09:00:00', 20, 'a]b')",
             "('外科', '2003-01-12 10:00:00', 5, 'x\"y')",
             "('外科', '2003-01-20 11:00:00', 7, null)",
             "('外科', '2003-03-01 12:00:00', 100, 'a]b')",
+            // Sums past 32 bits, by day.
+            "('儿科', '2003-04-01 00:00:00', 9999999999.5, '王五')",
+            "('儿科', '2003-04-02 00:00:00', 9999999999.5, '王五')",
+            "('儿科', '2003-04-02 00:00:00', 60, null)",
         };
         std::string sql = "create table " + visits_ + " (科室名称 varchar(20), 就诊时间 " + time
                           + ", 总金额 decimal(12,2), 医生 varchar(20))";
@@ -166,19 +180,21 @@ protected:
     {
         if (!schema_.empty())
             db_.ExecSQL("drop schema if exists " + schema_ + " cascade");
+        if (mysql_)
+            db_.ExecSQL("drop table if exists " + visits_);
         BackendTest::TearDown();
     }
 
     // Generates for the case field, runs the statement, and returns the table as text: the header
     // line, then one line per row ("|" between cells, numbers without decimals).
-    std::vector<std::string> Run(const std::string& caseField)
+    std::vector<std::string> Run(const std::string& caseField, const std::string& condition = "总金额 < 50 ")
     {
         TCrossDef def;
         def.Table = visits_;
         def.GroupField = "科室名称";
         def.CaseField = caseField;
         def.SumField = "总金额";
-        def.Condition = "总金额 < 50 ";
+        def.Condition = condition;
         OpenSql(GenerateCrossTabSql(db_, def));
         std::vector<std::string> lines(1);
         for (int i = 0; i < query_->FieldCount(); ++i)
@@ -194,6 +210,7 @@ protected:
 
     std::string visits_;
     std::string schema_;
+    bool mysql_ = false;
 };
 
 TEST_P(CrossTabRunTest, MonthColumnsWithTotals)
@@ -216,7 +233,17 @@ TEST_P(CrossTabRunTest, AwkwardValuesRunSafely)
                          }));
 }
 
-INSTANTIATE_TEST_SUITE_P(CrossTabEngines, CrossTabRunTest, ::testing::Values(test::Backend::Sqlite, test::Backend::Psql),
+TEST_P(CrossTabRunTest, DateColumnsAndSumsPast32Bits)
+{
+    EXPECT_EQ(Run("就诊时间", "科室名称 = '儿科' "), (std::vector<std::string>{
+                                                   "科室名称|2003-04-01|2003-04-02|小计",
+                                                   "儿科|9999999999|10000000059|20000000059",
+                                                   "合计|9999999999|10000000059|20000000059",
+                                               }));
+}
+
+INSTANTIATE_TEST_SUITE_P(CrossTabEngines, CrossTabRunTest,
+                         ::testing::Values(test::Backend::Sqlite, test::Backend::Psql, test::Backend::Mysql),
                          [](const auto& info) { return test::BackendName(info.param); });
 
 } // namespace

@@ -38,6 +38,18 @@ TEST(ConnectionSettingsTest, AliasSectionGivesDriverDetailsAndLogin)
     EXPECT_EQ(s.Dialect, TSqlDialect::PostgreSQL);
 }
 
+TEST(ConnectionSettingsTest, MysqlAndMariadbNameOneDriver)
+{
+    TempFolder folder;
+    for (const char* name : {"MySQL", "mariadb", "QMYSQL"}) {
+        std::ofstream(folder / "vantaro.ini") << "[OVRA]\nDriver=" << name << "\nServer=127.0.0.1\nPort=3307\nDatabase=his\n";
+        TConnectionSettings s = ReadConnectionSettings(folder / "vantaro.ini", "OVRA");
+        EXPECT_EQ(s.Driver, TDriverKind::Mysql) << name;
+        EXPECT_EQ(s.Port, 3307);
+        EXPECT_EQ(s.Database, "his");
+    }
+}
+
 TEST(ConnectionSettingsTest, RelativeSqliteFileIsInTheProgramFolder)
 {
     TempFolder folder;

@@ -1,6 +1,6 @@
 // Test support: a temporary program folder with "vantaro.ini" and, per backend, a database holding
-// a small hospital table. PostgreSQL backends come from scripts/with-postgres.sh (environment
-// variables) and skip when it is not running.
+// a small hospital table. PostgreSQL backends come from scripts/with-postgres.sh, MariaDB from
+// scripts/with-mariadb.sh (environment variables); each skips when its server is not running.
 #pragma once
 
 #include "base/IniFile.h"
@@ -20,11 +20,11 @@
 
 namespace vantaro::test {
 
-enum class Backend { Sqlite, Psql, OdbcPostgres };
+enum class Backend { Sqlite, Psql, OdbcPostgres, Mysql };
 
 inline std::string BackendName(Backend b)
 {
-    return b == Backend::Sqlite ? "SQLite" : b == Backend::Psql ? "QPSQL" : "ODBC_PostgreSQL";
+    return b == Backend::Sqlite ? "SQLite" : b == Backend::Psql ? "QPSQL" : b == Backend::Mysql ? "QMYSQL" : "ODBC_PostgreSQL";
 }
 
 inline std::string Env(const char* name)
@@ -34,6 +34,23 @@ inline std::string Env(const char* name)
 }
 
 inline bool PostgresAvailable() { return !Env("VANTARO_TEST_PG_PORT").empty(); }
+inline bool MariadbAvailable() { return !Env("VANTARO_TEST_MY_PORT").empty(); }
+
+// Whether the backend's server is there (SQLite always is).
+inline bool ServerAvailable(Backend b)
+{
+    return b == Backend::Sqlite || (b == Backend::Mysql ? MariadbAvailable() : PostgresAvailable());
+}
+inline const char* ServerSkipReason(Backend b)
+{
+    return b == Backend::Mysql ? "no MariaDB server (run under scripts/with-mariadb.sh)"
+                               : "no PostgreSQL server (run under scripts/with-postgres.sh)";
+}
+// The password of the backend's test server.
+inline std::string ServerPassword(Backend b)
+{
+    return Env(b == Backend::Mysql ? "VANTARO_TEST_MY_PASSWORD" : "VANTARO_TEST_PG_PASSWORD");
+}
 
 
 // Runs SQL on an SQLite file directly (fixtures are built without the layer under test).
@@ -58,6 +75,15 @@ inline void WriteAlias(const std::string& ini, Backend b, const std::string& pas
         f.WriteString("OVRA", "Server", Env("VANTARO_TEST_PG_HOST"));
         f.WriteString("OVRA", "Port", Env("VANTARO_TEST_PG_PORT"));
         f.WriteString("OVRA", "Database", Env("VANTARO_TEST_PG_DATABASE"));
+    } else if (b == Backend::Mysql) {
+        f.WriteString("OVRA", "Driver", "MariaDB");
+        f.WriteString("OVRA", "Server", Env("VANTARO_TEST_MY_HOST"));
+        f.WriteString("OVRA", "Port", Env("VANTARO_TEST_MY_PORT"));
+        f.WriteString("OVRA", "Database", Env("VANTARO_TEST_MY_DATABASE"));
+        f.WriteString("OVRA", "user name", Env("VANTARO_TEST_MY_USER"));
+        f.WriteString("OVRA", "password", password);
+        f.Save();
+        return;
     } else if (b == Backend::OdbcPostgres) {
         f.WriteString("OVRA", "Driver", "ODBC");
         f.WriteString("OVRA", "Database",
@@ -81,11 +107,11 @@ protected:
     void SetUp() override
     {
         backend_ = GetParam();
-        if (backend_ != Backend::Sqlite && !PostgresAvailable())
-            GTEST_SKIP() << "no PostgreSQL server (run under scripts/with-postgres.sh)";
+        if (!ServerAvailable(backend_))
+            GTEST_SKIP() << ServerSkipReason(backend_);
         ini_ = folder_ / "vantaro.ini";
         table_ = VisitTable();
-        std::string timeType = backend_ == Backend::Sqlite ? "DATETIME" : "timestamp";
+        std::string timeType = backend_ == Backend::Sqlite ? "DATETIME" : backend_ == Backend::Mysql ? "datetime" : "timestamp";
         std::string ddl = "create table " + table_ + " (编号 integer, 姓名 varchar(20), 金额 decimal(12,2), 就诊时间 "
                           + timeType + ", 备注 text);"
                           "insert into " + table_ + " values (1, '张三', 12.50, '2003-10-12 08:30:00', '初诊');"
@@ -97,7 +123,7 @@ protected:
                        "insert into 医院信息描述表 values ('H001', '  示范市第一人民医院 ');"
                            + ddl);
         } else {
-            WriteAlias(ini_, backend_, Env("VANTARO_TEST_PG_PASSWORD"));
+            WriteAlias(ini_, backend_, ServerPassword(backend_));
             TDatabase setup;
             Configure(setup);
             setup.ExecSQL("drop table if exists " + table_);
@@ -114,7 +140,7 @@ protected:
 
     void TearDown() override
     {
-        if (backend_ != Backend::Sqlite && PostgresAvailable() && !ini_.empty()) {
+        if (backend_ != Backend::Sqlite && ServerAvailable(backend_) && !ini_.empty()) {
             query_.reset();
             db_.Close();
             TDatabase cleanup;

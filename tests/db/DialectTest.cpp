@@ -40,6 +40,11 @@ TEST(DialectTest, SqlServerTextIsAdaptedToTheEngine)
          "select CAST(EXTRACT(MONTH FROM substring(s, 1, ')')) AS INTEGER) , d.day(1), day, yearly(d) from t"},
         {D::PostgreSQL, "select month(d from t", "select month(d from t"},
         {D::PostgreSQL, "select top 1 getdate(), a isnull from t", "select LOCALTIMESTAMP, a isnull from t limit 1"},
+        // MySQL and MariaDB know YEAR, MONTH and DAY; names go in backquotes, a doubled one inside.
+        {D::MySQL, "select top 2 [金额], [a`b], month(d) from [表] where x = '[y]' and \"z\" = 1",
+         "select `金额`, `a``b`, month(d) from `表` where x = '[y]' and \"z\" = 1 limit 2"},
+        {D::MySQL, "select isnull(max(d), getdate()) from t where len([名称]) > 2 and `q` = 'isnull(a, b)'",
+         "select IFNULL(max(d), NOW()) from t where CHAR_LENGTH(RTRIM(`名称`)) > 2 and `q` = 'isnull(a, b)'"},
         {D::SqlServer, "select top 2 [a] from t", "select top 2 [a] from t"},
         {D::SqlServer, "select month(d) from t", "select month(d) from t"},
         {D::Other, "select top 2 [a] from t", "select top 2 [a] from t"},
@@ -53,11 +58,15 @@ TEST(DialectTest, NamesAreQuotedForTheDialect)
     EXPECT_EQ(QuoteName("科室]x", TSqlDialect::SqlServer), "[科室]]x]");
     EXPECT_EQ(QuoteName("a\"b", TSqlDialect::PostgreSQL), "\"a\"\"b\"");
     EXPECT_EQ(QuoteName("科室]x", TSqlDialect::SQLite), "\"科室]x\"");
+    EXPECT_EQ(QuoteName("科室`x", TSqlDialect::MySQL), "`科室``x`");
+    EXPECT_EQ(SelectFirstRows("a from t", 3, TSqlDialect::MySQL), "select a from t limit 3");
     EXPECT_EQ(SelectFirstRows("a from t", 3, TSqlDialect::SqlServer), "select top 3 a from t");
     EXPECT_EQ(SelectFirstRows("a from t", 3, TSqlDialect::SQLite), "select a from t limit 3");
     TSqlDialect d;
     ASSERT_TRUE(ParseDialectName("SQL Server", d));
     EXPECT_EQ(d, TSqlDialect::SqlServer);
+    ASSERT_TRUE(ParseDialectName("MariaDB", d));
+    EXPECT_EQ(d, TSqlDialect::MySQL);
     EXPECT_FALSE(ParseDialectName("oracle", d));
 }
 
@@ -91,6 +100,15 @@ TEST(TypeMapTest, DriverTypeCodes)
     EXPECT_EQ(MapPostgresType(1043), ftString);
     EXPECT_EQ(MapPostgresType(790), ftCurrency);
     EXPECT_EQ(MapPostgresType(12345), ftUnknown);
+    // MySQL: TEXT and BLOB share a code, told apart by the character set.
+    EXPECT_EQ(MapMysqlType(252, false), ftString);
+    EXPECT_EQ(MapMysqlType(252, true), ftBlob);
+    EXPECT_EQ(MapMysqlType(253, true), ftVarBytes);
+    EXPECT_EQ(MapMysqlType(246, false), ftFloat);
+    EXPECT_EQ(MapMysqlType(12, false), ftDateTime);
+    EXPECT_EQ(MapMysqlType(8, false), ftLargeint);
+    EXPECT_EQ(MysqlTextSize(253, 80), 20); // varchar(20) in utf8mb4
+    EXPECT_EQ(MysqlTextSize(252, 262140), 0);
     // The codes are stored and compared by other parts of the program.
     EXPECT_EQ(int(ftFixedChar), 23);
     EXPECT_EQ(int(ftLargeint), 25);

@@ -14,7 +14,7 @@ namespace {
 class QueryTest : public BackendTest {};
 
 INSTANTIATE_TEST_SUITE_P(Backends, QueryTest,
-                         ::testing::Values(Backend::Sqlite, Backend::Psql, Backend::OdbcPostgres),
+                         ::testing::Values(Backend::Sqlite, Backend::Psql, Backend::OdbcPostgres, Backend::Mysql),
                          [](const auto& info) { return BackendName(info.param); });
 
 TEST_P(QueryTest, HospitalNameReadsThroughScratchQuery)
@@ -315,10 +315,11 @@ TEST_P(QueryTest, SqlErrorsCarryTheEngineMessageAndLeaveTheDatasetClosed)
         const char* sql;
         const char* sqliteText;
         const char* postgresText;
+        const char* mysqlText;
     };
     const Case cases[] = {
-        {"select * from 不存在的表", "no such table: 不存在的表", "不存在的表"},
-        {"select from where", "syntax error", "syntax error"},
+        {"select * from 不存在的表", "no such table: 不存在的表", "不存在的表", "不存在的表' doesn't exist"},
+        {"select from where", "syntax error", "syntax error", "SQL syntax"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -329,7 +330,7 @@ TEST_P(QueryTest, SqlErrorsCarryTheEngineMessageAndLeaveTheDatasetClosed)
             query_->Open();
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
-            std::string expected = backend_ == Backend::Sqlite ? c.sqliteText : c.postgresText;
+            std::string expected = backend_ == Backend::Sqlite ? c.sqliteText : backend_ == Backend::Mysql ? c.mysqlText : c.postgresText;
             EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
         }
         EXPECT_FALSE(query_->Active());
@@ -348,7 +349,9 @@ TEST_P(QueryTest, SqlServerTextRunsOnTheEngine)
     EXPECT_EQ(query_->Fields(0).FieldName, "姓名");
     OpenSql("select count(*) from (select top 1 编号 from " + table_ + ") t");
     EXPECT_EQ(query_->Fields(0).AsInteger(), 1);
-    EXPECT_EQ(db_.Dialect(), backend_ == Backend::Sqlite ? TSqlDialect::SQLite : TSqlDialect::PostgreSQL);
+    EXPECT_EQ(db_.Dialect(), backend_ == Backend::Sqlite  ? TSqlDialect::SQLite
+                             : backend_ == Backend::Mysql ? TSqlDialect::MySQL
+                                                          : TSqlDialect::PostgreSQL);
 
     // The date parts, ISNULL, LEN and GETDATE of the saved queries.
     OpenSql("select YEAR(就诊时间), MONTH(就诊时间), DAY(就诊时间), ISNULL(金额, 0), LEN(姓名), "
@@ -377,7 +380,8 @@ TEST_P(QueryTest, WrongPasswordGivesTheEngineMessage)
         q.Open();
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("password authentication failed"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(backend_ == Backend::Mysql ? "Access denied" : "password authentication failed"),
+                  std::string::npos) << e.what();
     }
     EXPECT_FALSE(q.Active());
     EXPECT_FALSE(db.Connected());
