@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -23,6 +24,36 @@ std::string Env(const char* name)
 {
     const char* v = std::getenv(name);
     return v ? v : "";
+}
+
+// The exported text with every number rounded to the cent: SQLite adds amounts as binary fractions
+// (a sum may read 578572.350000002), MariaDB as decimals; the totals are the same to the cent.
+std::string ToTheCent(const std::string& csv)
+{
+    std::string out, field;
+    auto flush = [&] {
+        std::string bare = field.size() >= 2 && field.front() == '"' ? field.substr(1, field.size() - 2) : field;
+        char* end = nullptr;
+        const double v = std::strtod(bare.c_str(), &end);
+        if (!bare.empty() && end == bare.c_str() + bare.size()) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.2f", v);
+            out += buf;
+        } else {
+            out += field;
+        }
+        field.clear();
+    };
+    for (char c : csv) {
+        if (c == ';' || c == '\r' || c == '\n') {
+            flush();
+            out += c;
+        } else {
+            field += c;
+        }
+    }
+    flush();
+    return out;
 }
 
 class MariadbDemo : public ::testing::Test {
@@ -71,7 +102,7 @@ TEST_F(MariadbDemo, DailyReportHasTheSameTotalsAsSqlite)
 {
     const std::vector<std::pair<int, std::string>> december = {{0, "2026-12-01"}, {1, "2026-12-12 23:59:59"}};
     const std::string sqlite = Export(test::DemoFolder(), "门诊日报", december);
-    EXPECT_EQ(Export(mariadb, "门诊日报", december), sqlite);
+    EXPECT_EQ(ToTheCent(Export(mariadb, "门诊日报", december)), ToTheCent(sqlite));
     EXPECT_NE(sqlite.find("2026"), std::string::npos) << sqlite;
 }
 
@@ -79,7 +110,7 @@ TEST_F(MariadbDemo, CrossTabHasTheSameTableAsSqlite)
 {
     const std::vector<std::pair<int, std::string>> year = {{1, "2026-12-12 23:59:59"}};
     const std::string sqlite = Export(test::DemoFolder(), "科室月收入交叉表", year);
-    EXPECT_EQ(Export(mariadb, "科室月收入交叉表", year), sqlite);
+    EXPECT_EQ(ToTheCent(Export(mariadb, "科室月收入交叉表", year)), ToTheCent(sqlite));
     EXPECT_NE(sqlite.find("合计"), std::string::npos) << sqlite;
 }
 

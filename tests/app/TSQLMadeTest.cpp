@@ -225,12 +225,21 @@ TEST_P(CrossTabRunTest, MonthColumnsWithTotals)
 
 TEST_P(CrossTabRunTest, AwkwardValuesRunSafely)
 {
-    EXPECT_EQ(Run("医生"), (std::vector<std::string>{
-                             "科室名称|未命名|O'Brien|a]b|x\"y|小计",
-                             "内科|0|10|20|0|30",
-                             "外科|7|0|0|5|12",
-                             "合计|7|10|20|5|42",
-                         }));
+    // MariaDB's default collation, like SQL Server's, ignores letter case when it sorts the values.
+    if (backend_ == test::Backend::Mysql)
+        EXPECT_EQ(Run("医生"), (std::vector<std::string>{
+                                 "科室名称|未命名|a]b|O'Brien|x\"y|小计",
+                                 "内科|0|20|10|0|30",
+                                 "外科|7|0|0|5|12",
+                                 "合计|7|20|10|5|42",
+                             }));
+    else
+        EXPECT_EQ(Run("医生"), (std::vector<std::string>{
+                                 "科室名称|未命名|O'Brien|a]b|x\"y|小计",
+                                 "内科|0|10|20|0|30",
+                                 "外科|7|0|0|5|12",
+                                 "合计|7|10|20|5|42",
+                             }));
 }
 
 TEST_P(CrossTabRunTest, DateColumnsAndSumsPast32Bits)
