@@ -122,7 +122,7 @@ void PrepareProgramFolder(const TFolderChoice& choice, const std::string& demoFo
         if (ec)
             Fail(folder, "无法创建", ec.message());
         CheckWritable(folder);
-        log << "vantaro: 新建了空的程序目录 " << folder << "（找不到示范目录 " << demoFolder << "）\n";
+        log << "新建了空的程序目录 " << folder << "（找不到示范目录 " << demoFolder << "）\n";
         return;
     }
 
@@ -144,7 +144,7 @@ void PrepareProgramFolder(const TFolderChoice& choice, const std::string& demoFo
         Fail(folder, "无法从示范目录 " + demoFolder + " 创建", ec.message());
     }
     CheckWritable(folder);
-    log << "vantaro: 首次启动，已从示范目录 " << demoFolder << " 创建程序目录 " << folder << "\n";
+    log << "首次启动，已从示范目录 " << demoFolder << " 创建程序目录 " << folder << "\n";
 }
 
 } // namespace vantaro

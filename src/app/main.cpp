@@ -19,6 +19,7 @@
 
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 int main(int argc, char** argv)
 {
@@ -57,7 +58,8 @@ int main(int argc, char** argv)
         std::cerr << "vantaro: " << e.what() << "\n";
         return 1;
     }
-    std::cerr << said.str();
+    if (!said.str().empty())
+        std::cerr << "vantaro: " << said.str();
     if (request)
         return vantaro::HeadlessMain(folder, *request);
 
