@@ -25,9 +25,11 @@ cp "$exe" "$prog/vantaro"
 gb() { iconv -f UTF-8 -t GB18030 >"$1"; }
 printf '[system]\r\nDateMask=yyyy-mm-dd\r\nFloatMask=#,##0.00\r\nLeft=20\r\nTop=20\r\nRight=20\r\nBottom=20\r\n' | gb "$prog/vantaro.ini"
 printf 'MC;esString;;\r\n' | gb "$prog/dict.dat"
-printf 'select 编号, 名称, 科室, 金额 from 门诊 where 1=1\r\n{and 名称 <> <0|标记|MC||TAG>}\r\norder by 编号\r\n' | gb "$prog/查询库/明细.qry"
+printf 'select 编号, 名称, 科室, 金额 from 门诊 where 1=1\r\n{and 名称 != <0|标记|MC||TAG>}\r\norder by 编号\r\n' | gb "$prog/查询库/明细.qry"
 printf 'select 没有的列 from 门诊\r\n' | gb "$prog/查询库/坏.qry"
-sqlite3 "$prog/hospital.db" "create table 门诊 (编号 integer, 名称 varchar(20), 科室 varchar(8), 金额 float);
+sqlite3 "$prog/hospital.db" "create table 医院信息描述表 (fHospitalName varchar(60));
+  insert into 医院信息描述表 values ('示范人民医院');
+  create table 门诊 (编号 integer, 名称 varchar(20), 科室 varchar(8), 金额 float);
   with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000)
   insert into 门诊 select i, '病人' || i, '内科', i * 1.5 from n;"
 
