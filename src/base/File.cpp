@@ -186,7 +186,16 @@ bool IsTemporaryOf(const std::string& entry, const std::string& prefix)
     return true;
 }
 
-// Removes the temporaries of this target whose writer is gone: a live writer holds the lock.
+// Any file's temporary: ".<name>.XXXXXX" and the suffix.
+bool IsTemporary(const std::string& entry)
+{
+    const std::size_t tail = 1 + 6 + kTempSuffix.size();
+    return entry.size() > 1 + tail && entry.front() == '.' && entry[entry.size() - tail] == '.' &&
+           IsTemporaryOf(entry, entry.substr(0, entry.size() - tail + 1));
+}
+
+// Removes the temporaries of this target (of every target when `prefix` is empty) whose writer is
+// gone: a live writer holds the lock.
 void RemoveStaleTemporaries(const std::string& dir, const std::string& prefix)
 {
     DIR* d = ::opendir(dir.c_str());
@@ -194,7 +203,7 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& prefix)
         return;
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (!IsTemporaryOf(name, prefix))
+        if (prefix.empty() ? !IsTemporary(name) : !IsTemporaryOf(name, prefix))
             continue;
         const std::string path = dir + "/" + name;
         int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -575,7 +584,12 @@ void CommitTogether(std::initializer_list<AtomicFile*> files)
     dropRecords();
 }
 
-void SettleInterruptedCommits(const std::string& folder) { RecoverInterruptedCommits(folder.empty() ? "." : folder); }
+void SettleInterruptedCommits(const std::string& folder)
+{
+    const std::string dir = folder.empty() ? "." : folder;
+    RecoverInterruptedCommits(dir);
+    RemoveStaleTemporaries(dir, std::string());
+}
 
 void RemoveTemporariesOnSignals(std::initializer_list<int> signalNumbers, const char* notice)
 {

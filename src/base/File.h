@@ -62,7 +62,8 @@ private:
 void CommitTogether(std::initializer_list<AtomicFile*> files);
 
 // Completes or takes back the changes of several files (CommitTogether) in `folder` that a killed run
-// left half done; AtomicFile does this itself. For commands about to name files of the folder.
+// left half done, and removes the temporaries killed runs left there; AtomicFile does this for its
+// own target. For commands about to name files of the folder.
 void SettleInterruptedCommits(const std::string& folder);
 
 // On the given signals (SIGINT, SIGTERM, SIGHUP), removes the temporaries of every AtomicFile and

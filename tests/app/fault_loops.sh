@@ -39,8 +39,9 @@ xlsx=$out/r.xlsx
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-report() { "$prog/vantaro" --report 明细 --param "0=R$1" --pdf "$pdf" --frp "$frp"; }
-export_xlsx() { "$prog/vantaro" --export 明细 --param "0=X$1" --xlsx "$xlsx"; }
+# Started in the background, the program itself is the job (exec), so the signal reaches it.
+report() { exec "$prog/vantaro" --report 明细 --param "0=R$1" --pdf "$pdf" --frp "$frp"; }
+export_xlsx() { exec "$prog/vantaro" --export 明细 --param "0=X$1" --xlsx "$xlsx"; }
 # The next command that names the files: it fails (its query does), after settling what a killed
 # run left half done.
 settle() { "$prog/vantaro" --report 坏 --pdf "$pdf" --frp "$frp" 2>/dev/null; }
@@ -72,10 +73,10 @@ millis() { date +%s%3N; }
 
 # A clean run of each, timed: the kills land anywhere within that time.
 start=$(millis)
-report 0 2>/dev/null || fail "a clean report run failed"
+(report 0 2>/dev/null) || fail "a clean report run failed"
 report_ms=$(($(millis) - start))
 start=$(millis)
-export_xlsx 0 2>/dev/null || fail "a clean export run failed"
+(export_xlsx 0 2>/dev/null) || fail "a clean export run failed"
 export_ms=$(($(millis) - start))
 check_pair "clean run"
 
@@ -157,7 +158,7 @@ done
 echo "export --xlsx: $runs runs with an error injected at the workbook's rename"
 
 # One more export: whatever killed runs left in the temporary folder is gone.
-export_xlsx 0 2>/dev/null || fail "the last export failed"
+(export_xlsx 0 2>/dev/null) || fail "the last export failed"
 [ "$(scratch)" -eq 0 ] || fail "$(scratch) workbook folders are left in the temporary folder"
 [ "$failures" -eq 0 ] && echo "all held" || echo "$failures failures"
 [ "$failures" -eq 0 ]
