@@ -202,7 +202,8 @@ TEST_F(DamagedFolder, QueryFileEncodings)
             const std::string part = said == query ? (folder / "查询库" / "收入.qry").string() : said;
             EXPECT_NE(output.find(part), std::string::npos) << part << "\n" << output.substr(0, 2000);
         }
-        if (c.exitCode != 0)
+        if (c.exitCode != 0) {
             EXPECT_EQ(Snapshot(), before);
+        }
     }
 }

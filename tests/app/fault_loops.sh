@@ -83,10 +83,11 @@ check_pair "clean run"
 signals=(KILL TERM INT HUP)
 kill_loop() {
     local name=$1 ms=$2 run=$3 check=$4
-    local killed=0 finished=0 sig delay pid status
+    local killed=0 finished=0 sig delay pid status folders
     for i in $(seq 1 "$runs"); do
         sig=${signals[$((RANDOM % 4))]}
         delay=$((RANDOM % (ms + 1)))
+        folders=$(scratch)
         "$run" "$i" 2>/dev/null &
         pid=$!
         sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
@@ -94,8 +95,10 @@ kill_loop() {
         wait "$pid"
         status=$?
         if [ "$status" -gt 128 ]; then killed=$((killed + 1)); else finished=$((finished + 1)); fi
-        if [ "$sig" != KILL ] && [ "$(scratch)" -gt 0 ]; then
-            fail "$name run $i (SIG$sig): a workbook folder is left in the temporary folder"
+        # A run stopped by a signal it handles takes its own folder with it (one a killed run left
+        # before may still wait for the next export).
+        if [ "$sig" != KILL ] && [ "$(scratch)" -gt "$folders" ]; then
+            fail "$name run $i (SIG$sig): its workbook folder is left in the temporary folder"
         fi
         settle
         "$check" "$name run $i (SIG$sig after ${delay} ms)"

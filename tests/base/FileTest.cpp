@@ -197,6 +197,28 @@ TEST_F(Files, PairIsReplacedTogetherOrNotAtAll)
     EXPECT_EQ(EntryCount(), 3u);
 }
 
+// A command about to name files of a folder first clears what killed runs left there, of any file,
+// but not what a live writer holds nor what only looks like ours.
+TEST_F(Files, SettlingAFolderRemovesWhatKilledRunsLeft)
+{
+    for (const char* target : {"r.pdf", "r.frp"}) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            AtomicFile f(PathOf(target));
+            f.Write("partial");
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    Put(".r.pdf.abcdef", "kept");
+    AtomicFile live(PathOf("x.pdf"));
+    ASSERT_EQ(Temporaries(dir_), 4u);
+    SettleInterruptedCommits(dir_);
+    EXPECT_EQ(Temporaries(dir_), 2u) << "the live writer's and the look-alike stay";
+    EXPECT_EQ(Get(".r.pdf.abcdef"), "kept");
+}
+
 // A library's working folder goes with its owner, and on a signal; one left by a killed run goes when
 // the next one is made. Only folders of the same name pattern are touched.
 TEST_F(Files, ScratchFoldersLeaveNothingBehind)
