@@ -4,7 +4,8 @@
 # that puts a file in place (an error, or SIGKILL, at the pair's second rename). After each run, and the
 # next command that names the files, the PDF and the prepared report come from the same run (or are
 # both absent), the workbook is whole, and nothing is left beside them or in the temporary folder.
-# Each run carries its own tag (a parameter the report prints), so the files tell which run wrote them.
+# Kills land anywhere within one and a half times a clean run. Each run carries its own tag (a
+# parameter the report prints), so the files tell which run wrote them.
 #
 # Usage: fault_loops.sh VANTARO [RUNS]   (exit 77: a tool is missing, the test is skipped)
 set -u
@@ -86,7 +87,7 @@ kill_loop() {
     local killed=0 finished=0 sig delay pid status folders
     for i in $(seq 1 "$runs"); do
         sig=${signals[$((RANDOM % 4))]}
-        delay=$((RANDOM % (ms + 1)))
+        delay=$((RANDOM % (ms * 3 / 2 + 1)))
         folders=$(scratch)
         "$run" "$i" 2>/dev/null &
         pid=$!
