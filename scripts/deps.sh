@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   clang libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc libqt6sql6-mysql
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc libqt6sql6-mysql
   libgl-dev libglx-dev libegl-dev
   libjpeg-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -13,7 +13,7 @@ packages=(
   postgresql mariadb-server
   fontconfig fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei fonts-liberation fonts-dejavu-core
   qt6-translations-l10n
-  xvfb xauth poppler-utils
+  xvfb xauth poppler-utils strace unzip
   libcups2-dev cups cups-daemon cups-client ghostscript
   libxlsxwriter-dev libreoffice-calc-nogui libreoffice-writer-nogui
   libharfbuzz-dev libfontconfig-dev libdeflate-dev

@@ -36,16 +36,18 @@ TEditStyle StyleFromText(const std::string& styleText)
 }
 
 std::optional<TDictEntry> FindDictEntry(const std::vector<std::string>& lines, const std::string& key,
-                                        const std::string& fileName)
+                                        const std::string& fileName, const TDictWarning& warn)
 {
     const std::string wanted = UpperCase(Trim(key));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (Trim(line).empty())
             continue;
-        if (std::count(line.begin(), line.end(), ';') < 3)
-            throw Error("字典文件“" + fileName + "”第 " + std::to_string(i + 1) +
-                        " 行无法读取：每行应为 标志;显示类型;列表SQL; 三个各以“;”结尾的字段，而这一行是“" + Trim(line) + "”");
+        // A short line reads as its fields say (those without their ";" empty): a key without list
+        // SQL, or no key at all. The lines after it count as always; the operator learns where it is.
+        if (warn && std::count(line.begin(), line.end(), ';') < 3)
+            warn("字典文件“" + fileName + "”第 " + std::to_string(i + 1) +
+                 " 行不完整：每行应为 标志;显示类型;列表SQL; 三个各以“;”结尾的字段，而这一行是“" + Trim(line) + "”");
         TDictEntry entry = ParseDictLine(line);
         if (UpperCase(entry.Key) == wanted)
             return entry;

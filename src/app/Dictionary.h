@@ -23,12 +23,14 @@ TDictEntry ParseDictLine(const std::string& line);
 
 TEditStyle StyleFromText(const std::string& styleText);
 
-// The first line whose key equals `key` without regard to letter case. A line that cannot be read
-// (not blank, yet without its three ";"-terminated fields) and stands before the key's line, or
-// anywhere when the key has none, may be the one meant for the key: it raises an Error naming
-// `fileName` and the line number rather than letting the parameter silently lose its list.
+// Where a reader of the dictionary tells of a line it could read only in part.
+using TDictWarning = std::function<void(const std::string& text)>;
+
+// The first line whose key equals `key` without regard to letter case. A line that is not blank yet
+// lacks some of its three ";"-terminated fields reads with those fields empty; `warn` is told of each
+// such line passed on the way, naming `fileName` and the line number.
 std::optional<TDictEntry> FindDictEntry(const std::vector<std::string>& lines, const std::string& key,
-                                        const std::string& fileName = "dict.dat");
+                                        const std::string& fileName = "dict.dat", const TDictWarning& warn = {});
 
 // `text` followed by width - L + 1 blanks, L its length in GB2312 bytes; no blanks when L > width.
 std::string PadDictField(const std::string& text, int width);

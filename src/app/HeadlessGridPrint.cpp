@@ -46,8 +46,12 @@ THeadlessGridResult RunHeadlessGridPrint(const std::string& programFolder, const
     }
     // A project name that is wrong must not cost the run first.
     TPrintProject project = DefaultPrintProject();
-    if (!request.Project.empty())
-        project = LoadPrintProject(PrintProjectPath(programFolder, request.Project), project);
+    if (!request.Project.empty()) {
+        const std::string path = PrintProjectPath(programFolder, request.Project);
+        project = LoadPrintProject(path, project);
+        for (const std::string& notice : CheckPrintProject(project, path))
+            log << "警告：" << notice << '\n';
+    }
 
     TQueryWorkflow workflow(programFolder);
     const std::string title = RunRequestedQuery(workflow, request, log);

@@ -102,10 +102,29 @@ void CheckHeadlessTarget(const std::string& file, const char* option)
         throw Error(std::string(option) + " 的目录不存在：“" + folder.string() + "”");
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         throw Error(std::string(option) + " 的目录不能写入：“" + folder.string() + "”");
+    // A pair of files a killed run left half replaced is made whole (both old or both new) before
+    // anything looks at them.
+    SettleInterruptedCommits(folder.string());
     if (fs::is_directory(path, ec))
         throw Error(std::string(option) + " 给出的是目录而不是文件：“" + file + "”");
+    // What is there is replaced by a regular file: a pipe, a device or the file a broken link meant
+    // would silently become one.
+    if (fs::is_symlink(fs::symlink_status(path, ec)) && !fs::exists(fs::status(path, ec)))
+        throw Error(std::string(option) + " 给出的是指向不存在的文件的符号链接：“" + file + "”");
+    if (fs::exists(fs::status(path, ec)) && !fs::is_regular_file(fs::status(path, ec)))
+        throw Error(std::string(option) + " 给出的不是普通文件（管道、设备或套接字）：“" + file + "”");
     if (fs::exists(path, ec) && ::access(file.c_str(), W_OK) != 0)
         throw Error(std::string(option) + " 的文件不能写入：“" + file + "”");
+}
+
+bool SameTarget(const std::string& a, const std::string& b)
+{
+    namespace fs = std::filesystem;
+    std::error_code ea, eb;
+    // The files need not exist yet: "out/a.pdf" and "out/./a.pdf" are one file all the same.
+    const fs::path ra = fs::weakly_canonical(fs::absolute(a, ea), ea);
+    const fs::path rb = fs::weakly_canonical(fs::absolute(b, eb), eb);
+    return a == b || (!ea && !eb && ra == rb) || fs::equivalent(a, b, ea);
 }
 
 namespace {
@@ -308,8 +327,20 @@ constexpr TFormatOption kFormatOptions[] = {
 
 std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>& args)
 {
+    // The window's own options are Qt's (-platform, -style, ...; Qt takes them with two dashes as
+    // well). Any other "--" option is meant for a command: a typo must not open the window instead.
+    static const char* const qtOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                            "qwindowgeometry", "qwindowicon", "qwindowtitle", "reverse",
+                                            "session", "style", "stylesheet", "widgetcount", "display",
+                                            "geometry", "nograb", "dograb", "sync", "qmljsdebugger"};
     bool asked = false;
     for (const std::string& arg : args) {
+        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+            bool qt = false;
+            for (const char* name : qtOptions)
+                qt = qt || IsOption(arg.substr(1), std::string("-") + name);
+            asked = asked || !qt;
+        }
         for (const char* name : {"--report", "--export", "--grid-print", "--param", "--pdf", "--frp", "--print",
                                  "--copies", "--pages", "--project"})
             asked = asked || IsOption(arg, name);
@@ -416,11 +447,15 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
 // query's name as the tree shows it.
 std::string RunRequestedQuery(TQueryWorkflow& workflow, const THeadlessRequest& request, std::ostream& log)
 {
+    workflow.OnWarning = [&log](const std::string& text) { log << "警告：" << text << '\n'; };
     workflow.Start();
 
     std::string name = request.Query;
     if (name.size() > 4 && UpperCase(name.substr(name.size() - 4)) == ".QRY")
         name.resize(name.size() - 4);
+    if (!IsPlainQueryName(name))
+        throw Error("查询名“" + name + "”不是查询库中的查询：按查询树中显示的名字给出，不带目录（" +
+                    workflow.LibraryPath() + "）");
     if (!workflow.SelectQuery(name))
         throw Error("查询库中没有查询“" + name + "”（" + workflow.LibraryPath() + "）");
     // The title is the query's name as the tree shows it, whatever letter case was typed.
@@ -453,8 +488,7 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     if (!request.FrpFile.empty())
         CheckHeadlessTarget(request.FrpFile, "--frp");
     if (!request.PdfFile.empty() && !request.FrpFile.empty()) {
-        std::error_code ec;
-        if (request.PdfFile == request.FrpFile || std::filesystem::equivalent(request.PdfFile, request.FrpFile, ec))
+        if (SameTarget(request.PdfFile, request.FrpFile))
             throw Error("--pdf 和 --frp 不能是同一个文件：“" + request.FrpFile + "”");
     }
 
@@ -471,11 +505,19 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     // pages are never all kept; the prepared-report file and the printer need them all.
     std::optional<TPdfPageWriter> streamed;
     TOncePerSecond pace;
+    // A page that cannot be written (a full disk) stops the preparation; it is told as the write
+    // error it is, not as a fault of the report object that happened to be printing.
+    std::optional<std::string> writeError;
     if (!request.PdfFile.empty() && request.FrpFile.empty() && request.Printer.empty()) {
         pdf.emplace(request.PdfFile);
         streamed.emplace(*pdf);
         report.EMFPages.SetPageSink([&](TfrEMFPages& pages, std::size_t index) {
-            streamed->Write(pages, index);
+            try {
+                streamed->Write(pages, index);
+            } catch (const std::exception& e) {
+                writeError = e.what();
+                throw;
+            }
             if (pace.Due())
                 log << "正在写入 PDF: " << index + 1 << '\n';
         });
@@ -489,10 +531,14 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
         report.ShowProgress = true;
         result.UsedTemplate = workflow.MakeReport(title);
     }
+    if (writeError)
+        throw Error(*writeError);
     if (!errors.empty())
         throw Error("报表生成出错：" + errors);
     if (!shown || report.EMFPages.Count() == 0)
-        throw Error("报表没有生成任何页");
+        throw Error("报表没有生成任何页（" +
+                    (result.UsedTemplate ? "报表模板“" + report.FileName + "”" : "查询“" + workflow.CurrentQueryPath() + "”的自动报表") +
+                    "）");
     result.Pages = report.EMFPages.Count();
     if (streamed) {
         // The last pages are final once the report is.
@@ -582,7 +628,7 @@ THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const 
 int HeadlessMain(const std::string& programFolder, const THeadlessRequest& request)
 {
     // Stopped with Ctrl+C or by a scheduler, the run leaves no temporary behind.
-    RemoveTemporariesOnSignals({SIGINT, SIGTERM});
+    RemoveTemporariesOnSignals({SIGINT, SIGTERM, SIGHUP}, "vantaro: 已停止（收到中止信号）：没有写入任何文件\n");
     if (request.Command == THeadlessCommand::Export) {
         try {
             const THeadlessExportResult result = RunHeadlessExport(programFolder, request, std::cerr);

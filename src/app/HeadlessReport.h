@@ -61,6 +61,8 @@ class TQueryWorkflow;
 std::string RunRequestedQuery(TQueryWorkflow& workflow, const THeadlessRequest& request, std::ostream& log);
 // Checks that a file the command is to write can be written, before anything runs.
 void CheckHeadlessTarget(const std::string& file, const char* option);
+// True when two targets name one file, however they are spelled and whether or not it exists yet.
+bool SameTarget(const std::string& a, const std::string& b);
 
 struct THeadlessExportResult {
     int Rows = 0;        // data rows written

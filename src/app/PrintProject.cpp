@@ -111,6 +111,30 @@ TPrintProject LoadPrintProject(const std::string& path, const TPrintProject& cur
     return p;
 }
 
+std::vector<std::string> CheckPrintProject(TPrintProject& project, const std::string& path) {
+    for (std::size_t i = 0; i < kPrintMarginNames.size(); ++i) {
+        try {
+            ParseMargin(project.Margins[i]);
+        } catch (const Error& e) {
+            throw Error("打印方案“" + path + "”中的边距 " + kPrintMarginNames[i] + "=“" + project.Margins[i] +
+                        "”不是数字：" + e.what());
+        }
+    }
+    std::vector<std::string> notices;
+    for (std::size_t i = 0; i < kPrintLabelNames.size(); ++i) {
+        std::string& caption = project.Labels[i].Caption;
+        if (caption.size() <= kMaxPrintCaption) continue;
+        const std::size_t length = caption.size();
+        // Cut at a character's start, so a Chinese character is not halved.
+        std::size_t cut = kMaxPrintCaption;
+        while (cut > 0 && (static_cast<unsigned char>(caption[cut]) & 0xC0) == 0x80) --cut;
+        caption.resize(cut);
+        notices.push_back("打印方案“" + path + "”中 " + kPrintLabelNames[i] + " 的文字有 " + std::to_string(length) +
+                          " 字节，只打印前 " + std::to_string(cut) + " 字节");
+    }
+    return notices;
+}
+
 std::string FooterCenterText(const std::string& labelText) {
     static const char* const kMacros[] = {"[PAGES]", "[PAGE]", "[SHORTDATE]", "[DATE]", "[LONGDATE]", "[TIME]"};
     std::string out;

@@ -58,6 +58,15 @@ void SavePrintProject(const std::string& path, const TPrintProject& project);
 // cannot be read (nothing changes).
 TPrintProject LoadPrintProject(const std::string& path, const TPrintProject& current);
 
+// The longest text, in bytes, a header, footer or the text before or after the table keeps: more
+// than a sheet can show, and each is laid out on every page.
+inline constexpr std::size_t kMaxPrintCaption = 4000;
+
+// Checks a project read from `path` before it is printed: a margin that is not a number is refused
+// with an Error naming the file and the margin; a text longer than kMaxPrintCaption is cut there and
+// a notice naming the file and the text is returned for each one cut.
+std::vector<std::string> CheckPrintProject(TPrintProject& project, const std::string& path);
+
 // The footer centre as printed: the label's text with its page macros ("第[Page]页") made live, or
 // the page number alone when the text has none.
 std::string FooterCenterText(const std::string& labelText);

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/TextOps.h"
+#include "base/Variant.h"
 
 #include <climits>
 
@@ -58,7 +59,15 @@ std::string PositionText(const std::string& text, std::size_t pos)
 void CheckQueryBrackets(const std::string& fileText, const std::string& fileName)
 {
     const std::string where = "查询文件“" + fileName + "”";
+    // A NUL ends the statement where it stands for the database driver: everything after it (the
+    // conditions, the grouping) would silently be dropped. Text saved as UTF-16 is full of them.
+    if (const std::size_t nul = fileText.find('\0'); nul != std::string::npos)
+        throw Error(where + PositionText(fileText, nul) + "有一个空字符（NUL）：查询文件应是 GB2312 或 UTF-8 文本");
+    // A "}" outside any block would run the statement with the text around it mangled.
+    std::size_t end = 0;
     for (std::size_t open = fileText.find('{'); open != std::string::npos; open = fileText.find('{', open + 1)) {
+        if (const std::size_t stray = fileText.find('}', end); stray < open)
+            throw Error(where + PositionText(fileText, stray) + "的“}”前面没有对应的“{”");
         const std::size_t close = fileText.find('}', open + 1);
         const std::size_t next = fileText.find('{', open + 1);
         if (close == std::string::npos)
@@ -74,7 +83,10 @@ void CheckQueryBrackets(const std::string& fileText, const std::string& fileName
             throw Error(where + PositionText(fileText, lt) + "的参数“<”在块结束的“}”（" + PositionText(fileText, close) +
                         "）之前没有对应的“>”");
         open = close;
+        end = close + 1;
     }
+    if (const std::size_t stray = fileText.find('}', end); stray != std::string::npos)
+        throw Error(where + PositionText(fileText, stray) + "的“}”前面没有对应的“{”");
 }
 
 bool IsCrossTab(const std::string& queryText)
@@ -92,11 +104,11 @@ int ReadPlaceholders(const std::string& queryText, TSlots& slots, const std::str
             break;
         const std::string name = Between(block, "<", ">", 1);
         const std::string indexText = Between(block, "<", "|", 1);
-        const std::int32_t index = StrToInt(indexText);
+        std::int32_t index = 0;
         // Eight slots exist; an index beyond them must not write past the array.
-        if (index < 0 || index >= kSlotCount)
-            throw Error("查询“" + queryName + "”的参数 <" + name + "> 的序号 " + indexText +
-                        " 不在 0 到 7 之间");
+        if (!TryStrToInt(indexText, index) || index < 0 || index >= kSlotCount)
+            throw Error("查询文件“" + queryName + "”的参数 <" + name + "> 的序号“" + indexText +
+                        "”不是 0 到 7 之间的整数");
         TQryPack& slot = slots[static_cast<std::size_t>(index)];
         slot.Fragment = block;
         slot.Name = name;

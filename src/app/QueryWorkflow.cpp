@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 
 namespace vantaro {
 
@@ -131,8 +132,18 @@ std::vector<std::string> TQueryWorkflow::QueryNames() const
     return names;
 }
 
+bool IsPlainQueryName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
 bool TQueryWorkflow::SelectQuery(const std::string& name, const std::function<void()>& resetPanel)
 {
+    // A query is named as the tree shows it: a file of the library itself, never a path that leads
+    // out of it.
+    if (!IsPlainQueryName(name))
+        return false;
     currentQueryPath_ = FindFileNoCase(libraryPath_, name + ".qry");
     if (!IsFile(currentQueryPath_))
         return false;
@@ -144,6 +155,7 @@ bool TQueryWorkflow::SelectQuery(const std::string& name, const std::function<vo
     if (resetPanel)
         resetPanel();
     ResetSlots();
+    warned_.clear();
     workingSql_ = queryText_;
     paramCount_ = 0;
     // A damaged query is refused: run as it stands it would silently drop or mangle its conditions.
@@ -156,7 +168,7 @@ bool TQueryWorkflow::SelectQuery(const std::string& name, const std::function<vo
         throw;
     }
     std::optional<std::vector<std::string>> dictionary;
-    paramCount_ = ReadPlaceholders(queryText_, slots_, name, [&](TQryPack& slot) { LookupKey(slot, dictionary); });
+    paramCount_ = ReadPlaceholders(queryText_, slots_, currentQueryPath_, [&](TQryPack& slot) { LookupKey(slot, dictionary); });
     return true;
 }
 
@@ -173,7 +185,16 @@ void TQueryWorkflow::LookupKey(TQryPack& slot, std::optional<std::vector<std::st
     // The dictionary is read once per selection, at the first placeholder that needs it.
     if (!dictionary)
         dictionary = ReadDictionaryLines(programFolder_);
-    if (const auto entry = FindDictEntry(*dictionary, slot.Key, FindFileNoCase(programFolder_, "dict.dat")))
+    const auto warn = [this](const std::string& text) {
+        if (std::find(warned_.begin(), warned_.end(), text) != warned_.end())
+            return;
+        warned_.push_back(text);
+        if (OnWarning)
+            OnWarning(text);
+        else
+            std::cerr << "vantaro: 警告：" << text << '\n';
+    };
+    if (const auto entry = FindDictEntry(*dictionary, slot.Key, FindFileNoCase(programFolder_, "dict.dat"), warn))
         ApplyDictEntry(slot, *entry, [this](const std::string& sql) { return LoadValueList(sql); });
     else
         ApplyNoDictEntry(slot);

@@ -25,6 +25,9 @@ class TfrReport;
 // The caption that stands for "no query selected", in the window's title bar and as report title.
 inline constexpr const char* kNoQuery = "你还没有选择报表";
 
+// A name as the query tree shows one: not empty, no folder part, nothing that leads out of the library.
+bool IsPlainQueryName(const std::string& name);
+
 class TQueryWorkflow {
 public:
     // `programFolder` with or without its trailing separator. Creates the components; connects nothing.
@@ -97,6 +100,10 @@ public:
     TDatabase& Database1() const { return *database_; }
     TfrReport& frReport1() const { return *frReport1_; }
 
+    // Told of what a file of the program folder holds that could be read only in part (each once per
+    // selected query); standard error when not set.
+    std::function<void(const std::string& text)> OnWarning;
+
 private:
     void ResetSlots();
     void LookupKey(TQryPack& slot, std::optional<std::vector<std::string>>& dictionary);
@@ -112,6 +119,7 @@ private:
     std::string workingSql_;
     TSlots slots_;
     int paramCount_ = 0;
+    std::vector<std::string> warned_; // warnings told for the current selection
     std::string hospitalName_;
     TRunState runState_;
     bool shading_ = false;

@@ -13,34 +13,31 @@ namespace vantaro {
 
 namespace {
 
-// A plain decimal number: sign, digits with an optional fraction, optional exponent. Anything else
-// typed into a number parameter would be pasted into the statement as SQL.
-bool IsNumberText(const std::string& v)
+// A plain decimal number (sign, digits, an optional fraction), or several separated by commas for
+// an "in (...)" list; blanks around each are dropped. Nothing else typed into a number parameter
+// reaches the statement, where it would be pasted as SQL. Empty when the text is not such a list.
+std::string NumberListText(const std::string& v)
 {
-    std::size_t i = 0;
-    auto digits = [&] {
-        std::size_t start = i;
-        while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i])))
+    std::string list;
+    for (std::size_t from = 0; from <= v.size();) {
+        std::size_t comma = v.find(',', from);
+        if (comma == std::string::npos)
+            comma = v.size();
+        const std::string n = Trim(v.substr(from, comma - from));
+        from = comma + 1;
+        std::size_t i = 0, digits = 0;
+        if (i < n.size() && (n[i] == '+' || n[i] == '-'))
             ++i;
-        return i - start;
-    };
-    if (i < v.size() && (v[i] == '+' || v[i] == '-'))
-        ++i;
-    std::size_t mantissa = digits();
-    if (i < v.size() && v[i] == '.') {
-        ++i;
-        mantissa += digits();
+        for (; i < n.size() && std::isdigit(static_cast<unsigned char>(n[i])); ++i)
+            ++digits;
+        if (i < n.size() && n[i] == '.')
+            for (++i; i < n.size() && std::isdigit(static_cast<unsigned char>(n[i])); ++i)
+                ++digits;
+        if (digits == 0 || i != n.size())
+            return {};
+        list += (list.empty() ? "" : ",") + n;
     }
-    if (mantissa == 0)
-        return false;
-    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
-        ++i;
-        if (i < v.size() && (v[i] == '+' || v[i] == '-'))
-            ++i;
-        if (digits() == 0)
-            return false;
-    }
-    return i == v.size();
+    return list;
 }
 
 // The text that stands for a given value in the statement.
@@ -55,10 +52,12 @@ std::string Replacement(const TQryPack& slot, const std::string& v)
     }
     case TEditStyle::esString:
         return QuoteText(v);
-    case TEditStyle::esNumber:
-        if (!IsNumberText(v))
+    case TEditStyle::esNumber: {
+        const std::string list = NumberListText(v);
+        if (list.empty())
             throw Error(ParameterLabel(slot) + "的值“" + v + "”不是数字");
-        return v;
+        return list;
+    }
     case TEditStyle::esCombobox:
     case TEditStyle::esStringList:
         for (std::size_t i = 0; i < slot.DisplayList.size(); ++i)

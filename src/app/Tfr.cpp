@@ -258,7 +258,8 @@ void Tfr::Measure()
         scale_ = static_cast<float>(static_cast<double>(avail) / total_);
     }
     if (scale_ <= 0)
-        throw Error("页边距太大，页面上没有可以排版的宽度，无法生成报表。");
+        throw Error("页边距太大：vantaro.ini 的 [system] 中 Left=" + settings_.Left + "、Right=" + settings_.Right +
+                    " 使页面上没有可以排版的宽度，无法生成报表。");
 
     if (settings_.AutoSetFontSize) {
         if (scale_ < 4)
@@ -353,7 +354,15 @@ void Tfr::Build()
     const int R = T + 12 * extraLines; // where the rows under the title block are reckoned from
 
     // An empty result gets a line under the column titles saying so.
-    band(btPageHeader, T, titleHeight_ + (R - T) + (noRows_ ? H : 0));
+    const int headerHeight = titleHeight_ + (R - T) + (noRows_ ? H : 0);
+    // Every page holds the header, the footer and at least one row; margins that leave less room
+    // would have the preparation start page after page without ever placing a row.
+    const int room = page.BottomEdge() - page.TopEdge();
+    if (room < headerHeight + H + F)
+        throw Error("页边距太大：vantaro.ini 的 [system] 中 Top=" + settings_.Top + "、Bottom=" + settings_.Bottom +
+                    " 只给报表留下 " + std::to_string(std::max(room, 0)) + " 像素的高度，页眉、一行数据和页脚需要 " +
+                    std::to_string(headerHeight + H + F) + " 像素，无法生成报表。");
+    band(btPageHeader, T, headerHeight);
 
     auto* title = add(std::make_unique<TfrMemoView>());
     title->SetBounds(left_, T, W, titleHeight_);

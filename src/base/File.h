@@ -51,13 +51,44 @@ private:
     bool finished_ = false;
 };
 
-// Finishes every file, then puts them all in place: no target is replaced unless every file was
-// written completely. Throws vantaro::Error (and discards them all) when one cannot be finished.
+// Finishes every file, then puts them all in place as one change: no target is replaced unless every
+// file was written completely, and the targets are either all replaced or all as they were. Throws
+// vantaro::Error (and discards them all, putting back any target already replaced) when one cannot be
+// finished or put in place.
+// Two or more files are put in place under a record beside them (".<name>.XXXXXX.vantaro-pair") that
+// lists each temporary and a hard link to the file it replaces; it goes once all are in place. A run
+// killed in between leaves the record, and the next AtomicFile made in that folder completes the
+// change (every temporary still there) or takes it back (the old files return).
 void CommitTogether(std::initializer_list<AtomicFile*> files);
 
-// On the given signals (SIGINT, SIGTERM), removes the temporaries of every AtomicFile alive, then
-// ends the process as the signal would have. For commands that run unattended.
-void RemoveTemporariesOnSignals(std::initializer_list<int> signalNumbers);
+// Completes or takes back the changes of several files (CommitTogether) in `folder` that a killed run
+// left half done, and removes the temporaries killed runs left there; AtomicFile does this for its
+// own target. For commands about to name files of the folder.
+void SettleInterruptedCommits(const std::string& folder);
+
+// On the given signals (SIGINT, SIGTERM, SIGHUP), removes the temporaries of every AtomicFile and
+// TScratchFolder alive, writes `notice` (if any) to standard error, then ends the process as the
+// signal would have. For commands that run unattended.
+void RemoveTemporariesOnSignals(std::initializer_list<int> signalNumbers, const char* notice = nullptr);
+
+// A folder of the system's temporary folder for a library that needs one to work in
+// ("<prefix>-XXXXXX"), held locked while this object lives and removed with everything in it when it
+// goes, or on a signal handled by RemoveTemporariesOnSignals. Folders of the same prefix left by
+// killed runs (no one holds their lock) are removed when the next one is made. Throws vantaro::Error
+// when it cannot be made. Only files directly in the folder are cleaned on a signal.
+class TScratchFolder {
+public:
+    explicit TScratchFolder(const std::string& prefix);
+    ~TScratchFolder();
+    TScratchFolder(const TScratchFolder&) = delete;
+    TScratchFolder& operator=(const TScratchFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    int lock_ = -1;
+};
 
 // Bytes set aside while the program runs, in a file of the system's temporary folder that has no name
 // (it is unlinked at once), so nothing is left behind however the process ends. Bytes are appended and

@@ -57,11 +57,7 @@ void TDBGridEhExportAsXLSX::Discard()
         workbook_close(workbook_);
         workbook_ = nullptr;
     }
-    if (!folder_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-        folder_.clear();
-    }
+    folder_.reset();
 }
 
 void TDBGridEhExportAsXLSX::Check(int error, const char* what)
@@ -82,15 +78,14 @@ void TDBGridEhExportAsXLSX::WritePrefix()
     if (ExpCols().size() > static_cast<std::size_t>(MaxCols))
         throw Error("XLSX 工作表最多容纳 16384 列");
 
-    std::string templ = (std::filesystem::temp_directory_path() / "vantaro-xlsx-XXXXXX").string();
-    if (!::mkdtemp(templ.data()))
-        throw Error("无法建立临时目录 " + templ);
-    folder_ = templ;
-    file_ = folder_ + "/book.xlsx";
+    // The library writes the workbook into a folder of its own; a run killed meanwhile leaves it to
+    // the next one to remove.
+    folder_ = std::make_unique<TScratchFolder>("vantaro-xlsx");
+    file_ = folder_->Path() + "/book.xlsx";
     lxw_workbook_options options{};
     // Rows go out in order, so the library keeps one row in memory, not the whole sheet.
     options.constant_memory = LXW_TRUE;
-    options.tmpdir = folder_.data();
+    options.tmpdir = const_cast<char*>(folder_->Path().c_str());
     workbook_ = workbook_new_opt(file_.c_str(), &options);
     if (!workbook_)
         throw Error("无法建立 XLSX 工作簿");

@@ -5,6 +5,9 @@
 
 #include "gridprint/GridExport.h"
 
+#include "base/File.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,7 +50,7 @@ private:
     lxw_format* titleFormat_ = nullptr;
     lxw_format* footerFormat_ = nullptr;
     std::vector<lxw_format*> formats_;  // per exported column: its number or date format, or null
-    std::string folder_;                // private temporary folder of the workbook file
+    std::unique_ptr<TScratchFolder> folder_; // private temporary folder of the workbook file
     std::string file_;
     unsigned row_ = 0;
     unsigned col_ = 0;

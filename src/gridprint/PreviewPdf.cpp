@@ -26,8 +26,14 @@ void ExportPreviewPdf(const TPrinterPreview& preview, AtomicFile& out, int from,
     if (to <= 0 || to > count) to = count;
     if (from > to) throw Error("页码范围不对：" + std::to_string(from) + " - " + std::to_string(to));
     QFile device;
+    // The reason the system gave (a full disk, a quota) is what the operator can act on.
+    const auto failed = [&] {
+        const std::string reason = device.error() != QFileDevice::NoError ? device.errorString().toStdString()
+                                                                           : std::string("PDF 写入器无法开始");
+        return Error("无法写入文件 " + out.Path() + "：" + reason);
+    };
     if (!device.open(out.Descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-        throw Error("无法写入文件 " + out.Path());
+        throw failed();
     {
         QPdfWriter writer(&device);
         writer.setCreator(QStringLiteral("Vantaro"));
@@ -38,7 +44,7 @@ void ExportPreviewPdf(const TPrinterPreview& preview, AtomicFile& out, int from,
                                      QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
         writer.setPageOrientation(QPageLayout::Portrait);
         QPainter painter(&writer);
-        if (!painter.isActive()) throw Error("无法写入文件 " + out.Path());
+        if (!painter.isActive()) throw failed();
         const double k = kPdfDotsPerInch / 96.0;
         painter.scale(k, k);
         painter.translate(preview.OffsetX(), preview.OffsetY());
@@ -52,7 +58,7 @@ void ExportPreviewPdf(const TPrinterPreview& preview, AtomicFile& out, int from,
         }
         painter.end();
     }
-    if (!device.flush() || device.error() != QFileDevice::NoError) throw Error("无法写入文件 " + out.Path());
+    if (!device.flush() || device.error() != QFileDevice::NoError) throw failed();
     device.close();
 }
 

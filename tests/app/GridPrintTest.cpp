@@ -362,4 +362,40 @@ TEST_F(HeadlessGridPrint, WritesTheGridWithTheProjectsHeaderAndPageNumbers)
     EXPECT_FALSE(FileExists(request.PdfFile));
 }
 
+// A project's margin that is no number stops the run naming the file and the margin; a text longer
+// than a page can hold is cut, and the log says which and where. Nothing is written either way.
+TEST_F(HeadlessGridPrint, AProjectsBadMarginIsNamedAndAHugeTextIsCut)
+{
+    TPrintProject p = DefaultPrintProject();
+    p.Margins[pmTop] = "abc";
+    SavePrintProject(Folder() + "坏边距.ps", p);
+    p = DefaultPrintProject();
+    p.Labels[plTitleLeft].Caption = std::string(500000, 'x');
+    p.Labels[plGridAfter].Caption = "后记";
+    SavePrintProject(Folder() + "长.ps", p);
+
+    THeadlessRequest request;
+    request.Command = THeadlessCommand::GridPrint;
+    request.Query = "门诊名单";
+    request.Project = "坏边距";
+    request.PdfFile = Folder() + "grid.pdf";
+    std::ostringstream log;
+    try {
+        RunHeadlessGridPrint(folder.string(), request, log);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("打印方案“" + Folder() + "坏边距.ps”中的边距 E_TOP=“abc”"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(FileExists(request.PdfFile));
+
+    request.Project = "长";
+    const THeadlessGridResult result = RunHeadlessGridPrint(folder.string(), request, log);
+    EXPECT_GE(result.Pages, 2);
+    EXPECT_NE(log.str().find("长.ps”中 L_TITLE_LEFT 的文字有 500000 字节，只打印前 " + std::to_string(kMaxPrintCaption) + " 字节"),
+              std::string::npos)
+        << log.str();
+    EXPECT_EQ(log.str().find("l_grid_after"), std::string::npos);
+}
+
 } // namespace

@@ -22,6 +22,10 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <set>
@@ -106,7 +110,12 @@ TEST(HeadlessArgs, RefusesWhatItCannotRun)
         {"--report", "q", "--param", "x", "--pdf", "a"},                // no index
         {"--report", "q", "--param", "1=a", "--param", "1=b", "--pdf", "a"}, // given twice
         {"--report", "q", "--pdf", "a", "--landscape"},                 // unknown option
+        {"--bogus"},                                                    // alone: no window instead
+        {"--repot", "q", "--pdf", "a"},                                 // a typo of the command
     };
+    // The window's own options still open the window.
+    EXPECT_FALSE(ParseHeadlessArgs({"--platform", "offscreen"}).has_value());
+    EXPECT_FALSE(ParseHeadlessArgs({"--style=fusion", "-reverse"}).has_value());
     for (const auto& args : bad)
         EXPECT_THROW(ParseHeadlessArgs(args), Error) << args.size();
 }
@@ -174,6 +183,25 @@ TEST_F(HeadlessReport, UsesTheTemplateWhenConfigured)
     EXPECT_NE(PdfText().find("模板 示范人民医院"), std::string::npos) << PdfText();
 }
 
+// A template that makes no page (here it has a dialog page only) is named in the error.
+TEST_F(HeadlessReport, ATemplateThatMakesNoPageIsNamed)
+{
+    const std::string path = (folder / "查询库" / "明细.frf").string();
+    {
+        TfrReport report;
+        report.Pages.Add().PageType = ptDialog;
+        report.SaveToFile(path);
+    }
+    WriteGb(folder / "vantaro.ini", "[system]\r\nAutoUseTemplate=1\r\n");
+    try {
+        RunHeadlessReport(Folder(), Request(), log);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("报表没有生成任何页（报表模板“" + path + "”）"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.pdf"));
+}
+
 TEST_F(HeadlessReport, FailsClearlyAndWritesNothing)
 {
     struct Case {
@@ -191,7 +219,11 @@ TEST_F(HeadlessReport, FailsClearlyAndWritesNothing)
         {with("明细", {{0, "2003-02-30"}}), "参数“开始”的值“2003-02-30”不是日期"},
         {with("明细", {{3, "yes"}}), "值应为 0 或 1"},
         {with("坏", {}), "运行出错"},
+        // Queries are named as the tree shows them: nothing outside the library runs.
+        {with("../外面", {}), "查询名“../外面”不是查询库中的查询"},
+        {with((folder / "外面").string().c_str(), {}), "不是查询库中的查询"},
     };
+    WriteGb(folder / "外面.qry", "select 1 as 外面\r\n");
     for (const Case& c : cases) {
         try {
             RunHeadlessReport(Folder(), c.request, log);
@@ -216,7 +248,17 @@ TEST_F(HeadlessReport, ChecksItsTargetsBeforeRunning)
         {"", (folder / "没有的目录" / "out.frp").string(), "--frp 的目录不存在"},
         {(folder / "a folder.pdf").string(), "", "--pdf 给出的是目录而不是文件"},
         {(folder / "out.x").string(), (folder / "out.x").string(), "--pdf 和 --frp 不能是同一个文件"},
+        // One file not yet there, spelled two ways.
+        {(folder / "new.x").string(), (folder / "." / "new.x").string(), "--pdf 和 --frp 不能是同一个文件"},
+        {(folder / "new.x").string(), (folder / "frp" / ".." / "new.x").string(), "--pdf 和 --frp 不能是同一个文件"},
+        // What is there and is no regular file would silently become one.
+        {(folder / "fifo.pdf").string(), "", "--pdf 给出的不是普通文件"},
+        {"", "/dev/null", "--frp 给出的不是普通文件"},
+        {(folder / "dangling.pdf").string(), "", "--pdf 给出的是指向不存在的文件的符号链接"},
     };
+    std::filesystem::create_directory(folder / "frp");
+    ASSERT_EQ(::mkfifo((folder / "fifo.pdf").c_str(), 0644), 0);
+    std::filesystem::create_symlink(folder / "nowhere" / "x.pdf", folder / "dangling.pdf");
     for (const Case& c : cases) {
         THeadlessRequest r = Request();
         r.Query = "坏";
@@ -270,6 +312,98 @@ protected:
 private:
     std::string text_;
 };
+
+// Stops the process with the given signal when the PDF writer first reports.
+class SignalOnPdfProgress : public std::streambuf {
+public:
+    explicit SignalOnPdfProgress(int sig) : sig_(sig) {}
+
+protected:
+    int overflow(int c) override
+    {
+        if (c != EOF) {
+            text_ += static_cast<char>(c);
+            if (text_.find("正在写入 PDF") != std::string::npos)
+                ::raise(sig_);
+        }
+        return c;
+    }
+
+private:
+    int sig_;
+    std::string text_;
+};
+
+// Hung up, interrupted or terminated, the run removes what it began, says so on standard error and
+// dies of the signal.
+TEST_F(HeadlessReport, AStoppedRunSaysSoAndLeavesNothing)
+{
+    const THeadlessRequest request = Request();
+    const std::filesystem::path said = folder.parent_path() / (folder.filename().string() + ".stderr");
+    auto entries = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = entries();
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 2);
+            SignalOnPdfProgress sink(sig);
+            std::cerr.rdbuf(&sink);
+            HeadlessMain(Folder(), request);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(entries(), before) << sig;
+        EXPECT_NE(ReadBytes(said).find("已停止"), std::string::npos) << sig << ReadBytes(said);
+        EXPECT_NE(ReadBytes(said).find("没有写入任何文件"), std::string::npos) << sig;
+    }
+    std::filesystem::remove(said);
+}
+
+// A disk that fills (here a file-size limit) while the PDF is written is told as the write error it
+// is: which file and why, not as a fault of the report object that was printing.
+TEST_F(HeadlessReport, AWriteThatFailsIsToldWithTheFileAndTheReason)
+{
+    const std::filesystem::path said = folder.parent_path() / (folder.filename().string() + ".stderr");
+    // Pages enough that the first is written while the report is still being prepared.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "hospital.db").string().c_str(), &db), SQLITE_OK);
+    Exec(db, "with recursive n(i) as (select 4 union all select i + 1 from n where i < 400)"
+             " insert into 门诊 select i, '2003-10-20 08:00:00', '01', '病人' || i, i, 0 from n;");
+    sqlite3_close(db);
+    for (const THeadlessCommand command : {THeadlessCommand::Report, THeadlessCommand::GridPrint}) {
+        THeadlessRequest request = Request();
+        request.Command = command;
+        request.FrpFile.clear();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::ofstream out(said, std::ios::trunc);
+            std::cerr.rdbuf(out.rdbuf());
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1500, 1500};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const int code = HeadlessMain(Folder(), request);
+            out.flush();
+            ::_exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        const std::string text = ReadBytes(said);
+        EXPECT_NE(text.find((folder / "out.pdf").string()), std::string::npos) << text;
+        EXPECT_NE(text.find("File too large"), std::string::npos) << text;
+        EXPECT_EQ(text.find("计算时发生错误"), std::string::npos) << text;
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.pdf"));
+    }
+    std::filesystem::remove(said);
+}
 
 TEST_F(HeadlessReport, TerminatedRunLeavesNoTemporary)
 {

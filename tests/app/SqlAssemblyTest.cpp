@@ -90,6 +90,38 @@ TEST(SubstituteTest, CheckBoxKeepsItsBlockAndRepeatedPlaceholdersAreAllReplaced)
               "select -12.5 as n where 1=1  and a=0   and n=-12.5 ");
 }
 
+// A number parameter takes a plain number or a list of them for "in (...)"; nothing but digits, signs,
+// points and commas reaches the statement, and anything else is refused naming the parameter.
+TEST(SubstituteTest, NumberParameterTakesANumberOrAListOfNumbers)
+{
+    struct Case {
+        std::string value, sql; // sql empty: refused
+    } cases[] = {
+        {"12", "select 1 where n in (12)"},
+        {"-12.5", "select 1 where n in (-12.5)"},
+        {"1,2,3", "select 1 where n in (1,2,3)"},
+        {" 1 , +2 ,.5 ", "select 1 where n in (1,+2,.5)"},
+        {"1,,2", ""},
+        {"1,", ""},
+        {"1,2) or (1=1", ""},
+        {"1e5", ""},
+        {"1;2", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Panel p;
+        p.Add(1, "and n in (<1|数|JE||>)", "1|数|JE||", TEditStyle::esNumber);
+        p.values[1] = c.value;
+        TRunState state;
+        try {
+            EXPECT_EQ(Substitute("select 1 where n in (<1|数|JE||>)", p.slots, p.Source(), state), c.sql);
+        } catch (const Error& e) {
+            EXPECT_EQ(c.sql, "") << "refused: " << e.what();
+            EXPECT_EQ(std::string(e.what()), "参数“数”的值“" + c.value + "”不是数字");
+        }
+    }
+}
+
 TEST(SubstituteTest, RecordsFlaggedValuesForTheNextRunAndTheReport)
 {
     Panel p;

@@ -4,6 +4,9 @@
 #include "base/File.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,6 +195,91 @@ TEST_F(Files, PairIsReplacedTogetherOrNotAtAll)
     }
     EXPECT_EQ(Get("a.pdf"), "new a");
     EXPECT_EQ(EntryCount(), 3u);
+}
+
+// A command about to name files of a folder first clears what killed runs left there, of any file,
+// but not what a live writer holds nor what only looks like ours.
+TEST_F(Files, SettlingAFolderRemovesWhatKilledRunsLeft)
+{
+    for (const char* target : {"r.pdf", "r.frp"}) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            AtomicFile f(PathOf(target));
+            f.Write("partial");
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    Put(".r.pdf.abcdef", "kept");
+    AtomicFile live(PathOf("x.pdf"));
+    ASSERT_EQ(Temporaries(dir_), 4u);
+    SettleInterruptedCommits(dir_);
+    EXPECT_EQ(Temporaries(dir_), 2u) << "the live writer's and the look-alike stay";
+    EXPECT_EQ(Get(".r.pdf.abcdef"), "kept");
+}
+
+// A library's working folder goes with its owner, and on a signal; one left by a killed run goes when
+// the next one is made. Only folders of the same name pattern are touched.
+TEST_F(Files, ScratchFoldersLeaveNothingBehind)
+{
+    const char* saved = std::getenv("TMPDIR");
+    const std::string savedValue = saved ? saved : "";
+    ::setenv("TMPDIR", dir_.c_str(), 1);
+    auto fill = [](const TScratchFolder& f) {
+        for (const char* name : {"book.xlsx", "a", "b"})
+            std::ofstream(f.Path() + "/" + name) << std::string(5000, 'x');
+    };
+    {
+        TScratchFolder f("vantaro-test");
+        fill(f);
+        EXPECT_EQ(EntryCount(), 1u);
+    }
+    EXPECT_EQ(EntryCount(), 0u);
+
+    pid_t child = ::fork();
+    if (child == 0) {
+        TScratchFolder f("vantaro-test");
+        fill(f);
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(EntryCount(), 1u);
+    std::filesystem::create_directory(PathOf("vantaro-other-abcdef"));
+    {
+        TScratchFolder next("vantaro-test");
+        EXPECT_EQ(EntryCount(), 2u) << "the killed run's folder went, the other stays";
+    }
+    EXPECT_TRUE(std::filesystem::exists(PathOf("vantaro-other-abcdef")));
+    std::filesystem::remove(PathOf("vantaro-other-abcdef"));
+
+    for (int sig : {SIGTERM, SIGHUP}) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        child = ::fork();
+        if (child == 0) {
+            RemoveTemporariesOnSignals({SIGINT, SIGTERM, SIGHUP});
+            TScratchFolder f("vantaro-test");
+            fill(f);
+            (void)!::write(ready[1], "r", 1);
+            for (;;)
+                ::pause();
+        }
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        EXPECT_EQ(EntryCount(), 1u);
+        ::kill(child, sig);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        EXPECT_EQ(EntryCount(), 0u) << sig;
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    if (saved)
+        ::setenv("TMPDIR", savedValue.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 } // namespace

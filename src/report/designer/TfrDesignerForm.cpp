@@ -906,8 +906,16 @@ bool TfrDesignerForm::CheckModified()
     std::string name = std::filesystem::path(report_.FileName).filename().string();
     int answer = frDesignerAsk(this, "保存变动 到 " + name + "?", "确认", abYesNoCancel);
     if (answer == anCancel) return false;
-    if (answer == anYes) return SaveReport();
+    if (answer == anYes) return SaveOrTell();
     return true;
+}
+
+bool TfrDesignerForm::SaveOrTell()
+{
+    // A save that fails (a full disk) is told, and the edits stay open for another try.
+    bool saved = false;
+    Guard([&] { saved = SaveReport(); });
+    return saved;
 }
 
 void TfrDesignerForm::closeEvent(QCloseEvent* event)
@@ -918,7 +926,7 @@ void TfrDesignerForm::closeEvent(QCloseEvent* event)
         if (model_.Modified) {
             std::string name = std::filesystem::path(report_.FileName).filename().string();
             int answer = frDesignerAsk(this, "保存变动 到 " + name + "?", "确认", abYesNoCancel);
-            if (answer == anCancel || (answer == anYes && !SaveReport())) {
+            if (answer == anCancel || (answer == anYes && !SaveOrTell())) {
                 event->ignore();
                 return;
             }

@@ -82,6 +82,8 @@ public:
     void OpenFile(const std::string& fileName);
     // The unsaved-changes question; false aborts the command.
     bool CheckModified();
+    // SaveReport, with a failure shown to the user: true when the report was saved.
+    bool SaveOrTell();
     // Applies options (grid, units ...) to the model and redraws.
     void ApplySettings(const TfrDesignerSettings& s);
 

@@ -1134,8 +1134,20 @@ void TfrBandEngine::MarkBreak()
 
 void TfrBandEngine::NewColumnOrPage(TfrBand* band)
 {
+    // A band printed while a column or page is being started (an overlay, a header, a repeated group
+    // header) found no room on it: the next column or page is no roomier, so breaking again would
+    // only start page after page. Nothing of the report can be placed; the preparation stops.
+    if (breaking_ && band)
+        throw Error("带区 " + band->BandName + "（" + BandKindName(band->Kind) + "）高 " +
+                    std::to_string(band->CalculatedHeight > 0 ? band->CalculatedHeight : band->Height) +
+                    " 像素，在一个新页上也放不下：页面的上下边距、页眉和页脚没有给它留出空间");
     TfrBand* savedBand = currentBand_;
     TfrView* savedView = currentView_;
+    breaking_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{breaking_};
     DoNewColumn(band);
     MarkBreak();
     currentBand_ = savedBand;

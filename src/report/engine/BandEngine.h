@@ -295,6 +295,7 @@ private:
     // Where the last break left the print position: a band that does not fit there would not fit on
     // any fresh page either, so it prints instead of breaking again.
     int breakY_ = -1, breakPage_ = -1, breakColumn_ = -1;
+    bool breaking_ = false; // inside NewColumnOrPage: the next column or page is being started
     bool error_ = false;
     std::string errorText_;
     std::vector<std::string> unprinted_;

@@ -344,7 +344,14 @@ void TfrEMFPages::LoadFromStream(std::string_view data) {
     SpillOld();
 }
 
-void TfrEMFPages::LoadFromFile(const std::string& fileName) { LoadFromStream(ReadFileBytes(fileName)); }
+void TfrEMFPages::LoadFromFile(const std::string& fileName) {
+    const std::string bytes = ReadFileBytes(fileName);
+    try {
+        LoadFromStream(bytes);
+    } catch (const Error& e) {
+        throw Error(std::string(e.what()) + "（文件“" + fileName + "”）");
+    }
+}
 
 void TfrEMFPages::SaveToFile(const std::string& fileName) const {
     AtomicFile out(fileName);

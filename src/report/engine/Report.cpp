@@ -23,6 +23,12 @@ std::function<int(TfrReport&)> TfrReport::DesignHook;
 namespace {
 
 constexpr const char* kBadFormat = "不支持的FRF格式";
+constexpr const char* kEndsEarly = "报表文件不完整：文件在数据字典之前就结束了";
+
+class TruncatedStreamError : public StreamError {
+public:
+    using StreamError::StreamError;
+};
 
 std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -100,14 +106,19 @@ public:
         report_.DoublePass = r_.Bool16();
         std::string printer = r_.String(v_);
         report_.SelectPrinter(printer == "\x01" ? kVirtualPrinterName : printer);
+        bool dictionary = false, addIn = false;
         while (!r_.AtEnd()) {
             int tag = r_.U8();
             if (tag == 255) ReadPage();
-            else if (tag == 254) ReadDictionary();
-            else if (tag == 253) break;
+            else if (tag == 254) { ReadDictionary(); dictionary = true; }
+            else if (tag == 253) { addIn = true; break; }
             else if (tag <= 10) ReadObject(tag);
             else throw StreamError(kBadFormat);
         }
+        // The current writer always ends with the dictionary: a stream of its version that stops
+        // before it was cut short at a record's boundary, and would load as a smaller report.
+        // Older versions may end after their objects.
+        if (v_ >= kStreamVersion && !dictionary && !addIn) throw TruncatedStreamError(kEndsEarly);
         for (const auto& page : report_.Pages)
             for (const auto& o : page->Objects) o->AfterLoad();
     }
@@ -255,6 +266,8 @@ void TfrReport::LoadFromStream(std::string_view data) {
     std::string missing;
     try {
         missing = loaded.ReadPagesPart(r, version);
+    } catch (const TruncatedStreamError& e) {
+        throw Error(e.what());
     } catch (const std::exception&) {
         throw Error(kBadFormat);
     }
@@ -337,7 +350,12 @@ std::string TfrReport::SaveToStream() const {
 bool TfrReport::LoadFromFile(const std::string& fileName) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec)) return false;
-    LoadFromStream(ReadWholeFile(fileName));
+    try {
+        LoadFromStream(ReadWholeFile(fileName));
+    } catch (const Error& e) {
+        // The operator learns which file it is.
+        throw Error(std::string(e.what()) + "（文件“" + fileName + "”）");
+    }
     FileName = fileName;
     return true;
 }
@@ -374,8 +392,10 @@ void TfrReport::LoadTemplate(const std::string& fileName, std::vector<std::strin
         if (flag == 1) picture = std::string(r.Bytes(static_cast<std::size_t>(pos) - r.Position()));
         r.Seek(static_cast<std::size_t>(pos));
         missing = loaded.ReadPagesPart(r, kStreamVersion);
+    } catch (const TruncatedStreamError& e) {
+        throw Error(std::string(e.what()) + "（文件“" + fileName + "”）");
     } catch (const std::exception&) {
-        throw Error(kBadFormat);
+        throw Error(std::string(kBadFormat) + "（文件“" + fileName + "”）");
     }
     TakeContent(loaded);
     if (description) *description = std::move(desc);

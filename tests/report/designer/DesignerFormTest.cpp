@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,30 @@ TEST_F(Designer, CloseAsksAndNoGivesTheCancelResult)
     UserSettings store(component->SettingsPath);
     EXPECT_TRUE(store.ValueExists("Software\\Tarvo\\vantaro\\Form\\TfrDesignerForm", "GridSize"));
     EXPECT_TRUE(store.ValueExists("Software\\Tarvo\\vantaro\\ToolBar\\Panel2", "DockName"));
+}
+
+// Closing as the user does (the window's close button, or 退出), answered 是 to the save question, with
+// a save that fails: the error is shown and the window stays open with the edits.
+TEST_F(Designer, AFailedSaveOnClosingKeepsTheWindowAndTheEdits)
+{
+    report.FileName = (folder / "没有的目录" / "r.frf").string();
+    component->OnShow = [&](TfrDesignerForm& form) {
+        form.Model().SelectAll();
+        form.Model().Delete();
+        answer = anYes;
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(form.windowHandle());
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(form.Model().Modified);
+        answer = anNo;
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(form.windowHandle());
+    };
+    EXPECT_EQ(report.DesignReport(), mrCancel);
+    ASSERT_EQ(questions.size(), 3u);
+    EXPECT_EQ(questions[0], "确认: 保存变动 到 r.frf?");
+    EXPECT_EQ(questions[1].rfind("错误: ", 0), 0u) << questions[1];
+    EXPECT_NE(questions[1].find(report.FileName), std::string::npos) << questions[1];
+    EXPECT_EQ(questions[2], questions[0]);
+    EXPECT_TRUE(report.Pages[0].Objects.empty());
 }
 
 void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button)

@@ -558,3 +558,42 @@ TEST_F(BandPaths, ScriptThatDoesNotCompileIsReportedWithItsObjectAndLine)
         EXPECT_NE(box.find("\r\r" + std::string(c.line)), std::string::npos) << box;
     }
 }
+
+// A band printed as a page starts that has no room even there would have every next page start the
+// same way: the preparation stops with an error naming the band instead.
+TEST_F(BandPaths, ABandThatCannotFitOnAnEmptyPageStopsThePreparation)
+{
+    Fill(3);
+    struct Case {
+        const char* band;
+        std::function<void(TfrPage& page)> build;
+    };
+    const std::vector<Case> cases = {
+        {"PageHeader1", [](TfrPage& page) { Band(page, btPageHeader, 0, 5000, "PageHeader1"); }},
+        {"PageHeader1",
+         [](TfrPage& page) {
+             page.Margins = Rect{20, 1100, 20, 20};
+             Band(page, btPageHeader, 1100, 40, "PageHeader1");
+         }},
+        {"ColumnHeader1",
+         [](TfrPage& page) {
+             Band(page, btPageHeader, 0, 30, "PageHeader1");
+             Band(page, btColumnHeader, 40, 5000, "ColumnHeader1");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.band);
+        errors_.clear();
+        TfrReport r;
+        TfrPage& page = r.Pages.Add();
+        c.build(page);
+        TfrBandView* data = Band(page, btMasterData, 6000, 20, "Data1");
+        data->FormatString = "frDBDataSet1";
+        Text(page, 0, 6000, 100, 18, "R[Query1.\"id\"]");
+        r.PrepareReport();
+        EXPECT_EQ(r.EMFPages.Count(), 0u);
+        ASSERT_EQ(errors_.size(), 1u);
+        EXPECT_NE(errors_.front().find("带区 " + std::string(c.band)), std::string::npos) << errors_.front();
+        EXPECT_NE(errors_.front().find("在一个新页上也放不下"), std::string::npos) << errors_.front();
+    }
+}

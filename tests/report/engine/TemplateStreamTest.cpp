@@ -315,3 +315,35 @@ TEST(TemplateStream, OldStreamWithManyObjectsGetsDistinctNames) {
     EXPECT_EQ(r.Pages[0].Objects[9999]->Name, "Line10000");
     EXPECT_EQ(r.Pages[0].Objects[10000]->Name, "");  // no free name left among the 10000
 }
+
+// The writer always ends with the dictionary, so a file cut anywhere, at a record's boundary too, is
+// refused rather than loaded as a smaller report; the file's error names it.
+TEST(TemplateStream, ACutFileIsRefusedWhereverItWasCut) {
+    TfrReport sample;
+    BuildSampleReport(sample);
+    const std::string good = sample.SaveToStream();
+    int endsEarly = 0;
+    for (std::size_t n = 1; n < good.size(); ++n) {
+        try {
+            TfrReport t;
+            t.LoadFromStream(std::string_view(good).substr(0, n));
+            ADD_FAILURE() << "the first " << n << " of " << good.size() << " bytes loaded";
+        } catch (const Error& e) {
+            endsEarly += std::string(e.what()).find("文件在数据字典之前就结束了") != std::string::npos;
+        }
+    }
+    EXPECT_GT(endsEarly, 0) << "cuts at a record's boundary are told as such";
+
+    // A cut file and one of a newer version.
+    const std::string file = TempPath("cut.frf");
+    for (const std::string& bytes : {good.substr(0, good.size() / 2), std::string(1, char(25))}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        TfrReport r;
+        try {
+            r.LoadFromFile(file);
+            ADD_FAILURE() << "loaded";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+        }
+    }
+}
