@@ -485,11 +485,7 @@ void TMain::BuildMenus()
     popup->addAction(action("N9", "载入网络设置", [this] { LoadGridSettings(); }));
     // Tool tips of disabled commands show in the menu too.
     popup->setToolTipsVisible(true);
-    // The menu opens over the rows, which are the scroll area's viewport.
-    QWidget* rows = grid_->viewport();
-    rows->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(rows, &QWidget::customContextMenuRequested, this,
-            [rows, popup](const QPoint& pos) { popup->popup(rows->mapToGlobal(pos)); });
+    grid_->SetPopupMenu(popup);
 
     // The window sees its keys before its controls.
     qApp->installEventFilter(this);
