@@ -122,8 +122,8 @@ TEST_F(MainWindowInput, SavingTheDictionarySaysWhereItWasWritten)
         Click(editor.findChild<QPushButton*>(QStringLiteral("Button1")), QPoint(5, 5));
         EXPECT_EQ(editor.List()->count(), 6);
         Click(editor.findChild<QPushButton*>(QStringLiteral("Button5")), QPoint(5, 5));
-        EXPECT_EQ(editor.findChild<QStatusBar*>(QStringLiteral("StatusBar1"))->currentMessage(),
-                  Q("已写入 " + (folder / "dict.dat").string()));
+        auto* bar = editor.findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+        EXPECT_EQ(bar ? bar->currentMessage() : QString(), Q("已写入 " + (folder / "dict.dat").string()));
         Key(&editor, Qt::Key_Escape);
     });
     Choose("字典", "编辑字典");
