@@ -144,6 +144,16 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 3000)
     return true;
 }
 
+// Brings the widget's window to the front with the keyboard focus, as the user's click on it would
+// under a window manager; whether it got there.
+inline bool Activate(QWidget* widget)
+{
+    QWidget* top = widget->window();
+    top->raise();
+    top->activateWindow();
+    return WaitFor([top] { return QApplication::activeWindow() == top; });
+}
+
 // Runs `act` on the next modal window of class T once it is on show, from inside its own loop (the
 // input that opened it returns when it closes). Gives up after `ms`.
 template <class T>
