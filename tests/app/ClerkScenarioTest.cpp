@@ -1,16 +1,19 @@
 // The clerk's day on a copy of the demo program folder, every step by mouse and keyboard through the
 // window system: a query picked in the tree, its dates typed, F5, scrolling, sorting by a title, rows
 // selected and copied, the grid menu by mouse and keyboard, 传输到EXCEL, 设置 and back, the grid
-// settings saved and loaded, F8 on the query's template, and the preview paged, zoomed, searched
-// and exported to PDF.
+// settings saved and loaded, the grid printed to its preview and to PDF, F8 on the query's template,
+// and the preview paged, zoomed, searched and exported to PDF.
 #include "AppFixture.h"
 
 #include "app/TMain.h"
 #include "app/TSELECTFIELDS.h"
+#include "app/Tdbgrideh_print.h"
 #include "app/TcustomParam.h"
 #include "db/Query.h"
 #include "grid/DBGridEh.h"
 #include "grid/DBGridEhWidget.h"
+#include "gridprint/PreviewFormEh.h"
+#include "gridprint/PrinterPreview.h"
 #include "platform/Desktop.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/Report.h"
@@ -19,7 +22,9 @@
 #include "support/Shell.h"
 #include "support/WindowInput.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -217,6 +222,44 @@ TEST_F(Clerk, ADayWithTheDailyIncomeReport)
     Click(cells, QPoint(grid.ColumnX(1) + 5, grid.DataTop() + grid.RowPitch() / 2), Qt::RightButton);
     ClickItem(ShownMenu(), "载入网络设置");
     EXPECT_EQ(grid.VisibleColumns()[0]->Width(), wide);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+
+    // 打印网格: the setup dialog, its preview of the grid, that preview written to PDF, then closed.
+    const std::string gridPdf = (temp->Path() / "网格.pdf").string();
+    int gridPages = 0;
+    OnNextModal<Tdbgrideh_print>([&](Tdbgrideh_print& setup) {
+        Activate(&setup);
+        auto* preview = setup.findChild<QPushButton*>(QStringLiteral("B_PREVIEW"));
+        Click(preview, preview->rect().center());
+        TPreviewFormEh& shown = TPreviewFormEh::Shared();
+        if (WaitFor([&] { return shown.isVisible(); })) {
+            gridPages = shown.Printer().PageCount();
+            OnNextModal<QFileDialog>([&](QFileDialog& ask) {
+                Activate(&ask);
+                auto* name = ask.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!name) {
+                    ask.reject();
+                    return;
+                }
+                Click(name, QPoint(5, name->height() / 2));
+                Type(name, QString::fromStdString(gridPdf));
+                Key(name, Qt::Key_Return);
+            });
+            auto* pdf = shown.findChild<QToolButton*>(QStringLiteral("tbtExportPdf"));
+            Click(pdf, pdf->rect().center());
+            Activate(&shown);
+            Key(&shown, Qt::Key_Escape);
+            EXPECT_FALSE(shown.isVisible());
+        }
+        Activate(&setup);
+        auto* close = setup.findChild<QPushButton*>(QStringLiteral("B_CLOSE"));
+        Click(close, close->rect().center());
+    });
+    Click(cells, QPoint(grid.ColumnX(1) + 5, grid.DataTop() + grid.RowPitch() / 2), Qt::RightButton);
+    ClickItem(ShownMenu(), "打印网格");
+    EXPECT_GT(gridPages, 0);
+    EXPECT_TRUE(std::filesystem::exists(gridPdf));
+    Activate(main.get());
     ASSERT_TRUE(errors.empty()) << errors.front();
 
     // F8: the query's template, prepared, on the preview tab in front.
