@@ -18,6 +18,7 @@ packages=(
   libxlsxwriter-dev libreoffice-calc-nogui libreoffice-writer-nogui
   libharfbuzz-dev libfontconfig-dev libdeflate-dev
   libmimalloc-dev
+  qt6-svg-dev libwmf-dev libemf2svg-dev
 )
 
 missing=()
