@@ -174,6 +174,29 @@ TEST_F(HeadlessReport, UsesTheTemplateWhenConfigured)
     EXPECT_NE(PdfText().find("模板 示范人民医院"), std::string::npos) << PdfText();
 }
 
+// A picture of the template that cannot be decoded is named in the log; the pages are still written.
+TEST_F(HeadlessReport, NamesAPictureItCannotDrawAndWritesThePages)
+{
+    {
+        TfrReport report;
+        TfrPage& page = report.Pages.Add();
+        auto* memo = page.Add<TfrMemoView>();
+        memo->Name = "Memo1";
+        memo->SetBounds(20, 20, 400, 30);
+        memo->Memo = {"院徽之下"};
+        auto* logo = page.Add<TfrPictureView>();
+        logo->Name = "院徽";
+        logo->SetBounds(20, 60, 100, 60);
+        logo->Picture.SetData(TfrGraphicKind::Metafile, std::string(40, 'x') + " EMF" + std::string(60, '\0'));
+        report.SaveToFile((folder / "查询库" / "明细.frf").string());
+    }
+    WriteGb(folder / "vantaro.ini", "[system]\r\nAutoUseTemplate=1\r\n");
+    const THeadlessResult result = RunHeadlessReport(Folder(), Request(), log);
+    EXPECT_TRUE(result.UsedTemplate);
+    EXPECT_NE(log.str().find("错误: 图片 院徽"), std::string::npos) << log.str();
+    EXPECT_NE(PdfText().find("院徽之下"), std::string::npos) << PdfText();
+}
+
 TEST_F(HeadlessReport, FailsClearlyAndWritesNothing)
 {
     struct Case {

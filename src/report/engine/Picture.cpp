@@ -463,6 +463,92 @@ int TfrPicture::Height() const {
     return height_;
 }
 
+std::vector<TfrPictureText> TfrPicture::Texts() const {
+    std::vector<TfrPictureText> out;
+    const std::string& d = data_;
+    if (kind_ != TfrGraphicKind::Metafile || d.size() < 88 || Le32(d, 0) != 1 || d.compare(40, 4, " EMF") != 0)
+        return out;
+    auto i32 = [&](size_t at) { return static_cast<std::int32_t>(Le32(d, at)); };
+    // The frame in device pixels: hundredths of a millimetre through the reference device's size.
+    const double mmX = i32(80), mmY = i32(84), devX = i32(72), devY = i32(76);
+    if (mmX <= 0 || mmY <= 0 || devX <= 0 || devY <= 0) return out;
+    const double fl = i32(24) * devX / (mmX * 100), ft = i32(28) * devY / (mmY * 100);
+    const double fw = (static_cast<double>(i32(32)) - i32(24)) * devX / (mmX * 100);
+    const double fh = (static_cast<double>(i32(36)) - i32(28)) * devY / (mmY * 100);
+    if (fw <= 0 || fh <= 0) return out;
+    // Logical to device coordinates by the mapping records met so far.
+    int mode = 1;
+    double wox = 0, woy = 0, wex = 1, wey = 1, vox = 0, voy = 0, vex = 1, vey = 1;
+    auto map = [&](double x, double y, double& fx, double& fy) {
+        if (mode == 7 || mode == 8) {
+            x = vox + (x - wox) * vex / wex;
+            y = voy + (y - woy) * vey / wey;
+        }
+        fx = (x - fl) / fw;
+        fy = (y - ft) / fh;
+    };
+    size_t at = 0;
+    while (at + 8 <= d.size()) {
+        const std::uint32_t type = Le32(d, at), size = Le32(d, at + 4);
+        if (size < 8 || size % 4 != 0 || size > d.size() - at) break;
+        if (type == 17 && size >= 12) mode = i32(at + 8);
+        if (size >= 16) {
+            const double a = i32(at + 8), b = i32(at + 12);
+            if (type == 9 && a != 0 && b != 0) { wex = a; wey = b; }
+            else if (type == 10) { wox = a; woy = b; }
+            else if (type == 11 && a != 0 && b != 0) { vex = a; vey = b; }
+            else if (type == 12) { vox = a; voy = b; }
+        }
+        if ((type == 84 || type == 83) && size >= 76) {
+            const std::uint32_t chars = Le32(d, at + 44), offset = Le32(d, at + 48);
+            const size_t bytes = static_cast<size_t>(chars) * (type == 84 ? 2 : 1);
+            if (chars > 0 && offset <= size && bytes <= size - offset) {
+                TfrPictureText t;
+                if (type == 84) {
+                    for (size_t i = 0; i < chars; ++i) {
+                        std::uint32_t c = Le16(d, at + offset + 2 * i);
+                        if (c >= 0xD800 && c < 0xDC00 && i + 1 < chars) {
+                            const std::uint32_t lo = Le16(d, at + offset + 2 * (i + 1));
+                            if (lo >= 0xDC00 && lo < 0xE000) {
+                                c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+                                ++i;
+                            }
+                        }
+                        if (c < 0x80) t.Text += static_cast<char>(c);
+                        else if (c < 0x800) {
+                            t.Text += static_cast<char>(0xC0 | (c >> 6));
+                            t.Text += static_cast<char>(0x80 | (c & 0x3F));
+                        } else if (c < 0x10000) {
+                            t.Text += static_cast<char>(0xE0 | (c >> 12));
+                            t.Text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                            t.Text += static_cast<char>(0x80 | (c & 0x3F));
+                        } else {
+                            t.Text += static_cast<char>(0xF0 | (c >> 18));
+                            t.Text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                            t.Text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                            t.Text += static_cast<char>(0x80 | (c & 0x3F));
+                        }
+                    }
+                } else {
+                    t.Text.assign(d, at + offset, bytes);  // single-byte text: kept as written
+                }
+                // The bounds the record gives; a record without them stands at its reference point.
+                double l = i32(at + 8), tp = i32(at + 12), r = i32(at + 16), bt = i32(at + 20);
+                if (r <= l || bt <= tp) {
+                    l = r = i32(at + 36);
+                    tp = bt = i32(at + 40);
+                }
+                map(l, tp, t.Left, t.Top);
+                map(r, bt, t.Right, t.Bottom);
+                out.push_back(std::move(t));
+            }
+        }
+        if (type == 14) break;  // end of file
+        at += size;
+    }
+    return out;
+}
+
 const std::string& TfrPicture::DecodeError() const {
     Decode();
     return error_;

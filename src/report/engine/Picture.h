@@ -6,10 +6,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vantaro {
 
 enum class TfrGraphicKind : std::uint8_t { None = 0, Bitmap = 1, Metafile = 2, Icon = 3, Jpeg = 4 };
+
+// A text an enhanced metafile writes, with its box as fractions of the picture's frame (0..1).
+struct TfrPictureText {
+    std::string Text;
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
 
 class TfrPicture {
 public:
@@ -35,6 +42,8 @@ public:
     // The picture's own size in screen pixels: a bitmap's pixel size, a metafile's frame at 96 dpi.
     int Width() const;
     int Height() const;
+    // The texts an enhanced metafile writes, in the order it writes them (none for other kinds).
+    std::vector<TfrPictureText> Texts() const;
     // Why a picture that holds data has no pixels ("" when it decoded).
     const std::string& DecodeError() const;
 
