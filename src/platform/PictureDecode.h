@@ -24,8 +24,9 @@ Image DecodeImageBytes(const std::string& bytes);
 bool IsEnhancedMetafile(const std::string& bytes);
 bool IsWindowsMetafile(const std::string& bytes);
 
-// Draws an EMF or WMF into pixels `scale` times its 96-dpi size (at most 4096 pixels a side), on a
-// transparent background; throws vantaro::Error when the metafile cannot be read.
+// Draws an EMF or WMF into pixels `scale` times its 96-dpi size (less for a large one: at most 4096
+// pixels a side and 8 megapixels), on a transparent background; throws vantaro::Error when the
+// metafile cannot be read.
 DecodedPicture RenderMetafile(const std::string& bytes, int scale = 3);
 
 } // namespace vantaro

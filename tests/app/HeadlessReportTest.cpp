@@ -193,7 +193,10 @@ TEST_F(HeadlessReport, NamesAPictureItCannotDrawAndWritesThePages)
     WriteGb(folder / "vantaro.ini", "[system]\r\nAutoUseTemplate=1\r\n");
     const THeadlessResult result = RunHeadlessReport(Folder(), Request(), log);
     EXPECT_TRUE(result.UsedTemplate);
-    EXPECT_NE(log.str().find("错误: 图片 院徽"), std::string::npos) << log.str();
+    const std::string said = log.str();
+    const std::size_t error = said.find("错误:");
+    ASSERT_NE(error, std::string::npos) << said;
+    EXPECT_NE(said.find("图片 院徽：无法显示", error), std::string::npos) << said;
     EXPECT_NE(PdfText().find("院徽之下"), std::string::npos) << PdfText();
 }
 

@@ -27,6 +27,17 @@ namespace vantaro {
 namespace {
 
 constexpr int kMaxSide = 4096;
+// A page-sized metafile drawn finer than this would cost more memory than sharpness is worth.
+constexpr double kMaxPixels = 8.0 * 1024 * 1024;
+
+// The scale asked for, made smaller so the drawing stays within the limits.
+int FittingScale(int scale, int width, int height)
+{
+    while (scale > 1 && (static_cast<double>(width) * scale * height * scale > kMaxPixels ||
+                         std::max(width, height) * scale > kMaxSide))
+        --scale;
+    return scale;
+}
 
 std::uint32_t Le32(const std::string& d, std::size_t at)
 {
@@ -108,7 +119,7 @@ public:
             throw Error("Windows图元文件没有大小");
         width = static_cast<int>(std::min<unsigned>(w, kMaxSide));
         height = static_cast<int>(std::min<unsigned>(h, kMaxSide));
-        scale = std::max(1, std::min(scale, kMaxSide / std::max(width, height)));
+        scale = FittingScale(scale, width, height);
         // A placeable metafile shows the frame its header gives, cutting what lies outside as the
         // desktop does; the scan's box holds everything drawn.
         if (Le32(bytes, 0) == 0x9AC6CDD7u) {
@@ -203,7 +214,7 @@ DecodedPicture RenderMetafile(const std::string& bytes, int scale)
     std::string svg;
     if (IsEnhancedMetafile(bytes)) {
         if (!EmfSize(bytes, out.width, out.height)) throw Error("增强型图元文件没有大小");
-        scale = std::max(1, std::min(scale, kMaxSide / std::max(out.width, out.height)));
+        scale = FittingScale(scale, out.width, out.height);
         svg = EmfToSvg(bytes, out.width * scale, out.height * scale);
     } else if (IsWindowsMetafile(bytes)) {
         std::string copy = bytes;
