@@ -19,6 +19,7 @@ packages=(
   libharfbuzz-dev libfontconfig-dev libdeflate-dev
   libmimalloc-dev
   dpkg-dev desktop-file-utils shared-mime-info man-db
+  qt6-svg-dev libwmf-dev libemf2svg-dev
 )
 
 missing=()

@@ -202,6 +202,32 @@ TEST_F(HeadlessReport, ATemplateThatMakesNoPageIsNamed)
     EXPECT_FALSE(std::filesystem::exists(folder / "out.pdf"));
 }
 
+// A picture of the template that cannot be decoded is named in the log; the pages are still written.
+TEST_F(HeadlessReport, NamesAPictureItCannotDrawAndWritesThePages)
+{
+    {
+        TfrReport report;
+        TfrPage& page = report.Pages.Add();
+        auto* memo = page.Add<TfrMemoView>();
+        memo->Name = "Memo1";
+        memo->SetBounds(20, 20, 400, 30);
+        memo->Memo = {"院徽之下"};
+        auto* logo = page.Add<TfrPictureView>();
+        logo->Name = "院徽";
+        logo->SetBounds(20, 60, 100, 60);
+        logo->Picture.SetData(TfrGraphicKind::Metafile, std::string(40, 'x') + " EMF" + std::string(60, '\0'));
+        report.SaveToFile((folder / "查询库" / "明细.frf").string());
+    }
+    WriteGb(folder / "vantaro.ini", "[system]\r\nAutoUseTemplate=1\r\n");
+    const THeadlessResult result = RunHeadlessReport(Folder(), Request(), log);
+    EXPECT_TRUE(result.UsedTemplate);
+    const std::string said = log.str();
+    const std::size_t error = said.find("错误:");
+    ASSERT_NE(error, std::string::npos) << said;
+    EXPECT_NE(said.find("图片 院徽：无法显示", error), std::string::npos) << said;
+    EXPECT_NE(PdfText().find("院徽之下"), std::string::npos) << PdfText();
+}
+
 TEST_F(HeadlessReport, FailsClearlyAndWritesNothing)
 {
     struct Case {

@@ -790,7 +790,7 @@ void TfrDesignerForm::EditObject(TfrView& v)
         return;
     }
     if (v.TypeCode == gtPicture) {
-        QString file = QFileDialog::getOpenFileName(this, Q("图片"), QString(), Q("图片 (*.bmp *.jpg *.jpeg *.ico *.wmf)"));
+        QString file = QFileDialog::getOpenFileName(this, Q("图片"), QString(), Q("图片 (*.bmp *.jpg *.jpeg *.ico *.wmf *.emf)"));
         if (file.isEmpty()) return;
         auto* picture = static_cast<TfrPictureView*>(&v);
         TfrPicture loaded;

@@ -12,6 +12,13 @@ namespace vantaro {
 namespace {
 
 bool IsDataKind(int k) { return k == btMasterData || k == btDetailData || k == btSubDetailData; }
+// A group header's condition as stored, without the brackets it may be written in.
+std::string GroupConditionText(const std::string& stored)
+{
+    std::string c = Trim(stored);
+    if (c.size() >= 2 && c.front() == '[' && c.back() == ']') c = c.substr(1, c.size() - 2);
+    return c;
+}
 constexpr int kHeaderKind[3] = {btMasterHeader, btDetailHeader, btSubDetailHeader};
 constexpr int kDataKind[3] = {btMasterData, btDetailData, btSubDetailData};
 constexpr int kFooterKind[3] = {btMasterFooter, btDetailFooter, btSubDetailFooter};
@@ -70,6 +77,68 @@ public:
 
 private:
     TfrObject& o_;
+};
+
+// A band object while its report prepares: place and size, data, the "Breaked" flag and a group's
+// condition are those of the preparation band, so a script that changes them steers how the band
+// prints from then on. Before its page's bands are set up it is the plain object.
+class BandProps : public ObjectProps {
+public:
+    using BandOf = std::function<TfrBand*()>;
+    using Rebind = std::function<void(TfrBand&, const std::string&)>;
+    BandProps(TfrBandView& view, BandOf band, Rebind rebind)
+        : ObjectProps(view), view_(view), band_(std::move(band)), rebind_(std::move(rebind)) {}
+
+    Variant GetProperty(std::string_view p) override
+    {
+        TfrBand* b = band_();
+        if (!b) return ObjectProps::GetProperty(p);
+        const std::string n = UpperCase(std::string(p));
+        if (int* field = Geometry(*b, n)) return *field;
+        if (n == "EOF") return b->DataSet() ? b->DataSet()->Eof() : true;
+        return ObjectProps::GetProperty(p);
+    }
+    void SetProperty(std::string_view p, const Variant& v) override
+    {
+        TfrBand* b = band_();
+        const std::string n = UpperCase(std::string(p));
+        if (b)
+            if (int* field = Geometry(*b, n)) {
+                *field = v.ToInt();
+                return;
+            }
+        ObjectProps::SetProperty(p, v);
+        if (!b) return;
+        if (n == "BREAKED") b->PageBreak = !b->Page->Skip && (view_.Flags & flBandBreaked);
+        else if (n == "CONDITION" && b->Kind == btGroupHeader) b->GroupCondition = GroupConditionText(view_.FormatString);
+        else if (n == "DATASOURCE" && IsDataKind(b->Kind)) rebind_(*b, view_.FormatString);
+    }
+    Variant CallMethod(std::string_view m, const Variant& p1, const Variant& p2, const Variant& p3) override
+    {
+        TfrBand* b = band_();
+        TfrDataset* ds = b ? b->DataSet() : nullptr;
+        const std::string n = UpperCase(std::string(m));
+        if (ds && (n == "NEXT" || n == "PRIOR" || n == "FIRST")) {
+            if (n == "NEXT") ds->Next();
+            else if (n == "PRIOR") ds->Prior();
+            else ds->First();
+            return Variant(0);
+        }
+        return ObjectProps::CallMethod(m, p1, p2, p3);
+    }
+
+private:
+    static int* Geometry(TfrBand& b, const std::string& n)
+    {
+        if (n == "LEFT") return &b.Left;
+        if (n == "TOP") return &b.Top;
+        if (n == "WIDTH") return &b.Width;
+        if (n == "HEIGHT") return &b.Height;
+        return nullptr;
+    }
+    TfrBandView& view_;
+    BandOf band_;
+    Rebind rebind_;
 };
 
 std::string LastPrepareError;
@@ -452,19 +521,8 @@ void TfrBandEngine::InitPage(TfrPage& page)
             if (!bv->Memo.empty()) CompileScript(bv->Memo, b->Script, bv->Name, bv->Memo);
             // Compiled in place above, like every object's script.
             b->ObjectScript = bv->Script;
-            if (k == btGroupHeader) {
-                std::string c = Trim(bv->FormatString);
-                if (c.size() >= 2 && c.front() == '[' && c.back() == ']') c = c.substr(1, c.size() - 2);
-                b->GroupCondition = c;
-            } else if (IsDataKind(k)) {
-                b->Data = BindBandDataset(bv->FormatString, [this](const std::string& name) -> TfrDataset* {
-                    if (report_.Dataset && SameText(report_.Dataset->Name, name)) return report_.Dataset;
-                    return frComponents().FindDataset(name);
-                });
-                if (!b->Data.Dataset && k == btMasterData && Trim(bv->FormatString).empty() &&
-                    report_.ReportType == rtSimple)
-                    b->Data.Dataset = report_.Dataset;
-            }
+            if (k == btGroupHeader) b->GroupCondition = GroupConditionText(bv->FormatString);
+            else if (IsDataKind(k)) BindData(*b, bv->FormatString);
             const int top = b->Top, bottom = b->Top + b->Height;
             auto take = [&](bool subreports) {
                 for (const auto& op : page.Objects) {
@@ -1096,6 +1154,10 @@ void TfrBandEngine::DrawObject(TfrBand* band, TfrView* o, bool always)
     } else {
         if (!memo) RunViewScript(*o);
         report_.EMFPages.AddObject(static_cast<std::size_t>(pageNo_), *o);
+        // A picture that cannot be drawn leaves an empty spot: the user is told which one and why.
+        if (auto* pic = dynamic_cast<TfrPictureView*>(o); pic && pic->Visible && !pic->Picture.IsEmpty() &&
+                                                            !pic->Picture.DecodeError().empty())
+            NoteUnprinted("图片 " + o->Name + "：无法显示（" + pic->Picture.DecodeError() + "）");
     }
     o->Left = sl;
     o->Top = st;
@@ -1440,12 +1502,33 @@ int TfrBandEngine::CurY() { return page_ ? page_->CurY : 0; }
 int TfrBandEngine::PageHeight() { return page_ ? page_->CurBottomY : 0; }
 int TfrBandEngine::PageWidth() { return page_ ? page_->RightEdge() - page_->LeftEdge() : 0; }
 
+void TfrBandEngine::BindData(TfrBand& band, const std::string& source)
+{
+    // The data loop may still be walking the dataset the band had: it stays alive until the bands go.
+    if (band.Data.Owned) band.RetiredData.push_back(std::move(band.Data.Owned));
+    band.Data = BindBandDataset(source, [this](const std::string& name) -> TfrDataset* {
+        if (report_.Dataset && SameText(report_.Dataset->Name, name)) return report_.Dataset;
+        return frComponents().FindDataset(name);
+    });
+    if (!band.Data.Dataset && band.Kind == btMasterData && Trim(source).empty() && report_.ReportType == rtSimple)
+        band.Data.Dataset = report_.Dataset;
+}
+
 TfrPropertySource* TfrBandEngine::PropOf(TfrObject* object)
 {
     if (!object) return nullptr;
     auto it = propOf_.find(object);
     if (it != propOf_.end()) return it->second;
-    props_.push_back(std::make_unique<ObjectProps>(*object));
+    if (auto* bv = dynamic_cast<TfrBandView*>(object))
+        props_.push_back(std::make_unique<BandProps>(
+            *bv,
+            [this, bv]() -> TfrBand* {
+                auto found = bandOfView_.find(bv);
+                return found == bandOfView_.end() ? nullptr : found->second;
+            },
+            [this](TfrBand& band, const std::string& source) { BindData(band, source); }));
+    else
+        props_.push_back(std::make_unique<ObjectProps>(*object));
     propOf_[object] = props_.back().get();
     return props_.back().get();
 }

@@ -63,6 +63,8 @@ public:
     // The band object's own script, compiled; it runs after the memo script whenever the band prints.
     std::vector<std::string> ObjectScript;
     TfrBandDataset Data;
+    // Datasets the band owned before a script gave it another data source.
+    std::vector<std::unique_ptr<TfrDataset>> RetiredData;
     // Cross-tab: the dataset that gives the columns while this band prints, whether the band holds
     // cells of cross bands, and (cross-data band) the most columns a row had and the band whose row
     // is printing.
@@ -259,6 +261,8 @@ private:
     TfrFieldSource* SourceOf(TfrDataset* ds);
     TfrFieldSource* SourceOf(TQuery* q);
     void ReleaseBands();
+    // Binds a data band's data-source text (a script may bind it again while the report prepares).
+    void BindData(TfrBand& band, const std::string& source);
 
     TfrReport& report_;
     TfrValueLookup lookup_;

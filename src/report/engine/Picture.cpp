@@ -1,6 +1,7 @@
 #include "report/engine/Picture.h"
 
 #include "base/Error.h"
+#include "platform/PictureDecode.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -134,6 +135,123 @@ void Put16(std::string& d, std::uint16_t v) {
     d.push_back(static_cast<char>(v >> 8));
 }
 
+// Run-length encoded 8- or 4-bit rows, bottom row first. Pixels the runs skip keep colour 0.
+Image DecodeRle(const std::string& d, std::uint32_t offset, int w, int h, int bpp,
+                const std::vector<std::uint32_t>& palette) {
+    if (offset > d.size()) throw Error("位图数据不完整");
+    Image img;
+    img.width = w;
+    img.height = h;
+    const std::uint32_t background = palette.empty() ? 0xFF000000u : palette[0];
+    img.pixels.assign(static_cast<size_t>(w) * h, background);
+    auto colour = [&](unsigned v) { return v < palette.size() ? palette[v] : 0xFF000000u; };
+    auto put = [&](int x, int row, unsigned v) {
+        if (x < w && row < h) img.pixels[static_cast<size_t>(h - 1 - row) * w + x] = colour(v);
+    };
+    const auto* p = reinterpret_cast<const unsigned char*>(d.data());
+    size_t at = offset;
+    int x = 0, row = 0;
+    auto need = [&](size_t n) {
+        if (d.size() - at < n) throw Error("位图数据不完整");
+    };
+    while (row < h) {
+        need(2);
+        const unsigned count = p[at], value = p[at + 1];
+        at += 2;
+        if (count > 0) {
+            for (unsigned i = 0; i < count; ++i, ++x)
+                put(x, row, bpp == 8 ? value : (i % 2 == 0 ? value >> 4 : value & 0x0F));
+            continue;
+        }
+        if (value == 0) {  // end of line
+            x = 0;
+            ++row;
+        } else if (value == 1) {  // end of bitmap
+            break;
+        } else if (value == 2) {  // move right and up
+            need(2);
+            x += p[at];
+            row += p[at + 1];
+            at += 2;
+        } else {  // `value` pixels as they are, padded to a word
+            const size_t bytes = bpp == 8 ? value : (value + 1) / 2;
+            need(bytes + (bytes & 1));
+            for (unsigned i = 0; i < value; ++i, ++x)
+                put(x, row, bpp == 8 ? p[at + i] : (i % 2 == 0 ? p[at + i / 2] >> 4 : p[at + i / 2] & 0x0F));
+            at += bytes + (bytes & 1);
+        }
+        if (x > w + 255) throw Error("位图无效");
+    }
+    return img;
+}
+
+// The largest image of an icon (the deepest colours among equal sizes), with its transparency: the
+// alpha channel of a 32-bit image that has one, else the AND mask.
+Image DecodeIcon(const std::string& d) {
+    if (d.size() < 6 || Le16(d, 0) != 0 || Le16(d, 2) != 1) throw Error("图标无效");
+    const unsigned count = Le16(d, 4);
+    if (count == 0 || d.size() < 6 + 16 * static_cast<size_t>(count)) throw Error("图标无效");
+    size_t best = 0;
+    long long bestArea = -1;
+    unsigned bestBits = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        const size_t e = 6 + 16 * static_cast<size_t>(i);
+        const int w = static_cast<unsigned char>(d[e]) ? static_cast<unsigned char>(d[e]) : 256;
+        const int h = static_cast<unsigned char>(d[e + 1]) ? static_cast<unsigned char>(d[e + 1]) : 256;
+        const unsigned bits = Le16(d, e + 6);
+        const long long area = static_cast<long long>(w) * h;
+        if (area > bestArea || (area == bestArea && bits > bestBits)) {
+            best = e;
+            bestArea = area;
+            bestBits = bits;
+        }
+    }
+    const std::uint32_t size = Le32(d, best + 8), offset = Le32(d, best + 12);
+    if (offset > d.size() || size > d.size() - offset || size < 40) throw Error("图标数据不完整");
+    const std::string entry = d.substr(offset, size);
+    if (entry.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0) return DecodeImageBytes(entry);
+    const std::uint32_t headerSize = Le32(entry, 0);
+    if (headerSize < 40 || headerSize > entry.size()) throw Error("图标无效");
+    const int w = static_cast<std::int32_t>(Le32(entry, 4));
+    const int h = static_cast<std::int32_t>(Le32(entry, 8)) / 2;  // colour rows, then the mask's
+    const unsigned bpp = Le16(entry, 14);
+    CheckSize(w, h);
+    std::uint32_t used = Le32(entry, 32);
+    const std::uint32_t paletteSize = bpp <= 8 ? 4 * (used ? used : (1u << bpp)) : 0;
+    const std::uint64_t colourBytes = ((static_cast<std::uint64_t>(w) * bpp + 31) / 32) * 4 * h;
+    const std::uint64_t maskStride = ((static_cast<std::uint64_t>(w) + 31) / 32) * 4;
+    // The colour part as a bitmap file of its own.
+    std::string bmp = "BM";
+    Put32(bmp, static_cast<std::uint32_t>(14 + entry.size()));
+    Put32(bmp, 0);
+    Put32(bmp, 14 + headerSize + paletteSize);
+    std::string info = entry;
+    info[8] = static_cast<char>(h & 0xFF);
+    info[9] = static_cast<char>((h >> 8) & 0xFF);
+    info[10] = info[11] = 0;
+    info[16] = info[17] = info[18] = info[19] = 0;  // no compression
+    bmp += info;
+    Image img = DecodeBmp(bmp);
+    const size_t colourAt = headerSize + paletteSize;
+    bool alpha = false;
+    if (bpp == 32 && colourAt + colourBytes <= entry.size())
+        for (std::uint64_t i = 3; i < colourBytes && !alpha; i += 4) alpha = entry[colourAt + i] != 0;
+    const size_t maskAt = colourAt + colourBytes;
+    for (int row = 0; row < h; ++row) {
+        std::uint32_t* dst = img.pixels.data() + static_cast<size_t>(h - 1 - row) * w;
+        for (int x = 0; x < w; ++x) {
+            if (alpha) {
+                const auto a = static_cast<unsigned char>(entry[colourAt + (static_cast<size_t>(row) * w + x) * 4 + 3]);
+                dst[x] = (dst[x] & 0xFFFFFFu) | (static_cast<std::uint32_t>(a) << 24);
+            } else if (maskAt + maskStride * h <= entry.size()) {
+                const auto m = static_cast<unsigned char>(entry[maskAt + row * maskStride + x / 8]);
+                if (m & (0x80 >> (x % 8))) dst[x] &= 0xFFFFFFu;
+            }
+        }
+    }
+    return img;
+}
+
 } // namespace
 
 Image DecodeJpeg(const std::string& data) {
@@ -173,8 +291,10 @@ Image DecodeBmp(const std::string& d) {
     bool topDown = h < 0;
     std::int64_t ah = h < 0 ? -static_cast<std::int64_t>(h) : h;
     CheckSize(w, ah);
-    if (compression != 0 && !(compression == 3 && (bpp == 32 || bpp == 16))) throw Error("不支持压缩位图");
+    const bool rle = (compression == 1 && bpp == 8) || (compression == 2 && bpp == 4);
+    if (compression != 0 && !rle && !(compression == 3 && bpp == 32)) throw Error("不支持的位图压缩方式");
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) throw Error("不支持的位图颜色数");
+    if (rle && topDown) throw Error("位图无效");
     std::vector<std::uint32_t> palette;
     if (bpp <= 8) {
         std::uint32_t n = used ? used : (1u << bpp);
@@ -183,6 +303,7 @@ Image DecodeBmp(const std::string& d) {
         if (at + static_cast<size_t>(n) * 4 > d.size()) throw Error("位图无效");
         for (std::uint32_t i = 0; i < n; ++i) palette.push_back(0xFF000000u | (Le32(d, at + 4 * i) & 0xFFFFFF));
     }
+    if (rle) return DecodeRle(d, offset, w, static_cast<int>(ah), bpp, palette);
     std::uint64_t stride = ((static_cast<std::uint64_t>(w) * bpp + 31) / 32) * 4;
     if (offset > d.size() || stride * ah > d.size() - offset) throw Error("位图数据不完整");
     Image img;
@@ -254,6 +375,7 @@ void TfrPicture::Clear() {
     data_.clear();
     decoded_ = false;
     image_ = Image{};
+    error_.clear();
 }
 
 void TfrPicture::SetData(TfrGraphicKind kind, std::string data) {
@@ -261,6 +383,7 @@ void TfrPicture::SetData(TfrGraphicKind kind, std::string data) {
     data_ = std::move(data);
     decoded_ = false;
     image_ = Image{};
+    error_.clear();
 }
 
 bool TfrPicture::LoadFromData(std::string data) {
@@ -271,7 +394,7 @@ bool TfrPicture::LoadFromData(std::string data) {
     if (starts("BM", 2)) kind = TfrGraphicKind::Bitmap;
     else if (starts("\xFF\xD8", 2)) kind = TfrGraphicKind::Jpeg;
     else if (starts("\x00\x00\x01\x00", 4)) kind = TfrGraphicKind::Icon;
-    else if (starts(" EMF", 4, 40)) kind = TfrGraphicKind::Metafile;
+    else if (IsEnhancedMetafile(data) || IsWindowsMetafile(data)) kind = TfrGraphicKind::Metafile;
     if (kind == TfrGraphicKind::None) {
         Clear();
         return false;
@@ -294,18 +417,141 @@ void TfrPicture::SetBitmap(const Image& image) { SetData(TfrGraphicKind::Bitmap,
 
 void TfrPicture::SetJpeg(const Image& image, int quality) { SetData(TfrGraphicKind::Jpeg, EncodeJpeg(image, quality)); }
 
-const Image& TfrPicture::Graphic() const {
-    if (!decoded_) {
-        decoded_ = true;
-        // A picture that cannot be decoded paints as an empty one rather than failing the page.
-        try {
-            if (kind_ == TfrGraphicKind::Bitmap) image_ = DecodeBmp(data_);
-            else if (kind_ == TfrGraphicKind::Jpeg) image_ = DecodeJpeg(data_);
-        } catch (const Error&) {
-            image_ = Image{};
+void TfrPicture::Decode() const {
+    if (decoded_) return;
+    decoded_ = true;
+    image_ = Image{};
+    width_ = height_ = 0;
+    error_.clear();
+    // A picture that cannot be decoded paints as an empty one and says why in DecodeError.
+    try {
+        switch (kind_) {
+        case TfrGraphicKind::Bitmap: image_ = DecodeBmp(data_); break;
+        case TfrGraphicKind::Jpeg: image_ = DecodeJpeg(data_); break;
+        case TfrGraphicKind::Icon: image_ = DecodeIcon(data_); break;
+        case TfrGraphicKind::Metafile: {
+            DecodedPicture m = RenderMetafile(data_);
+            image_ = std::move(m.pixels);
+            width_ = m.width;
+            height_ = m.height;
+            break;
         }
+        case TfrGraphicKind::None: break;
+        }
+    } catch (const std::exception& e) {
+        image_ = Image{};
+        error_ = e.what();
     }
+    if (kind_ != TfrGraphicKind::Metafile) {
+        width_ = image_.width;
+        height_ = image_.height;
+    }
+}
+
+const Image& TfrPicture::Graphic() const {
+    Decode();
     return image_;
+}
+
+int TfrPicture::Width() const {
+    Decode();
+    return width_;
+}
+
+int TfrPicture::Height() const {
+    Decode();
+    return height_;
+}
+
+std::vector<TfrPictureText> TfrPicture::Texts() const {
+    std::vector<TfrPictureText> out;
+    const std::string& d = data_;
+    if (kind_ != TfrGraphicKind::Metafile || d.size() < 88 || Le32(d, 0) != 1 || d.compare(40, 4, " EMF") != 0)
+        return out;
+    auto i32 = [&](size_t at) { return static_cast<std::int32_t>(Le32(d, at)); };
+    // The frame in device pixels: hundredths of a millimetre through the reference device's size.
+    const double mmX = i32(80), mmY = i32(84), devX = i32(72), devY = i32(76);
+    if (mmX <= 0 || mmY <= 0 || devX <= 0 || devY <= 0) return out;
+    const double fl = i32(24) * devX / (mmX * 100), ft = i32(28) * devY / (mmY * 100);
+    const double fw = (static_cast<double>(i32(32)) - i32(24)) * devX / (mmX * 100);
+    const double fh = (static_cast<double>(i32(36)) - i32(28)) * devY / (mmY * 100);
+    if (fw <= 0 || fh <= 0) return out;
+    // Logical to device coordinates by the mapping records met so far.
+    int mode = 1;
+    double wox = 0, woy = 0, wex = 1, wey = 1, vox = 0, voy = 0, vex = 1, vey = 1;
+    auto map = [&](double x, double y, double& fx, double& fy) {
+        if (mode == 7 || mode == 8) {
+            x = vox + (x - wox) * vex / wex;
+            y = voy + (y - woy) * vey / wey;
+        }
+        fx = (x - fl) / fw;
+        fy = (y - ft) / fh;
+    };
+    size_t at = 0;
+    while (at + 8 <= d.size()) {
+        const std::uint32_t type = Le32(d, at), size = Le32(d, at + 4);
+        if (size < 8 || size % 4 != 0 || size > d.size() - at) break;
+        if (type == 17 && size >= 12) mode = i32(at + 8);
+        if (size >= 16) {
+            const double a = i32(at + 8), b = i32(at + 12);
+            if (type == 9 && a != 0 && b != 0) { wex = a; wey = b; }
+            else if (type == 10) { wox = a; woy = b; }
+            else if (type == 11 && a != 0 && b != 0) { vex = a; vey = b; }
+            else if (type == 12) { vox = a; voy = b; }
+        }
+        if ((type == 84 || type == 83) && size >= 76) {
+            const std::uint32_t chars = Le32(d, at + 44), offset = Le32(d, at + 48);
+            const size_t bytes = static_cast<size_t>(chars) * (type == 84 ? 2 : 1);
+            if (chars > 0 && offset <= size && bytes <= size - offset) {
+                TfrPictureText t;
+                if (type == 84) {
+                    for (size_t i = 0; i < chars; ++i) {
+                        std::uint32_t c = Le16(d, at + offset + 2 * i);
+                        if (c >= 0xD800 && c < 0xDC00 && i + 1 < chars) {
+                            const std::uint32_t lo = Le16(d, at + offset + 2 * (i + 1));
+                            if (lo >= 0xDC00 && lo < 0xE000) {
+                                c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+                                ++i;
+                            }
+                        }
+                        if (c < 0x80) t.Text += static_cast<char>(c);
+                        else if (c < 0x800) {
+                            t.Text += static_cast<char>(0xC0 | (c >> 6));
+                            t.Text += static_cast<char>(0x80 | (c & 0x3F));
+                        } else if (c < 0x10000) {
+                            t.Text += static_cast<char>(0xE0 | (c >> 12));
+                            t.Text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                            t.Text += static_cast<char>(0x80 | (c & 0x3F));
+                        } else {
+                            t.Text += static_cast<char>(0xF0 | (c >> 18));
+                            t.Text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                            t.Text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                            t.Text += static_cast<char>(0x80 | (c & 0x3F));
+                        }
+                    }
+                } else {
+                    t.Text.assign(d, at + offset, bytes);  // single-byte text: kept as written
+                }
+                // The bounds the record gives; a record without them stands at its reference point.
+                double l = i32(at + 8), tp = i32(at + 12), r = i32(at + 16), bt = i32(at + 20);
+                if (r <= l || bt <= tp) {
+                    l = r = i32(at + 36);
+                    tp = bt = i32(at + 40);
+                }
+                map(l, tp, t.Left, t.Top);
+                map(r, bt, t.Right, t.Bottom);
+                out.push_back(std::move(t));
+            }
+        }
+        if (type == 14) break;  // end of file
+        at += size;
+    }
+    return out;
+}
+
+const std::string& TfrPicture::DecodeError() const {
+    Decode();
+    return error_;
 }
 
 } // namespace vantaro

@@ -6,10 +6,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vantaro {
 
 enum class TfrGraphicKind : std::uint8_t { None = 0, Bitmap = 1, Metafile = 2, Icon = 3, Jpeg = 4 };
+
+// A text an enhanced metafile writes, with its box as fractions of the picture's frame (0..1).
+struct TfrPictureText {
+    std::string Text;
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
 
 class TfrPicture {
 public:
@@ -29,24 +36,34 @@ public:
     // Stores a JPEG image encoded with the given quality.
     void SetJpeg(const Image& image, int quality = 90);
 
-    // Decoded pixels; empty for metafiles, icons and undecodable data. Cached after the first call.
+    // Decoded pixels (a metafile drawn finer than its own size); empty for undecodable data. Cached
+    // after the first call.
     const Image& Graphic() const;
-    int Width() const { return Graphic().width; }
-    int Height() const { return Graphic().height; }
+    // The picture's own size in screen pixels: a bitmap's pixel size, a metafile's frame at 96 dpi.
+    int Width() const;
+    int Height() const;
+    // The texts an enhanced metafile writes, in the order it writes them (none for other kinds).
+    std::vector<TfrPictureText> Texts() const;
+    // Why a picture that holds data has no pixels ("" when it decoded).
+    const std::string& DecodeError() const;
 
     bool operator==(const TfrPicture& o) const { return kind_ == o.kind_ && data_ == o.data_; }
 
 private:
     TfrGraphicKind kind_ = TfrGraphicKind::None;
     std::string data_;
+    void Decode() const;
     mutable bool decoded_ = false;
     mutable Image image_;
+    mutable int width_ = 0, height_ = 0;
+    mutable std::string error_;
 };
 
 // JPEG through libjpeg. DecodeJpeg throws vantaro::Error on corrupt data or images too large to hold.
 Image DecodeJpeg(const std::string& data);
 std::string EncodeJpeg(const Image& image, int quality);
-// Device-independent bitmap files (uncompressed 1/4/8/24/32 bits per pixel); throws on bad data.
+// Device-independent bitmap files (1/4/8/24/32 bits per pixel, 4- and 8-bit ones also run-length
+// encoded); throws on bad data.
 Image DecodeBmp(const std::string& data);
 std::string EncodeBmp(const Image& image);
 

@@ -1092,15 +1092,16 @@ void TfrPictureView::DeclareProperties() {
 }
 
 Rect TfrPictureView::TargetRect() const {
-    const Image& g = Picture.Graphic();
+    // The picture's own size: a metafile is drawn finer than that, its pixels are not its size.
+    const int gw = Picture.Width(), gh = Picture.Height();
     Rect r = PaintRect;
-    if (g.IsEmpty()) return r;
+    if (Picture.Graphic().IsEmpty() || gw <= 0 || gh <= 0) return r;
     if (Flags & flStretched) {
         if (Flags & flPictRatio) {
-            double kx = static_cast<double>(Width) / g.width;
-            double ky = static_cast<double>(Height) / g.height;
-            if (kx >= ky) r.right = r.left + Round(g.width * ky);
-            else r.bottom = r.top + Round(g.height * kx);
+            double kx = static_cast<double>(Width) / gw;
+            double ky = static_cast<double>(Height) / gh;
+            if (kx >= ky) r.right = r.left + Round(gw * ky);
+            else r.bottom = r.top + Round(gh * kx);
             if (Flags & flPictCenter) {
                 int dx = (PaintRect.Width() - r.Width()) / 2;
                 int dy = (PaintRect.Height() - r.Height()) / 2;
@@ -1109,7 +1110,7 @@ Rect TfrPictureView::TargetRect() const {
         }
         return r;
     }
-    int w = Round(g.width * ScaleX), h = Round(g.height * ScaleY);
+    int w = Round(gw * ScaleX), h = Round(gh * ScaleY);
     r.right = r.left + w;
     r.bottom = r.top + h;
     if (Flags & flPictCenter) {

@@ -626,3 +626,131 @@ TEST_F(BandEngineTest, SampleTemplateWithScriptsPrepares) {
     EXPECT_FALSE(Find(shown, "外科"));  // its row has no visits
     EXPECT_LT(Find(shown, "科室")->top, Find(shown, "内科")->top);
 }
+
+// What a band object's script sets while the report prepares steers the band from then on: its height
+// and place, its dataset (and moving through it), the "Breaked" flag, a group's condition; EOF reads
+// the band dataset. Six patients: 内科 1-2, 外科 3-4, 儿科 5-6.
+TEST_F(BandEngineTest, ScriptsSteerBandsThroughTheirProperties) {
+    Fill(6);
+    struct Case {
+        const char* what;
+        std::function<void(TfrPage&)> build;
+        std::vector<std::string> expected;  // "page:text", or "page:text@top" relative to the first text
+        bool withTop = false;
+    };
+    auto dataBand = [](TfrPage& page, const std::string& source, const std::string& text) {
+        auto* d = AddBand(page, btMasterData, 100, 20);
+        d->Name = "MasterData1";
+        d->FormatString = source;
+        Text(page, 0, 100, 300, 18, text);
+        return d;
+    };
+    const std::vector<Case> cases = {
+        {"Height, read as the band prints and set for the rows after",
+         [&](TfrPage& page) {
+             dataBand(page, "frDBDataSet1", "R[Query1.\"id\"] [MasterData1.Height]")->Memo = {
+                 "if [Query1.\"id\"] = 2 then Height := 0 else Height := 30"};
+         },
+         {"0:R1 30@0", "0:R2 0@30", "0:R3 30@30", "0:R4 30@60", "0:R5 30@90", "0:R6 30@120"},
+         true},
+        {"Top of an overlay band",
+         [&](TfrPage& page) {
+             auto* o = AddBand(page, btOverlay, 500, 20);
+             o->Memo = {"Top := 300"};
+             Text(page, 0, 500, 100, 18, "O");
+             Text(page, 0, 20, 100, 18, "origin");
+         },
+         {"0:O@0", "0:origin@-280"},
+         true},
+        {"Top reads where the band prints",
+         [&](TfrPage& page) { dataBand(page, "2", "Y[MasterData1.Top]"); },
+         {"0:Y{top}@0", "0:Y{top+20}@20"},
+         true},
+        {"DataSource set before the data loop starts",
+         [&](TfrPage& page) {
+             auto* t = AddBand(page, btReportTitle, 20, 20);
+             t->Memo = {"MasterData1.DataSource := '2'"};
+             dataBand(page, "5", "V[LINE#]");
+         },
+         {"0:V1", "0:V2"}},
+        {"DataSource from a record count to the query",
+         [&](TfrPage& page) {
+             AddBand(page, btReportTitle, 20, 20)->Memo = {"MasterData1.DataSource := 'frDBDataSet1'"};
+             dataBand(page, "1", "R[Query1.\"id\"]");
+         },
+         {"0:R1", "0:R2", "0:R3", "0:R4", "0:R5", "0:R6"}},
+        {"Condition of a group header",
+         [&](TfrPage& page) {
+             // From the second group on, the groups go by whether the id is above 5.
+             auto* gh = AddBand(page, btGroupHeader, 40, 20);
+             gh->FormatString = "[Query1.\"dept\"]";
+             gh->Memo = {"if [Query1.\"id\"] = 3 then Condition := '[Query1.\"id\"] > 5'"};
+             Text(page, 0, 40, 100, 18, "H [Query1.\"dept\"]");
+             dataBand(page, "frDBDataSet1", "R[Query1.\"id\"]");
+         },
+         {"0:H 内科", "0:R1", "0:R2", "0:H 外科", "0:R3", "0:R4", "0:R5", "0:H 儿科", "0:R6"}},
+        {"EOF of the band dataset",
+         [&](TfrPage& page) {
+             dataBand(page, "2", "R[LINE#] [MasterData1.EOF]");
+             AddBand(page, btMasterFooter, 140, 20);
+             Text(page, 0, 140, 100, 18, "F [MasterData1.EOF]");
+         },
+         {"0:R1 False", "0:R2 False", "0:F True"}},
+        {"NEXT skips a record",
+         [&](TfrPage& page) {
+             dataBand(page, "frDBDataSet1", "R[Query1.\"id\"]")->Memo = {"if [LINE#] = 2 then MasterData1.Next;"};
+         },
+         {"0:R1", "0:R3", "0:R4", "0:R5", "0:R6"}},
+        {"PRIOR prints a record again",
+         [&](TfrPage& page) {
+             dataBand(page, "frDBDataSet1", "R[Query1.\"id\"]")->Memo = {"if [LINE#] = 3 then MasterData1.Prior;"};
+         },
+         {"0:R1", "0:R2", "0:R2", "0:R3", "0:R4", "0:R5", "0:R6"}},
+        {"FIRST starts the records again",
+         [&](TfrPage& page) {
+             dataBand(page, "frDBDataSet1", "R[Query1.\"id\"]")->Memo = {"if [LINE#] = 3 then MasterData1.First;"};
+         },
+         {"0:R1", "0:R2", "0:R1", "0:R2", "0:R3", "0:R4", "0:R5", "0:R6"}},
+        {"Breaked set by the band's script splits it at the page end",
+         [&](TfrPage& page) {
+             AddBand(page, btReportTitle, 20, 700);
+             auto* d = AddBand(page, btMasterData, 740, 40);
+             d->FormatString = "1";
+             d->SetProperty("Stretched", true);
+             d->Memo = {"Breaked := True"};
+             auto* text = Text(page, 0, 740, 300, 40, "");
+             text->Memo.clear();
+             for (int i = 1; i <= 40; ++i) text->Memo.push_back("L" + std::to_string(i));
+         },
+         {"0:L1", "1:L40"}},
+    };
+    for (const Case& c : cases) {
+        TfrReport r;
+        TfrPage& page = r.Pages.Add();
+        c.build(page);
+        ASSERT_TRUE(r.PrepareReport()) << c.what << ": " << frLastPrepareError();
+        const std::vector<Shown> shown = Collect(r);
+        std::vector<std::string> got;
+        const int origin = shown.empty() ? 0 : shown.front().top;
+        for (const Shown& s : shown) {
+            std::string text = s.text;
+            if (text.rfind("L1|", 0) == 0) {
+                // A split text: only where its first and last lines went.
+                text = "L1";
+            } else if (text.size() > 4 && text.substr(text.size() - 4) == "|L40") {
+                text = "L40";
+            } else if (text.rfind("L", 0) == 0 && text.find('|') != std::string::npos) {
+                continue;
+            }
+            std::string item = std::to_string(s.page) + ":" + text;
+            if (c.withTop) item += "@" + std::to_string(s.top - origin);
+            got.push_back(item);
+        }
+        std::vector<std::string> expected = c.expected;
+        for (std::string& e : expected) {
+            if (auto p = e.find("{top+20}"); p != std::string::npos) e.replace(p, 8, std::to_string(origin + 20));
+            if (auto p = e.find("{top}"); p != std::string::npos) e.replace(p, 5, std::to_string(origin));
+        }
+        EXPECT_EQ(got, expected) << c.what << ": " << frLastPrepareError();
+    }
+}

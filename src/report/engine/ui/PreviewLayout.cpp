@@ -99,6 +99,25 @@ std::optional<TfrFoundText> FindTextOnPage(TfrEMFPages& pages, std::size_t index
         throw;
     }
     p.Loaded = wasLoaded;
+    // Texts inside metafile pictures (the pages of the oldest prepared reports are nothing else):
+    // each drawn picture is paired with the image it left, in painting order.
+    struct PictureTexts {
+        Rect target;
+        std::vector<TfrPictureText> texts;
+    };
+    std::vector<PictureTexts> pictures;
+    {
+        std::vector<Rect> drawn;
+        for (const auto& c : mf.Commands())
+            if (auto* i = std::get_if<Metafile::ImageCmd>(&c)) drawn.push_back(i->target);
+        std::size_t k = 0;
+        for (const auto& o : pages.LoadObjects(index).Objects) {
+            auto* pic = dynamic_cast<TfrPictureView*>(o.get());
+            if (!pic || !pic->Visible || pic->Picture.Graphic().IsEmpty()) continue;
+            if (k >= drawn.size()) break;
+            pictures.push_back({drawn[k++], pic->Picture.Texts()});
+        }
+    }
     pages.FreeObjects(index);
     if (text.empty()) return std::nullopt;
 
@@ -124,6 +143,16 @@ std::optional<TfrFoundText> FindTextOnPage(TfrEMFPages& pages, std::size_t index
             return TfrFoundText{Rect{t->x, t->y, t->x + w, t->y + h}, static_cast<int>(n) + 1};
         }
     }
+    // Picture texts count on after the page's own records.
+    int n = static_cast<int>(commands.size());
+    for (const PictureTexts& pic : pictures)
+        for (const TfrPictureText& t : pic.texts) {
+            const int record = n++;
+            if (record < fromRecord || SearchForm(t.Text, caseSensitive).find(text) == std::string::npos) continue;
+            auto x = [&](double f) { return pic.target.left + static_cast<int>(f * pic.target.Width()); };
+            auto y = [&](double f) { return pic.target.top + static_cast<int>(f * pic.target.Height()); };
+            return TfrFoundText{Rect{x(t.Left), y(t.Top), x(t.Right), y(t.Bottom)}, record + 1};
+        }
     return std::nullopt;
 }
 

@@ -1,0 +1,32 @@
+// Picture formats the platform's libraries decode: PNG images (inside icons) and Windows metafiles,
+// enhanced (EMF) and old-style (WMF, with or without the placeable header). Metafiles are drawn into
+// a bitmap finer than the screen, so stretched pictures stay sharp on paper and in PDF files.
+#pragma once
+
+#include "platform/Canvas.h"
+
+#include <string>
+
+namespace vantaro {
+
+// A decoded picture: its pixels and the size it has at 96 pixels per inch (for a metafile the size
+// its header gives; for a bitmap the pixel size).
+struct DecodedPicture {
+    Image pixels;
+    int width = 0;
+    int height = 0;
+};
+
+// PNG, BMP and the other bitmap formats of the desktop's image readers; throws vantaro::Error.
+Image DecodeImageBytes(const std::string& bytes);
+
+// Whether the bytes start like an enhanced metafile, a placeable metafile or a plain one.
+bool IsEnhancedMetafile(const std::string& bytes);
+bool IsWindowsMetafile(const std::string& bytes);
+
+// Draws an EMF or WMF into pixels `scale` times its 96-dpi size (less for a large one: at most 4096
+// pixels a side and 8 megapixels), on a transparent background; throws vantaro::Error when the
+// metafile cannot be read.
+DecodedPicture RenderMetafile(const std::string& bytes, int scale = 3);
+
+} // namespace vantaro
