@@ -52,24 +52,27 @@ THeadlessGridResult RunHeadlessGridPrint(const std::string& programFolder, const
     TQueryWorkflow workflow(programFolder);
     const std::string title = RunRequestedQuery(workflow, request, log);
 
-    TDataSource source;
-    source.SetDataSet(&workflow.Query1());
-    TDBGridEh grid;
-    ApplyResultGridSettings(grid);
-    grid.SetDataSource(&source);
-    ConfigureFooterSums(grid, workflow.ReadConfigBool("FooterSums"),
-                       ReadIniString(workflow.IniPath(), "system", "FloatMask"));
+    THeadlessGrid headless(workflow);
+    TDBGridEh& grid = headless.Grid();
 
     // As the dialog opens: the query title in the header centre; "典型" (checked, never stored) prints
     // the grid at 12 points.
     project.Labels[plTitleCenter].Caption = title;
+    if (request.Landscape)
+        project.Landscape = true;
     TPrintDBGridEh print;
     print.PrintFontName = "宋体";
+    print.Title = title;
     print.SetDBGridEh(&grid);
     TransferPrintSettings(project, print);
+    if (request.FitWidth)
+        print.Options.Include(pghFitGridToPageWidth);
     SetGridFontSizes(grid, 12);
+    // The widths for the larger font: figures are not cut on paper either.
+    headless.Refit();
 
     TPrinterPreview pages;
+    pages.SetPaper(pages.PaperWidth(), pages.PaperHeight(), print.Orientation);
     auto last = std::chrono::steady_clock::now();
     pages.OnPrinterPreviewChanged = [&] {
         const auto now = std::chrono::steady_clock::now();

@@ -2,6 +2,7 @@
 // the state the query workflow keeps between commands.
 #pragma once
 
+#include "app/ColumnFit.h"
 #include "app/QueryReader.h"
 #include "app/QueryWorkflow.h"
 #include "app/ResultLoad.h"
@@ -87,8 +88,6 @@ public:
     void OpenDictionary();
     // "全选": selects every row when the grid is the focused control and allows it.
     void SelectAllRows();
-    // The totals row of the [system] key FooterSums on the grid's present columns.
-    void ApplyFooterSums();
     // "复制": the grid's selection onto the clipboard (text, RTF and VCLDBIF), when the grid is the
     // focused control, allows copying, is bound and has a selection.
     void CopyGrid();
@@ -151,8 +150,13 @@ private:
     void FillPanel();
     void SetPanel5Height(int height);
     void LoadTick();
-    void FitGridColumns();
     void Maximise(int tab);
+    void FitResultGridNow();
+    // The user's own layout (widths, order, what the settings dialog set) as a column set: taken at
+    // each change, put back over every fit, and saved as the query's ".gs" file with AutoSaveGrid.
+    void KeepUserLayout();
+    void ApplyUserLayout();
+    void AutoSaveLayout();
 
     TQueryWorkflow workflow_;
     std::array<TcustomParam*, kSlotCount> params_{};
@@ -163,6 +167,9 @@ private:
     // The rows of a result behind its first screen, read a slice per turn of the event loop.
     TResultLoad resultLoad_;
     QTimer* loadTimer_ = nullptr;
+    std::string userLayout_;
+    TFitMeasures fitMeasures_;
+    QTimer* layoutSaveTimer_ = nullptr;
 
     // Components.
     QVBoxLayout* clientLayout_ = nullptr;

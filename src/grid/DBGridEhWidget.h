@@ -43,8 +43,7 @@ private:
     void Refresh();
     void UpdateScrollBars();
 
-    QImage measureImage_;
-    std::unique_ptr<QtCanvas> measure_;
+    std::unique_ptr<Canvas> measure_;
     TDBGridEh grid_;
     bool updatingBars_ = false;
 };

@@ -84,11 +84,12 @@ TEST_F(GridCommands, CopyPutsTheSelectionOnTheClipboard)
 
     Trigger("A_SelAll");
     Trigger("A_copy");
-    ASSERT_EQ(desktop.clipboard.size(), 3u);
+    ASSERT_EQ(desktop.clipboard.size(), 4u);
     EXPECT_EQ(desktop.clipboard[0].MimeType, kMimePlainText);
-    EXPECT_EQ(desktop.clipboard[0].Bytes, "编号\t名称\n01\t内科\n02\t外科 ");
-    EXPECT_EQ(desktop.clipboard[1].MimeType, kMimeRtf);
-    EXPECT_EQ(ReadVCLDBIF(desktop.clipboard[2].Bytes).Rows.size(), 2u);
+    EXPECT_EQ(desktop.clipboard[0].Bytes, std::string("编号\t名称\r\n01\t内科\r\n02\t外科 ") + '\0');
+    EXPECT_EQ(desktop.clipboard[1].MimeType, kMimeCsv);
+    EXPECT_EQ(desktop.clipboard[2].MimeType, kMimeRtf);
+    EXPECT_EQ(ReadVCLDBIF(desktop.clipboard[3].Bytes).Rows.size(), 2u);
 
     // One row picked with Ctrl+click in the indicator column, then Ctrl+C on the grid.
     desktop.clipboard.clear();
@@ -102,8 +103,8 @@ TEST_F(GridCommands, CopyPutsTheSelectionOnTheClipboard)
     EXPECT_TRUE(grid->actions().contains(copy));
     QShortcutEvent shortcut(copy->shortcut(), false);
     QApplication::sendEvent(copy, &shortcut);
-    ASSERT_EQ(desktop.clipboard.size(), 3u);
-    EXPECT_EQ(desktop.clipboard[0].Bytes, "编号\t名称\n02\t外科 ");
+    ASSERT_EQ(desktop.clipboard.size(), 4u);
+    EXPECT_EQ(desktop.clipboard[0].Bytes, std::string("编号\t名称\r\n02\t外科 ") + '\0');
     // The selection and the current record are as they were.
     EXPECT_EQ(g.Selection().Rows().Count(), 1);
     EXPECT_EQ(g.DataSet()->RecNo(), 1);
