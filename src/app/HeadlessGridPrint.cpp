@@ -67,12 +67,14 @@ THeadlessGridResult RunHeadlessGridPrint(const std::string& programFolder, const
     TransferPrintSettings(project, print);
     if (request.FitWidth)
         print.Options.Include(pghFitGridToPageWidth);
-    SetGridFontSizes(grid, 12);
-    // The widths for the larger font: figures are not cut on paper either.
-    headless.Refit();
-
     TPrinterPreview pages;
     pages.SetPaper(pages.PaperWidth(), pages.PaperHeight(), print.Orientation);
+    SetGridFontSizes(grid, 12);
+    // Fitted again for the larger font and as wide as the sheet between its margins: figures are
+    // not cut on paper, and text columns share the sheet's width.
+    const double marginsCm = static_cast<double>(print.Page.LeftMargin + print.Page.RightMargin) / 10000.0;
+    // (The fit leaves 60 pixels of its width to the indicator and the lines, which paper needs too.)
+    headless.Refit(pages.FullPageWidth() - static_cast<int>(marginsCm / 2.54 * 96.0));
     auto last = std::chrono::steady_clock::now();
     pages.OnPrinterPreviewChanged = [&] {
         const auto now = std::chrono::steady_clock::now();

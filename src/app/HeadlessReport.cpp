@@ -540,13 +540,13 @@ THeadlessGrid::THeadlessGrid(TQueryWorkflow& workflow) : workflow_(workflow), me
     Refit();
 }
 
-void THeadlessGrid::Refit()
+void THeadlessGrid::Refit(int gridWidth)
 {
     TQueryWorkflow& workflow = workflow_;
     TColumnFit fit;
     fit.AutoFitWidth = workflow.ReadConfigBool("AutoFitWidth");
     fit.AutoFitWidthAtStart = workflow.AutoFitWidthAtStart();
-    fit.GridWidth = kHeadlessGridWidth;
+    fit.GridWidth = gridWidth;
     fit.DateMask = ReadIniString(workflow.IniPath(), "system", "DateMask");
     fit.FloatMask = ReadIniString(workflow.IniPath(), "system", "FloatMask");
     FitResultGrid(grid_, fit, workflow.ReadConfigBool("FooterSums"));

@@ -79,8 +79,8 @@ public:
     THeadlessGrid(const THeadlessGrid&) = delete;
     THeadlessGrid& operator=(const THeadlessGrid&) = delete;
     TDBGridEh& Grid() { return grid_; }
-    // Fits the columns again (after the fonts changed size).
-    void Refit();
+    // Fits the columns again (after the fonts changed size) as in a window whose grid is that wide.
+    void Refit(int gridWidth = kHeadlessGridWidth);
 
 private:
     TQueryWorkflow& workflow_;

@@ -571,7 +571,14 @@ void TMain::SelectNode(QTreeWidgetItem* node)
 
 void TMain::KeepUserLayout()
 {
-    userLayout_ = WriteColumnSet(grid_->Grid().Columns());
+    // Every width as the user sees it goes into the layout: a column set leaves out a width equal to
+    // the column's default, and a default column's default follows the widths given to it.
+    TDBGridColumnsEh& columns = grid_->Grid().Columns();
+    TDBGridColumnsEh copy(nullptr);
+    ReadColumnSet(WriteColumnSet(columns), copy);
+    for (int i = 0; i < copy.Count() && i < columns.Count(); ++i)
+        copy[i].StoreWidthRaw(columns[i].Width());
+    userLayout_ = WriteColumnSet(copy);
     if (workflow_.ReadConfigBool("AutoSaveGrid") && !workflow_.CurrentQueryPath().empty())
         layoutSaveTimer_->start();
 }
@@ -904,7 +911,7 @@ void TMain::LoadGridSettings()
         throw Error("还没有选择查询，没有网格设置可载入");
     grid_->Grid().Columns().LoadFromFile(GridSettingsPath(workflow_.CurrentQueryPath()));
     // Loaded columns are the user's layout from now on: the next fit keeps them.
-    userLayout_ = WriteColumnSet(grid_->Grid().Columns());
+    KeepUserLayout();
 }
 
 // ---- reports ----

@@ -3,6 +3,7 @@
 // `vantaro --export` writes in each format, with the same columns, display formats and totals.
 #include "AppFixture.h"
 
+#include "app/ExcelTransfer.h"
 #include "app/HeadlessReport.h"
 #include "app/TMain.h"
 #include "base/File.h"
@@ -13,7 +14,6 @@
 #include "support/Shell.h"
 #include "support/WindowInput.h"
 
-#include <QMenu>
 #include <QTreeWidget>
 
 #include <sstream>
@@ -94,20 +94,6 @@ protected:
         return ReadFileBytes(r.ExportFile);
     }
 
-    // "传输到EXCEL" from the grid's pop-up menu, opened with a right press on the rows.
-    void TransferToExcel(TDBGridEhWidget* grid)
-    {
-        Click(grid->viewport(), QPoint(60, grid->Grid().DataTop() + 3), Qt::RightButton);
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr) << "no pop-up menu";
-        QAction* item = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->objectName() == QStringLiteral("A_saveAsXLS"))
-                item = a;
-        ASSERT_NE(item, nullptr);
-        Click(menu, menu->actionGeometry(item).center());
-    }
-
     std::unique_ptr<TempFolder> temp;
     std::filesystem::path folder;
     std::string ini;
@@ -162,13 +148,14 @@ TEST_F(ExportIdentity, WindowCopyAndExcelEqualTheCommandForEveryDemoQuery)
         // The worksheet where it holds the rows, and the workbook always.
         std::filesystem::remove(folder / "temp.xls");
         std::filesystem::remove(folder / "temp.xlsx");
-        TransferToExcel(grid);
+        // What "传输到EXCEL" writes from the window's grid (the pop-up menu itself is tested with the
+        // grid's commands).
+        const std::string dateMask = ReadIniString(ini, "system", "DateMask");
+        TransferToExcel(grid->Grid(), folder.string(), false, dateMask);
         if (std::filesystem::exists(folder / "temp.xls")) {
             EXPECT_EQ(ReadFileBytes((folder / "temp.xls").string()), Command(name, TExportFormat::Xls, "c.xls"));
         }
-        WriteIniBool(ini, "system", "ExportXlsx", true);
-        TransferToExcel(grid);
-        WriteIniBool(ini, "system", "ExportXlsx", false);
+        TransferToExcel(grid->Grid(), folder.string(), true, dateMask);
         ASSERT_TRUE(std::filesystem::exists(folder / "temp.xlsx"));
         Command(name, TExportFormat::Xlsx, "c.xlsx");
         EXPECT_EQ(WorkbookContent((folder / "temp.xlsx").string()), WorkbookContent((folder / "c.xlsx").string()));
