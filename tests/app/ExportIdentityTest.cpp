@@ -81,10 +81,12 @@ protected:
         SetPlatformDesktop(previous);
     }
 
-    // Runs the command into a file of the folder and returns the file's bytes.
+    // Runs the command into a file of the folder, with the values the window's run used, and returns
+    // the file's bytes.
     std::string Command(const std::string& query, TExportFormat format, const char* file)
     {
         THeadlessRequest r;
+        r.Params = params;
         r.Command = THeadlessCommand::Export;
         r.Query = query;
         r.Format = format;
@@ -100,6 +102,7 @@ protected:
     RecordingDesktop desktop;
     Desktop* previous = nullptr;
     std::vector<std::string> warnings;
+    std::vector<std::pair<int, std::string>> params;
 };
 
 TEST_F(ExportIdentity, WindowCopyAndExcelEqualTheCommandForEveryDemoQuery)
@@ -130,6 +133,12 @@ TEST_F(ExportIdentity, WindowCopyAndExcelEqualTheCommandForEveryDemoQuery)
         while (main.Query1().Loading())
             QApplication::processEvents();
         ASSERT_TRUE(main.Query1().Active()) << (warnings.empty() ? "" : warnings.back());
+        // The panel's values as the run read them (the window remembers start and end dates from
+        // the queries run before).
+        params.clear();
+        for (int i = 0; i < static_cast<int>(main.Slots().size()); ++i)
+            if (main.Slots()[static_cast<std::size_t>(i)].Used)
+                params.emplace_back(i, main.Slots()[static_cast<std::size_t>(i)].Value);
         if (main.Query1().IsEmpty())
             continue; // nothing to select, nothing to copy
 
