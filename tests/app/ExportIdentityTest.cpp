@@ -122,6 +122,7 @@ TEST_F(ExportIdentity, WindowCopyAndExcelEqualTheCommandForEveryDemoQuery)
 
     const std::vector<std::string> queries = main.Workflow().QueryNames();
     ASSERT_GE(queries.size(), 10u);
+    std::size_t compared = 0;
     for (const std::string& name : queries) {
         SCOPED_TRACE(name);
         const auto found = tree->findItems(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchRecursive);
@@ -168,7 +169,10 @@ TEST_F(ExportIdentity, WindowCopyAndExcelEqualTheCommandForEveryDemoQuery)
         ASSERT_TRUE(std::filesystem::exists(folder / "temp.xlsx"));
         Command(name, TExportFormat::Xlsx, "c.xlsx");
         EXPECT_EQ(WorkbookContent((folder / "temp.xlsx").string()), WorkbookContent((folder / "c.xlsx").string()));
+        ++compared;
     }
+    // Every query with rows was compared (the demo's queries all have some).
+    EXPECT_EQ(compared, queries.size());
 }
 
 } // namespace
