@@ -20,7 +20,11 @@ TExcelTransfer TransferToExcel(TDBGridEh& grid, const std::string& programFolder
     if (!preferXlsx) {
         try {
             result.Path = (folder / "temp.xls").string();
-            ExportGridToFile<TDBGridEhExportAsXLS>(grid, result.Path, rows.get(), &footers);
+            TDBGridEhExportAsXLS exporter;
+            exporter.SetDBGridEh(&grid);
+            exporter.SetFooters(&footers);
+            exporter.ExportToFile(result.Path, rows.get());
+            result.Replaced = exporter.Replaced();
             return result;
         } catch (const TXlsLimitError& e) {
             // Nothing was written: the workbook takes the whole selection instead.

@@ -3,6 +3,7 @@
 // or the configuration's ExportXlsx asks for the workbook.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace vantaro {
@@ -13,6 +14,7 @@ struct TExcelTransfer {
     std::string Path;        // the file written; empty when nothing is selected (nothing written)
     bool Xlsx = false;
     std::string Reason;      // why the workbook format was taken instead of the worksheet
+    std::size_t Replaced = 0; // characters the worksheet's code page could not hold, written as "?"
 };
 
 // Writes the grid's selection (with its footer rows). `dateMask` is the date format of workbook cells.

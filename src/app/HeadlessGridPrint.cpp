@@ -56,24 +56,29 @@ THeadlessGridResult RunHeadlessGridPrint(const std::string& programFolder, const
     TQueryWorkflow workflow(programFolder);
     const std::string title = RunRequestedQuery(workflow, request, log);
 
-    TDataSource source;
-    source.SetDataSet(&workflow.Query1());
-    TDBGridEh grid;
-    ApplyResultGridSettings(grid);
-    grid.SetDataSource(&source);
-    ConfigureFooterSums(grid, workflow.ReadConfigBool("FooterSums"),
-                       ReadIniString(workflow.IniPath(), "system", "FloatMask"));
+    THeadlessGrid headless(workflow);
+    TDBGridEh& grid = headless.Grid();
 
     // As the dialog opens: the query title in the header centre; "典型" (checked, never stored) prints
     // the grid at 12 points.
     project.Labels[plTitleCenter].Caption = title;
+    if (request.Landscape)
+        project.Landscape = true;
     TPrintDBGridEh print;
     print.PrintFontName = "宋体";
+    print.Title = title;
     print.SetDBGridEh(&grid);
     TransferPrintSettings(project, print);
-    SetGridFontSizes(grid, 12);
-
+    if (request.FitWidth)
+        print.Options.Include(pghFitGridToPageWidth);
     TPrinterPreview pages;
+    pages.SetPaper(pages.PaperWidth(), pages.PaperHeight(), print.Orientation);
+    SetGridFontSizes(grid, 12);
+    // Fitted again for the larger font and as wide as the sheet between its margins: figures are
+    // not cut on paper, and text columns share the sheet's width.
+    const double marginsCm = static_cast<double>(print.Page.LeftMargin + print.Page.RightMargin) / 10000.0;
+    // (The fit leaves 60 pixels of its width to the indicator and the lines, which paper needs too.)
+    headless.Refit(pages.FullPageWidth() - static_cast<int>(marginsCm / 2.54 * 96.0));
     auto last = std::chrono::steady_clock::now();
     pages.OnPrinterPreviewChanged = [&] {
         const auto now = std::chrono::steady_clock::now();

@@ -1,5 +1,6 @@
 #include "app/HeadlessReport.h"
 
+#include "app/ColumnFit.h"
 #include "app/FooterSums.h"
 #include "app/ParamLogic.h"
 #include "app/QueryWorkflow.h"
@@ -22,6 +23,7 @@
 #include "report/engine/Printer.h"
 #include "report/engine/Report.h"
 #include "report/engine/ReportPrint.h"
+#include "platform/qt/QtCanvas.h"
 #include "report/script/FunctionLibrary.h"
 
 #include <algorithm>
@@ -297,13 +299,17 @@ std::string HeadlessUsage()
            "  --pages 页范围   要打印的页，如 1,3,5-12 或 3-（默认全部页）\n"
            "  至少给出 --pdf、--frp 或 --print 之一；--pdf 与 --frp 都给出时，只有两个文件都完整写成才一起替换。\n"
            "用法: vantaro --export 查询名 [--param 编号=值 ...] (--xls|--xlsx|--csv|--txt|--rtf) 文件\n"
-           "  同样运行查询，把全部行（默认列，带标题；配置 FooterSums 打开时另加合计行）导出为一个文件：\n"
+           "  同样运行查询，把全部行按窗口中网格的列、显示格式和文字（带标题；配置 FooterSums 打开时另加合计行）\n"
+           "  导出为一个文件：\n"
            "  --xls  Excel 工作表（最多 65535 行数据）   --xlsx  Excel 工作簿（数值为数值，日期按 DateMask）\n"
            "  --csv  以分号分隔的 CSV（UTF-8）          --txt   以制表符分隔的文本（UTF-8）\n"
            "  --rtf  RTF 表格\n"
-                      "用法: vantaro --grid-print 查询名 [--param 编号=值 ...] [--project 方案名] (--pdf 文件 | --print 打印机)\n"
+           "用法: vantaro --grid-print 查询名 [--param 编号=值 ...] [--project 方案名] [--landscape] [--fit-width]\n"
+           "              (--pdf 文件 | --print 打印机)\n"
            "  运行查询并按“打印网格”的规则打印结果网格（页眉为查询名，页脚为页码），写成 PDF 文件或送到打印机。\n"
-           "  --project 方案名  使用程序目录中保存的打印方案（方案名.ps）的页眉、页脚、前后文字、边界和颜色\n"
+           "  --project 方案名  使用程序目录中保存的打印方案（方案名.ps）的页眉、页脚、前后文字、边界、颜色和方向\n"
+           "  --landscape       纸张横放（不论方案如何）\n"
+           "  --fit-width       把网格缩小到一页宽，不再横向分页\n"
            "  --copies、--pages 与报表命令相同\n"
            "用法: vantaro [--folder 目录] [文件.frf|文件.frp|文件.qry]\n"
            "  打开主窗口；给出的文件打开在设计器（报表模板）、预览（准备好的报表）或主窗口中选中（查询）。\n"
@@ -342,7 +348,7 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
             asked = asked || !qt;
         }
         for (const char* name : {"--report", "--export", "--grid-print", "--param", "--pdf", "--frp", "--print",
-                                 "--copies", "--pages", "--project"})
+                                 "--copies", "--pages", "--project", "--landscape", "--fit-width"})
             asked = asked || IsOption(arg, name);
         for (const TFormatOption& f : kFormatOptions)
             asked = asked || IsOption(arg, f.Name);
@@ -368,6 +374,10 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
         } else if (IsOption(arg, "--grid-print")) {
             request.Query = Trim(OptionValue(args, i, "--grid-print"));
             haveGridPrint = true;
+        } else if (arg == "--landscape") {
+            request.Landscape = true;
+        } else if (arg == "--fit-width") {
+            request.FitWidth = true;
         } else if (IsOption(arg, "--project")) {
             request.Project = Trim(OptionValue(args, i, "--project"));
         } else if (IsOption(arg, "--param")) {
@@ -412,14 +422,16 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
             throw Error("缺少 --export 查询名");
         if (!request.PdfFile.empty() || !request.FrpFile.empty() || !request.Printer.empty() || haveCopies || havePages)
             throw Error("--pdf、--frp、--print、--copies 和 --pages 不能与 --export 一起用");
-        if (!request.Project.empty())
-            throw Error("--project 只用于 --grid-print");
+        if (!request.Project.empty() || request.Landscape || request.FitWidth)
+            throw Error("--project、--landscape 和 --fit-width 只用于 --grid-print");
         if (formats != 1 || request.ExportFile.empty())
             throw Error("--export 要给出且只给出一个 --xls、--xlsx、--csv、--txt 或 --rtf 文件");
         return request;
     }
     if (formats > 0)
         throw Error("--xls、--xlsx、--csv、--txt、--rtf 属于 --export");
+    if ((request.Landscape || request.FitWidth) && !haveGridPrint)
+        throw Error("--landscape 和 --fit-width 只用于 --grid-print");
     if (haveGridPrint) {
         request.Command = THeadlessCommand::GridPrint;
         if (request.Query.empty())
@@ -565,6 +577,37 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     return result;
 }
 
+THeadlessGrid::THeadlessGrid(TQueryWorkflow& workflow) : workflow_(workflow), measure_(MakeMeasureCanvas())
+{
+    source_.SetDataSet(&workflow.Query1());
+    ApplyResultGridSettings(grid_);
+    grid_.SetMeasureCanvas(measure_.get());
+    grid_.SetDataSource(&source_);
+    // Every row is read first: the widths are measured on all of them, as the window's are once
+    // its reading has ended.
+    if (workflow.Query1().Active())
+        workflow.Query1().FetchAll();
+    Refit();
+}
+
+void THeadlessGrid::Refit(int gridWidth)
+{
+    TQueryWorkflow& workflow = workflow_;
+    TColumnFit fit;
+    fit.AutoFitWidth = workflow.ReadConfigBool("AutoFitWidth");
+    fit.AutoFitWidthAtStart = workflow.AutoFitWidthAtStart();
+    fit.GridWidth = gridWidth;
+    fit.DateMask = ReadIniString(workflow.IniPath(), "system", "DateMask");
+    fit.FloatMask = ReadIniString(workflow.IniPath(), "system", "FloatMask");
+    FitResultGrid(grid_, fit, workflow.ReadConfigBool("FooterSums"));
+}
+
+THeadlessGrid::~THeadlessGrid()
+{
+    grid_.SetDataSource(nullptr);
+    grid_.SetMeasureCanvas(nullptr);
+}
+
 THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const THeadlessRequest& request,
                                         std::ostream& log)
 {
@@ -572,16 +615,9 @@ THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const 
     TQueryWorkflow workflow(programFolder);
     RunRequestedQuery(workflow, request, log);
 
-    // The grid the window shows, with its default columns over the result.
-    TDataSource source;
-    source.SetDataSet(&workflow.Query1());
-    TDBGridEh grid;
-    ApplyResultGridSettings(grid);
-    grid.SetDataSource(&source);
-
-    // The totals row the window shows under FooterSums.
-    const bool footerSums = workflow.ReadConfigBool("FooterSums");
-    ConfigureFooterSums(grid, footerSums, ReadIniString(workflow.IniPath(), "system", "FloatMask"));
+    // The grid the window shows over the result.
+    THeadlessGrid headless(workflow);
+    TDBGridEh& grid = headless.Grid();
     const TGridExportFooters footers(grid);
     std::unique_ptr<TDBGridEhExport> exporter;
     switch (request.Format) {
@@ -620,6 +656,8 @@ THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const 
         throw Error(std::string(e.what()) + "（--xlsx）");
     }
     THeadlessExportResult result;
+    if (const auto* xls = dynamic_cast<const TDBGridEhExportAsXLS*>(exporter.get()); xls && xls->Replaced())
+        log << ReplacedCharactersNotice(xls->Replaced()) << '\n';
     result.Rows = workflow.Query1().RecordCount();
     result.FooterRows = grid.FooterRowCount();
     return result;

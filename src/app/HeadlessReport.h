@@ -5,14 +5,21 @@
 // button would show (the query's template or the automatic report) as PDF and/or prepared pages,
 // and/or prints it, through the same code as the preview's print command;
 //   vantaro --export QUERY [--param INDEX=VALUE ...] (--xls|--xlsx|--csv|--txt|--rtf) FILE
-// runs it the same way and exports every row of the grid's default columns with their titles (and the
-// footer row of totals when the configuration's FooterSums is on);
-//   vantaro --grid-print QUERY [--param INDEX=VALUE ...] [--project NAME] (--pdf FILE | --print PRINTER ...)
-// runs it the same way and prints the result grid as "打印网格" would, to a PDF file or a printer.
+// runs it the same way and exports every row of the result grid as the window lays it out (display
+// formats, column fit, the footer row of totals when the configuration's FooterSums is on), so the
+// file holds the texts the window's copy and export give;
+//   vantaro --grid-print QUERY [--param INDEX=VALUE ...] [--project NAME] [--landscape] [--fit-width]
+//           (--pdf FILE | --print PRINTER ...)
+// runs it the same way and prints the result grid as "打印网格" would, to a PDF file or a printer, on
+// a sheet turned sideways and/or with the grid shrunk to the page's width when asked.
 // None opens a window; all go through the same query workflow as the main window.
 #pragma once
 
+#include "db/DataSource.h"
+#include "grid/DBGridEh.h"
+
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,6 +40,8 @@ struct THeadlessRequest {
     std::string Printer;                             // printer name; empty: no printing
     int Copies = 1;                                  // collated copies
     std::string Pages;                               // page-range text; empty: every page
+    bool Landscape = false;                          // --grid-print: sheets turned sideways
+    bool FitWidth = false;                           // --grid-print: the grid shrunk to a page's width
     TExportFormat Format = TExportFormat::Xls;       // --export
     std::string ExportFile;
 };
@@ -56,6 +65,29 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
                                   std::ostream& log);
 
 class TQueryWorkflow;
+class Canvas;
+
+// The width the commands lay the result grid out in, as a window whose grid is that wide would.
+inline constexpr int kHeadlessGridWidth = 1000;
+
+// The main window's result grid without a window, over the workflow's result: the same settings,
+// columns, display formats, fit (at kHeadlessGridWidth) and totals row, measured on the same canvas.
+class THeadlessGrid {
+public:
+    explicit THeadlessGrid(TQueryWorkflow& workflow);
+    ~THeadlessGrid();
+    THeadlessGrid(const THeadlessGrid&) = delete;
+    THeadlessGrid& operator=(const THeadlessGrid&) = delete;
+    TDBGridEh& Grid() { return grid_; }
+    // Fits the columns again (after the fonts changed size) as in a window whose grid is that wide.
+    void Refit(int gridWidth = kHeadlessGridWidth);
+
+private:
+    TQueryWorkflow& workflow_;
+    std::unique_ptr<Canvas> measure_;
+    TDataSource source_;
+    TDBGridEh grid_;
+};
 // Selects the request's query in the workflow, checks the given parameters and runs it; returns the
 // query's title. An Error with the reason when the query is missing or fails.
 std::string RunRequestedQuery(TQueryWorkflow& workflow, const THeadlessRequest& request, std::ostream& log);

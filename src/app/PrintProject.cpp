@@ -82,6 +82,7 @@ void SavePrintProject(const std::string& path, const TPrintProject& p) {
     }
     for (std::size_t i = 0; i < kPrintMarginNames.size(); ++i) ini.WriteString(kPrintMarginNames[i], "text", p.Margins[i]);
     ini.WriteBool("c_usecolor", "checked", p.UseColor);
+    ini.WriteBool("c_landscape", "checked", p.Landscape);
     ini.Save();
 }
 
@@ -108,6 +109,8 @@ TPrintProject LoadPrintProject(const std::string& path, const TPrintProject& cur
     for (std::size_t i = 0; i < kPrintMarginNames.size(); ++i)
         if (ini.ValueExists(kPrintMarginNames[i], "text")) p.Margins[i] = ini.ReadString(kPrintMarginNames[i], "text");
     p.UseColor = ini.ReadBool("c_usecolor", "checked", false);
+    // Projects saved before pages could be turned print upright.
+    p.Landscape = ini.ReadBool("c_landscape", "checked", false);
     return p;
 }
 
@@ -175,6 +178,7 @@ void TransferPrintSettings(const TPrintProject& p, TPrintDBGridEh& print) {
     print.Page.BottomMargin = ParseMargin(p.Margins[pmBottom]);
     if (p.UseColor) print.Options.Include(pghColored);
     else print.Options.Exclude(pghColored);
+    print.Orientation = p.Landscape ? 1 : 0;
 }
 
 void SetGridFontSizes(TDBGridEh& grid, int points) {

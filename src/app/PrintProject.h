@@ -35,6 +35,7 @@ struct TPrintProject {
     std::array<TPrintLabelSetting, 8> Labels;
     std::array<std::string, 4> Margins{"2", "2", "2", "2"};  // as typed, centimetres
     bool UseColor = false;                                   // c_usecolor
+    bool Landscape = false;                                  // c_landscape: pages turned sideways
     bool operator==(const TPrintProject&) const = default;
 };
 
@@ -73,7 +74,7 @@ std::string FooterCenterText(const std::string& labelText);
 
 // Hands the settings to the print component: header and footer texts and fonts, the texts before and
 // after the table, the margins (conversion error on one that is not a number: the ones before it are
-// already set) and the colour option.
+// already set), the colour option and the orientation.
 void TransferPrintSettings(const TPrintProject& project, TPrintDBGridEh& print);
 
 // Sets the sizes of the grid's Font, TitleFont and FooterFont (points).

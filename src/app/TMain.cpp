@@ -16,11 +16,14 @@
 #include "app/TcustomParam.h"
 #include "app/WindowPlacement.h"
 #include "base/Error.h"
+#include "base/File.h"
 #include "base/IniFile.h"
 #include "base/TextOps.h"
 #include "db/DataSource.h"
 #include "db/Query.h"
+#include "grid/ColumnSetFile.h"
 #include "grid/DBGridEhWidget.h"
+#include "gridprint/ExportXLS.h"
 #include "gridprint/GridClipboard.h"
 #include "platform/Desktop.h"
 #include "report/designer/TfrDesigner.h"
@@ -174,6 +177,11 @@ TMain::TMain(const std::string& programFolder, QWidget* parent)
     loadTimer_ = new QTimer(this);
     loadTimer_->setInterval(0);
     connect(loadTimer_, &QTimer::timeout, this, [this] { LoadTick(); });
+    // A drag changes the widths many times a second: the file is written once it has stopped.
+    layoutSaveTimer_ = new QTimer(this);
+    layoutSaveTimer_->setSingleShot(true);
+    layoutSaveTimer_->setInterval(300);
+    connect(layoutSaveTimer_, &QTimer::timeout, this, [this] { Guarded([&] { AutoSaveLayout(); }); });
     dataSource1_->SetDataSet(&workflow_.Query1());
     grid_->SetDataSource(dataSource1_.get());
     TfrReport& report = workflow_.frReport1();
@@ -382,6 +390,9 @@ void TMain::BuildWidgets()
     grid_->Grid().ColumnDefValues().EndEllipsis = true;
     // A click on a column title sorts the rows by it (again: the other way round; Ctrl adds columns).
     grid_->Grid().ColumnDefValues().Title.TitleButton = true;
+    // What the user sets by dragging survives the next fit, Esc, a resize and F5.
+    grid_->Grid().OnColWidthsChanged = [this] { KeepUserLayout(); };
+    grid_->Grid().OnColumnMoved = [this](int, int) { KeepUserLayout(); };
     tabSheet1_->layout()->addWidget(grid_);
     pageControl_->addTab(tabSheet1_, Q("网格"));
 
@@ -548,6 +559,57 @@ void TMain::SelectNode(QTreeWidgetItem* node)
         return;
     FillPanel();
     SetPanel5Height(ParamPanelHeight(workflow_.ParameterCount()));
+    // Another query, another layout: its own column-set file when the layout is saved automatically.
+    userLayout_.clear();
+    const std::string gs = GridSettingsPath(workflow_.CurrentQueryPath());
+    if (workflow_.ReadConfigBool("AutoSaveGrid") && FileExists(gs))
+        userLayout_ = ReadFileBytes(gs);
+}
+
+void TMain::KeepUserLayout()
+{
+    // Every width as the user sees it goes into the layout: a column set leaves out a width equal to
+    // the column's default, and a default column's default follows the widths given to it.
+    TDBGridColumnsEh& columns = grid_->Grid().Columns();
+    TDBGridColumnsEh copy(nullptr);
+    ReadColumnSet(WriteColumnSet(columns), copy);
+    for (int i = 0; i < copy.Count() && i < columns.Count(); ++i)
+        copy[i].StoreWidthRaw(columns[i].Width());
+    userLayout_ = WriteColumnSet(copy);
+    if (workflow_.ReadConfigBool("AutoSaveGrid") && !workflow_.CurrentQueryPath().empty())
+        layoutSaveTimer_->start();
+}
+
+void TMain::AutoSaveLayout()
+{
+    if (!userLayout_.empty() && !workflow_.CurrentQueryPath().empty())
+        WriteFileAtomic(GridSettingsPath(workflow_.CurrentQueryPath()), userLayout_);
+}
+
+void TMain::ApplyUserLayout()
+{
+    TDBGridEh& grid = grid_->Grid();
+    TQuery* ds = grid.DataSet();
+    if (userLayout_.empty() || !ds || !ds->Active())
+        return;
+    // A layout of other fields (the result of another query, or the text changed since) leaves the
+    // fit's columns; the layout waits for a result it fits.
+    bool fits = false;
+    try {
+        ReadColumnSet(userLayout_, grid.Columns());
+        fits = true;
+        for (int i = 0; fits && i < grid.Columns().Count(); ++i)
+            fits = grid.Columns()[i].Field() != nullptr;
+    } catch (const std::exception&) {
+        fits = false;
+    }
+    if (!fits) {
+        grid.Columns().Clear();
+        FitResultGridNow();
+        return;
+    }
+    ConfigureFooterSums(grid, workflow_.ReadConfigBool("FooterSums"),
+                        ReadIniString(workflow_.IniPath(), "system", "FloatMask"));
 }
 
 void TMain::OpenFile(const std::string& path)
@@ -802,29 +864,24 @@ void TMain::LoadTick()
         return;
     loadTimer_->stop();
     ShowQueryTime();
-    if (resultLoad_.ColumnsChanged())
-        GridColumnFit();
+    // Every row is there now, and the totals: the widths are measured again on all of them.
+    GridColumnFit();
 }
 
 void TMain::GridColumnFit()
 {
-    FitGridColumns();
-    ApplyFooterSums();
-}
-
-void TMain::FitGridColumns()
-{
     if (!grid_)
         return;
-    TQuery& query1 = workflow_.Query1();
+    FitResultGridNow();
+    Guarded([&] { ApplyUserLayout(); });
+}
+
+void TMain::FitResultGridNow()
+{
+    TColumnFit fit;
     // Whatever goes wrong here leaves the columns as they are; the fit is a convenience.
     try {
-        TColumnFit fit;
         fit.AutoFitWidth = workflow_.ReadConfigBool("AutoFitWidth");
-        fit.DatasetOpen = query1.Active();
-        if (!fit.AutoFitWidth || !fit.DatasetOpen)
-            return;
-        fit.Fields = FitFieldsOf(query1);
         // Just moved between the tab and the window: the layout gives it its width first.
         if (QLayout* layout = grid_->parentWidget() ? grid_->parentWidget()->layout() : nullptr)
             layout->activate();
@@ -832,36 +889,11 @@ void TMain::FitGridColumns()
         fit.AutoFitWidthAtStart = workflow_.AutoFitWidthAtStart();
         fit.DateMask = ReadIniString(workflow_.IniPath(), "system", "DateMask");
         fit.FloatMask = ReadIniString(workflow_.IniPath(), "system", "FloatMask");
-        const TColumnFitResult result = fit.Fit();
+        const TColumnFitResult result = FitResultGrid(grid_->Grid(), fit, workflow_.ReadConfigBool("FooterSums"), &fitMeasures_);
         if (!result.Applied)
             return;
-        TDBGridColumnsEh& columns = grid_->Grid().Columns();
-        // Emptied, the collection is refilled with one default column per field.
-        columns.Clear();
-        columns.BeginUpdate();
-        const int n = std::min(columns.Count(), static_cast<int>(result.Columns.size()));
-        for (int i = 0; i < n; ++i) {
-            const TColumnFitting& f = result.Columns[static_cast<std::size_t>(i)];
-            TColumnEh& column = columns[i];
-            if (f.DisplayFormat)
-                column.SetDisplayFormat(*f.DisplayFormat);
-            if (f.Width)
-                column.SetWidth(*f.Width);
-        }
-        columns.EndUpdate();
     } catch (const std::exception&) {
     }
-}
-
-void TMain::ApplyFooterSums()
-{
-    if (!grid_)
-        return;
-    // A rebuild of the columns took their footers along: the totals row is set up again each time.
-    Guarded([&] {
-        ConfigureFooterSums(grid_->Grid(), workflow_.ReadConfigBool("FooterSums"),
-                            ReadIniString(workflow_.IniPath(), "system", "FloatMask"));
-    });
 }
 
 void TMain::SelectAllRows()
@@ -914,6 +946,8 @@ void TMain::OpenGridSettings()
     TSELECTFIELDS* dialog = SelectFields();
     dialog->SetGrid(&grid_->Grid());
     dialog->exec();
+    // What the dialog set (visible columns, fonts, colours) stays through the next fit.
+    KeepUserLayout();
 }
 
 void TMain::TransferGridToExcel()
@@ -923,6 +957,8 @@ void TMain::TransferGridToExcel()
         TransferToExcel(grid_->Grid(), workflow_.ProgramFolder(), workflow_.ReadConfigBool("ExportXlsx"),
                         ReadIniString(workflow_.IniPath(), "system", "DateMask"));
     wait.reset();
+    // Said where it stays in view: how many characters became "?" and that the workbook keeps them.
+    loadStatus_->setText(done.Replaced ? Q(ReplacedCharactersNotice(done.Replaced)) : QString());
     if (done.Path.empty()) {
         ShowWarning("没有选择任何行：请先全选（Ctrl+A）或选择要传输的行。", "", this);
         return;
@@ -952,6 +988,8 @@ void TMain::LoadGridSettings()
     if (workflow_.CurrentQueryPath().empty())
         throw Error("还没有选择查询，没有网格设置可载入");
     grid_->Grid().Columns().LoadFromFile(GridSettingsPath(workflow_.CurrentQueryPath()));
+    // Loaded columns are the user's layout from now on: the next fit keeps them.
+    KeepUserLayout();
 }
 
 // ---- reports ----
@@ -1004,6 +1042,7 @@ Tdbgrideh_print* TMain::PrintDialog()
 {
     if (!printDialog_) {
         printDialog_ = new Tdbgrideh_print(workflow_.ProgramFolder(), this);
+        printDialog_->OnGridFontsChanged = [this] { GridColumnFit(); };
         // The grid preview prints on the printers the report engine knows.
         TPreviewFormEh::SetPrinterSource(frPrinter().Source());
     }

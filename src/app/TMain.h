@@ -2,6 +2,7 @@
 // the state the query workflow keeps between commands.
 #pragma once
 
+#include "app/ColumnFit.h"
 #include "app/QueryReader.h"
 #include "app/QueryWorkflow.h"
 #include "app/ResultLoad.h"
@@ -92,8 +93,6 @@ public:
     void OpenDictionary();
     // "全选": selects every row when the grid is the focused control and allows it.
     void SelectAllRows();
-    // The totals row of the [system] key FooterSums on the grid's present columns.
-    void ApplyFooterSums();
     // "复制": the grid's selection onto the clipboard (text, RTF and VCLDBIF), when the grid is the
     // focused control, allows copying, is bound and has a selection.
     void CopyGrid();
@@ -160,8 +159,13 @@ private:
     void LoadTick();
     // How long the last query took, to the end of reading its rows, in the status bar.
     void ShowQueryTime();
-    void FitGridColumns();
     void Maximise(int tab);
+    void FitResultGridNow();
+    // The user's own layout (widths, order, what the settings dialog set) as a column set: taken at
+    // each change, put back over every fit, and saved as the query's ".gs" file with AutoSaveGrid.
+    void KeepUserLayout();
+    void ApplyUserLayout();
+    void AutoSaveLayout();
 
     TQueryWorkflow workflow_;
     std::array<TcustomParam*, kSlotCount> params_{};
@@ -173,6 +177,9 @@ private:
     TResultLoad resultLoad_;
     QTimer* loadTimer_ = nullptr;
     QElapsedTimer runClock_;
+    std::string userLayout_;
+    TFitMeasures fitMeasures_;
+    QTimer* layoutSaveTimer_ = nullptr;
 
     // Components.
     QVBoxLayout* clientLayout_ = nullptr;

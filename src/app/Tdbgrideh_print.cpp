@@ -105,8 +105,12 @@ Tdbgrideh_print::Tdbgrideh_print(const std::string& programFolder, QWidget* pare
     cFont_ = new QCheckBox(QStringLiteral("典型"));
     cFont_->setObjectName(QStringLiteral("c_font"));
     cFont_->setChecked(true);
+    cLandscape_ = new QCheckBox(QStringLiteral("横向"));
+    cLandscape_->setObjectName(QStringLiteral("c_landscape"));
+    cLandscape_->setToolTip(QStringLiteral("纸张横放：宽的网格少分几页"));
     g->addWidget(cUseColor_, 1, 3);
     g->addWidget(cFont_, 2, 3);
+    g->addWidget(cLandscape_, 3, 3);
     g->addWidget(new QLabel(QStringLiteral("方案：")), 5, 0);
     cProject_ = new QComboBox;
     cProject_->setObjectName(QStringLiteral("C_PROJECT"));
@@ -170,6 +174,7 @@ TPrintProject Tdbgrideh_print::Settings() const {
     }
     for (std::size_t i = 0; i < 4; ++i) p.Margins[i] = S(margins_[i]->text());
     p.UseColor = cUseColor_->isChecked();
+    p.Landscape = cLandscape_->isChecked();
     return p;
 }
 
@@ -182,6 +187,7 @@ void Tdbgrideh_print::SetSettings(const TPrintProject& p) {
     }
     for (std::size_t i = 0; i < 4; ++i) margins_[i]->setText(Q(p.Margins[i]));
     cUseColor_->setChecked(p.UseColor);
+    cLandscape_->setChecked(p.Landscape);
 }
 
 bool Tdbgrideh_print::TypicalSize() const { return cFont_->isChecked(); }
@@ -190,6 +196,8 @@ void Tdbgrideh_print::Prepare(TDBGridEh* grid, const std::string& queryTitle) {
     grid_ = grid;
     print_.SetDBGridEh(grid);
     labels_[plTitleCenter]->setText(Q(queryTitle));
+    // The table title over the column titles of every page.
+    print_.Title = queryTitle;
 }
 
 void Tdbgrideh_print::Open(TDBGridEh* grid, const std::string& queryTitle) {
@@ -204,7 +212,10 @@ void Tdbgrideh_print::showEvent(QShowEvent* e) {
 }
 
 void Tdbgrideh_print::done(int r) {
-    if (grid_) SetGridFontSizes(*grid_, 9);
+    if (grid_) {
+        SetGridFontSizes(*grid_, 9);
+        if (OnGridFontsChanged) OnGridFontsChanged();
+    }
     QDialog::done(r);
 }
 
@@ -268,7 +279,10 @@ void Tdbgrideh_print::DeleteProject() {
 
 void Tdbgrideh_print::TransferSettings() {
     TransferPrintSettings(Settings(), print_);
-    if (grid_ && cFont_->isChecked()) SetGridFontSizes(*grid_, 12);
+    if (grid_ && cFont_->isChecked()) {
+        SetGridFontSizes(*grid_, 12);
+        if (OnGridFontsChanged) OnGridFontsChanged();
+    }
 }
 
 void Tdbgrideh_print::PrintPreview() {

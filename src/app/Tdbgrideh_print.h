@@ -61,6 +61,9 @@ public:
     std::function<void(const std::string& text)> Inform;
     // Runs the preview (the shared preview window); replaceable in tests.
     std::function<void(TPrintDBGridEh&)> RunPreview;
+    // The grid's fonts changed size ("典型" before the preview, back on closing): the owner fits the
+    // columns again, so figures in the larger font are not cut on paper.
+    std::function<void()> OnGridFontsChanged;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -79,6 +82,7 @@ private:
     std::array<Font, 8> fonts_{};
     std::array<QLineEdit*, 4> margins_{};
     QCheckBox* cUseColor_ = nullptr;
+    QCheckBox* cLandscape_ = nullptr;
     QCheckBox* cFont_ = nullptr;
     QComboBox* cProject_ = nullptr;
     QPushButton* bDelete_ = nullptr;

@@ -244,6 +244,40 @@ std::string GbToUtf8(std::string_view gb)
     return out;
 }
 
+std::string Utf8ToCodePage936(std::string_view utf8, std::size_t& replaced)
+{
+    if (IsAscii(utf8))
+        return std::string(utf8);
+    GbTables& t = Tables();
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const std::size_t len = Utf8SequenceLength(utf8, i);
+        std::uint16_t code = GbTables::kNone;
+        if (len == 2 || len == 3) {
+            unsigned cp = len == 2 ? c & 0x1F : c & 0x0F;
+            for (std::size_t k = 1; k < len; ++k)
+                cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+            code = t.ToGb(cp);
+        }
+        if (code == GbTables::kNone) {
+            out += '?';
+            ++replaced;
+        } else {
+            out += static_cast<char>(code >> 8);
+            out += static_cast<char>(code & 0xFF);
+        }
+        i += len == 0 ? 1 : len;
+    }
+    return out;
+}
+
 std::string Utf8ToGb(std::string_view utf8)
 {
     if (IsAscii(utf8))

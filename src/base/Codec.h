@@ -15,6 +15,11 @@ std::string GbToUtf8(std::string_view gb);
 // Each byte of malformed UTF-8 becomes "?".
 std::string Utf8ToGb(std::string_view utf8);
 
+// The text in the ANSI code page of a Chinese desktop (936): ASCII and the two-byte codes only. A
+// character the code page has no code for (GB18030 writes it in four bytes) becomes "?", as does
+// each malformed byte; `replaced` counts them.
+std::string Utf8ToCodePage936(std::string_view utf8, std::size_t& replaced);
+
 // Length of the text as the 8-bit code page counts it: ASCII 1, every other character 2 (a Chinese
 // character counts 2). Used for layout and padding.
 std::size_t GbLength(std::string_view utf8);

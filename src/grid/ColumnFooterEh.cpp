@@ -195,6 +195,45 @@ std::string FooterCountText(const TColumnFooterEh& footer, double v) {
     return footer.DisplayFormat().empty() ? FloatText(v) : FormatFloat(footer.DisplayFormat(), v);
 }
 
+std::string TotalOutOfRangeMessage(const TColumnEh& column) {
+    return "“" + column.Title().Caption() + "”列的合计超出了能精确计算的范围，没有写出错误的数字";
+}
+
+bool TotalTextIsExact(const std::string& text, const TFixedTotal& total) {
+    if (!total.Valid()) return false;
+    std::string digits;
+    int decimals = 0;
+    bool fraction = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            digits += c;
+            if (fraction) ++decimals;
+        } else if (c == Locale().DecimalSeparator) {
+            fraction = true;
+        } else if (c == 'e' || c == 'E') {
+            return true;  // a scientific form says how precise it is
+        }
+    }
+    if (digits.empty()) return true;
+    // The total in units of the last digit shown, rounded half away from zero as the formatter does.
+    TFixedUnits u = total.Units() < 0 ? -total.Units() : total.Units();
+    if (decimals <= 4) {
+        TFixedUnits div = 1;
+        for (int i = decimals; i < 4; ++i) div *= 10;
+        const TFixedUnits rest = u % div;
+        u = u / div + (rest * 2 >= div ? 1 : 0);
+    } else {
+        for (int i = 4; i < decimals && i < 30; ++i) u *= 10;
+    }
+    std::string exact;
+    do {
+        exact.insert(exact.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+        u /= 10;
+    } while (u > 0);
+    const std::size_t first = digits.find_first_not_of('0');
+    return (first == std::string::npos ? std::string("0") : digits.substr(first)) == exact;
+}
+
 std::string GetFooterValue(const TColumnEh& column, int row) {
     const TColumnFooterEh& footer = column.UsedFooter(row);
     TDBGridEh* g = column.Grid();
@@ -212,13 +251,17 @@ std::string GetFooterValue(const TColumnEh& column, int row) {
         const TGroupOperation op =
             footer.ValueType() == TFooterValueType::fvtSum ? TGroupOperation::goSum : TGroupOperation::goAvg;
         TDBSum* sum = g->SumList().SumCollection().GetSumByOpAndFName(op, name);
-        const double v = sum ? static_cast<double>(sum->SumValue) / kFixedPointOne : 0.0;
-        return FooterTotalText(footer, *f, v);
+        if (!sum) return FooterTotalText(footer, *f, 0.0);
+        const std::string text = FooterTotalText(footer, *f, sum->SumValue.Value());
+        // An average is rounded to a unit by its nature; a sum is shown exactly or not at all.
+        if (!sum->SumValue.Valid() || (op == TGroupOperation::goSum && !TotalTextIsExact(text, sum->SumValue)))
+            return kTotalOutOfRange;
+        return text;
     }
     case TFooterValueType::fvtCount: {
         if (loading) return {};
         TDBSum* sum = g ? g->SumList().SumCollection().GetSumByOpAndFName(TGroupOperation::goCount, "") : nullptr;
-        const double v = sum ? static_cast<double>(sum->SumValue) / kFixedPointOne : 0.0;
+        const double v = sum ? sum->SumValue.Value() : 0.0;
         return FooterCountText(footer, v);
     }
     case TFooterValueType::fvtFieldValue: {

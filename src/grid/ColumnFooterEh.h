@@ -3,6 +3,7 @@
 // footers through FooterValue.
 #pragma once
 
+#include "base/FixedTotal.h"
 #include "grid/ColumnEh.h"
 #include "grid/GridTypes.h"
 
@@ -103,5 +104,12 @@ std::string GetFooterValue(const TColumnEh& column, int row);
 std::string FooterTotalText(const TColumnFooterEh& footer, const TField& field, double value);
 // A count as a footer shows it.
 std::string FooterCountText(const TColumnFooterEh& footer, double value);
+// A total beyond what can be summed exactly: the footer cell says so instead of a figure.
+inline constexpr const char* kTotalOutOfRange = "超出范围";
+// The error an export or a print raises for such a total, naming the column by its title.
+std::string TotalOutOfRangeMessage(const TColumnEh& column);
+// Whether the text a total was formatted to shows exactly the total rounded to the decimals it shows:
+// the formatter holds 15 significant digits, so a longer total would come out as another number.
+bool TotalTextIsExact(const std::string& text, const TFixedTotal& total);
 
 } // namespace vantaro

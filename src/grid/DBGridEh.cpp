@@ -1,5 +1,7 @@
 #include "grid/DBGridEh.h"
 
+#include "grid/ColumnSetFile.h"
+
 #include "grid/GridSorting.h"
 #include "grid/GridText.h"
 
@@ -1299,6 +1301,7 @@ void TDBGridEh::MouseDown(int x, int y, TGridShiftState shift) {
         return;
     case TGridHitInfo::Title: {
         pressedTitle_ = h.visCol;
+        titlePressX_ = x;
         TColumnEh& col = *visibleColumns_[static_cast<std::size_t>(h.visCol)];
         bool isButton = col.Title().TitleButton();
         if (OnCheckButton) OnCheckButton(*this, col.Index(), col, isButton);
@@ -1391,7 +1394,13 @@ void TDBGridEh::MouseMove(int x, int y) {
         }
         return;
     }
-    if (drag_ == Drag::None) return;
+    // A title pulled sideways past a few pixels is being moved, no longer pressed as a button.
+    if (drag_ == Drag::None && pressedTitle_ >= 0 && options_.Contains(dgColumnResize) && std::abs(x - titlePressX_) > 4) {
+        drag_ = Drag::Column;
+        titleButtonDown_ = false;
+        Invalidate();
+    }
+    if (drag_ == Drag::None || drag_ == Drag::Column) return;
     TQuery* ds = DataSet();
     if (!ds || !ds->Active()) return;
     TGridHitInfo h = HitTest(std::clamp(x, 0, std::max(clientWidth_ - 1, 0)), y);
@@ -1411,6 +1420,13 @@ void TDBGridEh::MouseMove(int x, int y) {
 }
 
 void TDBGridEh::MouseUp(int x, int y, TGridShiftState shift) {
+    if (drag_ == Drag::Column) {
+        drag_ = Drag::None;
+        const int from = pressedTitle_;
+        pressedTitle_ = -1;
+        DropColumn(from, x);
+        return;
+    }
     drag_ = Drag::None;
     if (resizeVisCol_ >= 0) {
         resizeVisCol_ = -1;
@@ -1446,6 +1462,29 @@ void TDBGridEh::MouseUp(int x, int y, TGridShiftState shift) {
     }
     if (h.area == TGridHitInfo::Data && h.visCol >= 0 && OnCellClick)
         OnCellClick(*visibleColumns_[static_cast<std::size_t>(h.visCol)]);
+}
+
+void TDBGridEh::DropColumn(int fromVisCol, int x) {
+    if (fromVisCol < 0 || fromVisCol >= static_cast<int>(visibleColumns_.size())) return;
+    // The drop position: the visible column under the mouse, the last one beyond the right edge.
+    const int n = static_cast<int>(visibleColumns_.size());
+    int to = n - 1;
+    for (int v = 0; v < n; ++v)
+        if (x < ColumnX(v) + visibleColumns_[static_cast<std::size_t>(v)]->Width()) {
+            to = v;
+            break;
+        }
+    if (to < 0 || to == fromVisCol) {
+        Invalidate();
+        return;
+    }
+    const int fromIndex = visibleColumns_[static_cast<std::size_t>(fromVisCol)]->Index();
+    const int toIndex = visibleColumns_[static_cast<std::size_t>(to)]->Index();
+    // Default columns follow the fields' order at every layout: the user's order needs the columns
+    // to be the grid's own, so they become persistent copies of themselves first (same order).
+    if (!columns_.Customized()) ReadColumnSet(WriteColumnSet(columns_), columns_);
+    columns_[fromIndex].SetIndex(toIndex);
+    if (OnColumnMoved) OnColumnMoved(fromIndex, toIndex);
 }
 
 void TDBGridEh::MouseWheel(int steps) {

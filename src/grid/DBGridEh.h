@@ -202,7 +202,9 @@ public:
     void MouseWheel(int steps);
     // Dragging a column's right edge (dgColumnResize).
     bool Resizing() const { return resizeVisCol_ >= 0; }
-    // With the button down: resizes, or drags the selection.
+    // A title is being dragged to move its column.
+    bool MovingColumn() const { return drag_ == Drag::Column; }
+    // With the button down: resizes, drags a title, or drags the selection.
     void MouseMove(int x, int y);
     // The title of this visible column is held down as a button (-1: none).
     int PressedTitleButton() const { return titleButtonDown_ ? pressedTitle_ : -1; }
@@ -220,6 +222,8 @@ public:
                        int footerRow)> OnDrawFooterCell;
     std::function<void(TDBGridEh& grid, TColumnEh& column, TColCellParamsEh& params)> OnGetCellParams;
     std::function<void()> OnColWidthsChanged;
+    // The user dragged a title to another place: the column moved from collection index `from` to `to`.
+    std::function<void(int from, int to)> OnColumnMoved;
     // Asks the window to repaint and to refresh its scroll bars.
     std::function<void()> OnInvalidate;
 
@@ -271,6 +275,8 @@ private:
     void DrawFrame3D(Canvas& c, const Rect& r);
     void DrawSortMarker(Canvas& c, TColumnEh& col, Rect& r, bool highlighted);
     void MoveTo(int row);
+    // Ends a title drag at x: the column moves to the drop position.
+    void DropColumn(int fromVisCol, int x);
 
     std::unique_ptr<Link> link_;
     // Before the columns: their footers give back sum items while they go.
@@ -334,7 +340,8 @@ private:
     int pressedTitle_ = -1;     // visible column whose title the mouse went down on
     bool titleButtonDown_ = false;
     // Mouse selection in progress: rectangle drag, row drag (selecting or deselecting).
-    enum class Drag : std::uint8_t { None, Rect, Rows } drag_ = Drag::None;
+    enum class Drag : std::uint8_t { None, Rect, Rows, Column } drag_ = Drag::None;
+    int titlePressX_ = 0;       // where the press on a title was (a drag from there moves the column)
     bool dragSelects_ = true;
     int dragLastRow_ = -1;
     int resizeVisCol_ = -1;

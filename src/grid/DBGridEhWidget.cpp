@@ -26,10 +26,7 @@ TGridShiftState ShiftOf(Qt::KeyboardModifiers m) {
 } // namespace
 
 TDBGridEhWidget::TDBGridEhWidget(QWidget* parent)
-    : QAbstractScrollArea(parent), measureImage_(1, 1, QImage::Format_ARGB32) {
-    measureImage_.setDotsPerMeterX(3780);  // 96 dpi, the grid's logical pixels
-    measureImage_.setDotsPerMeterY(3780);
-    measure_ = std::make_unique<QtCanvas>(&measureImage_);
+    : QAbstractScrollArea(parent), measure_(MakeMeasureCanvas()) {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);

@@ -56,8 +56,7 @@ private:
     // Opens the pop-up menu at a global position, or under the current cell when none is given.
     void OpenPopupMenu(std::optional<QPoint> global);
 
-    QImage measureImage_;
-    std::unique_ptr<QtCanvas> measure_;
+    std::unique_ptr<Canvas> measure_;
     TDBGridEh grid_;
     bool updatingBars_ = false;
     QPointer<QMenu> popupMenu_;

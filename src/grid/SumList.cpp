@@ -131,7 +131,10 @@ void TDBSumListProducer::Notify() {
 void TDBSumListProducer::ClearSumValues() {
     for (int i = 0; i < sums_.Count(); ++i) {
         TDBSum& s = sums_.Items(i);
-        s.SumValue = s.AvgSum = s.AvgCount = s.OldValue = 0;
+        s.SumValue.Clear();
+        s.AvgSum.Clear();
+        s.OldValue.Clear();
+        s.AvgCount = 0;
         s.OldVarValue = Variant();
     }
     Notify();
@@ -142,10 +145,19 @@ void TDBSumListProducer::RememberFilter() {
     filter_ = dataSet_ ? dataSet_->Filter : std::string();
 }
 
-std::int64_t TDBSumListProducer::Fixed(const Variant& v) { return RoundToInt64(v.ToDouble() * kFixedPointOne); }
+TFixedTotal TDBSumListProducer::Fixed(const Variant& v) { return TFixedTotal::Of(v.ToDouble()); }
 
 void TDBSumListProducer::RecomputeAverage(TDBSum& s) {
-    s.SumValue = s.AvgCount > 0 ? RoundToInt64(static_cast<double>(s.AvgSum) / static_cast<double>(s.AvgCount)) : 0;
+    // The mean of the exact sum, rounded to the unit (halves to even).
+    if (s.AvgCount <= 0 || !s.AvgSum.Valid()) {
+        s.SumValue = s.AvgSum.Valid() ? TFixedTotal() : s.AvgSum;
+        return;
+    }
+    const TFixedUnits n = s.AvgCount, u = s.AvgSum.Units();
+    TFixedUnits q = u / n, r = u % n;
+    const TFixedUnits twice = (r < 0 ? -r : r) * 2;
+    if (twice > n || (twice == n && (q % 2) != 0)) q += u < 0 ? -1 : 1;
+    s.SumValue = TFixedTotal::OfUnits(q);
 }
 
 Variant TDBSumListProducer::FieldValue(const TDBSum& sum) const {
@@ -158,7 +170,9 @@ void TDBSumListProducer::RecalcAll() {
     TQuery& ds = *dataSet_;
     for (int i = 0; i < sums_.Count(); ++i) {
         TDBSum& s = sums_.Items(i);
-        s.SumValue = s.AvgSum = s.AvgCount = 0;
+        s.SumValue.Clear();
+        s.AvgSum.Clear();
+        s.AvgCount = 0;
     }
     // A result still being read has no totals yet: they come once its last row is read.
     if (ds.Loading()) {
@@ -206,14 +220,14 @@ void TDBSumListProducer::RecalcAll() {
                 }
                 switch (s.GroupOperation()) {
                 case TGroupOperation::goSum:
-                    if (!isNull) s.SumValue = RoundToInt64(static_cast<double>(s.SumValue) + value * kFixedPointOne);
+                    if (!isNull) s.SumValue.Add(value);
                     break;
                 case TGroupOperation::goAvg:
-                    s.AvgSum = RoundToInt64(static_cast<double>(s.AvgSum) + value * kFixedPointOne);
+                    if (!isNull) s.AvgSum.Add(value);
                     if (!isNull) ++s.AvgCount;
                     break;
                 case TGroupOperation::goCount:
-                    if (!w.field || !isNull) s.SumValue += kFixedPointOne;
+                    if (!w.field || !isNull) s.SumValue.AddUnits(kFixedPointOne);
                     break;
                 }
             }
@@ -235,7 +249,9 @@ void TDBSumListProducer::OnAfterScroll() {
 void TDBSumListProducer::OnAfterClose() {
     for (int i = 0; i < sums_.Count(); ++i) {
         TDBSum& s = sums_.Items(i);
-        s.SumValue = s.AvgSum = s.AvgCount = 0;
+        s.SumValue.Clear();
+        s.AvgSum.Clear();
+        s.AvgCount = 0;
     }
     Notify();
 }
@@ -244,12 +260,12 @@ void TDBSumListProducer::OnAfterEdit() {
     for (int i = 0; i < sums_.Count(); ++i) {
         TDBSum& s = sums_.Items(i);
         if (s.GroupOperation() == TGroupOperation::goCount) {
-            s.OldValue = !s.FieldName().empty() && FieldValue(s).IsNull() ? 0 : kFixedPointOne;
+            s.OldValue = TFixedTotal::OfUnits(!s.FieldName().empty() && FieldValue(s).IsNull() ? 0 : kFixedPointOne);
             continue;
         }
         if (s.FieldName().empty()) continue;
         Variant v = FieldValue(s);
-        s.OldValue = v.IsNull() ? 0 : Fixed(v);
+        s.OldValue = v.IsNull() ? TFixedTotal() : Fixed(v);
         s.OldVarValue = v;
     }
 }
@@ -257,10 +273,10 @@ void TDBSumListProducer::OnAfterEdit() {
 void TDBSumListProducer::OnAfterInsert() {
     for (int i = 0; i < sums_.Count(); ++i) {
         TDBSum& s = sums_.Items(i);
-        s.OldValue = 0;
+        s.OldValue = TFixedTotal();
         s.OldVarValue = Variant::Null();
         if (s.GroupOperation() == TGroupOperation::goCount && !s.FieldName().empty() && !FieldValue(s).IsNull())
-            s.OldValue = kFixedPointOne;
+            s.OldValue = TFixedTotal::OfUnits(kFixedPointOne);
     }
 }
 
@@ -271,9 +287,8 @@ void TDBSumListProducer::OnAfterPost() {
         case TGroupOperation::goSum: {
             if (s.FieldName().empty()) break;
             Variant v = FieldValue(s);
-            s.SumValue = v.IsNull() ? s.SumValue - s.OldValue
-                                    : RoundToInt64(v.ToDouble() * kFixedPointOne +
-                                                   static_cast<double>(s.SumValue - s.OldValue));
+            s.SumValue.Subtract(s.OldValue);
+            if (!v.IsNull()) s.SumValue.Add(v.ToDouble());
             break;
         }
         case TGroupOperation::goAvg: {
@@ -283,13 +298,14 @@ void TDBSumListProducer::OnAfterPost() {
             if (v.IsNull() && !wasNull) --s.AvgCount;
             if (!v.IsNull() && wasNull) ++s.AvgCount;
             const double now = v.IsNull() ? 0.0 : v.ToDouble();
-            s.AvgSum = RoundToInt64(now * kFixedPointOne + static_cast<double>(s.AvgSum - s.OldValue));
+            s.AvgSum.Subtract(s.OldValue);
+            s.AvgSum.Add(now);
             RecomputeAverage(s);
             break;
         }
         case TGroupOperation::goCount: {
-            s.SumValue -= s.OldValue;
-            if (s.FieldName().empty() || !FieldValue(s).IsNull()) s.SumValue += kFixedPointOne;
+            s.SumValue.Subtract(s.OldValue);
+            if (s.FieldName().empty() || !FieldValue(s).IsNull()) s.SumValue.AddUnits(kFixedPointOne);
             break;
         }
         }
@@ -304,21 +320,21 @@ void TDBSumListProducer::OnBeforeDelete() {
         case TGroupOperation::goSum: {
             if (s.FieldName().empty()) break;
             Variant v = FieldValue(s);
-            if (!v.IsNull()) s.SumValue = RoundToInt64(static_cast<double>(s.SumValue) - v.ToDouble() * kFixedPointOne);
+            if (!v.IsNull()) s.SumValue.Subtract(v.ToDouble());
             break;
         }
         case TGroupOperation::goAvg: {
             if (s.FieldName().empty()) break;
             Variant v = FieldValue(s);
             if (!v.IsNull()) {
-                s.AvgSum = RoundToInt64(static_cast<double>(s.AvgSum) - v.ToDouble() * kFixedPointOne);
+                s.AvgSum.Subtract(v.ToDouble());
                 --s.AvgCount;
             }
             RecomputeAverage(s);
             break;
         }
         case TGroupOperation::goCount:
-            if (s.FieldName().empty() || !FieldValue(s).IsNull()) s.SumValue -= kFixedPointOne;
+            if (s.FieldName().empty() || !FieldValue(s).IsNull()) s.SumValue.SubtractUnits(kFixedPointOne);
             break;
         }
     }

@@ -3,6 +3,7 @@
 // deleted. Totals are signed 64-bit fixed point, value x 10000.
 #pragma once
 
+#include "base/FixedTotal.h"
 #include "db/Query.h"
 
 #include <cstdint>
@@ -28,13 +29,13 @@ public:
     TGroupOperation GroupOperation() const { return operation_; }
     void SetGroupOperation(TGroupOperation v);
 
-    // The displayed total (value x 10000).
-    std::int64_t SumValue = 0;
+    // The displayed total (value x 10000, exact).
+    TFixedTotal SumValue;
     // Averages: running sum (x 10000) and the number of non-null values.
-    std::int64_t AvgSum = 0;
+    TFixedTotal AvgSum;
     std::int64_t AvgCount = 0;
     // The current record's contribution before an edit, and its value.
-    std::int64_t OldValue = 0;
+    TFixedTotal OldValue;
     Variant OldVarValue;
 
 private:
@@ -106,7 +107,7 @@ private:
     // The value of the item's field in the current record, or null.
     Variant FieldValue(const TDBSum& sum) const;
     // value x 10000 for a non-null value.
-    static std::int64_t Fixed(const Variant& v);
+    static TFixedTotal Fixed(const Variant& v);
     static void RecomputeAverage(TDBSum& s);
 
     void OnAfterEdit();

@@ -36,6 +36,11 @@ bool FitsRk(std::int64_t v) { return v >= -(std::int64_t{1} << 29) && v < (std::
 
 } // namespace
 
+std::string ReplacedCharactersNotice(std::size_t replaced)
+{
+    return std::to_string(replaced) + " 个字符不在 XLS 工作表的代码页（936）中，已写成“?”；导出为 XLSX 工作簿（--xlsx）可以保留它们";
+}
+
 void TDBGridEhExportAsXLS::WritePrefix()
 {
     // Refuse before writing a record whose row number would wrap round.
@@ -45,6 +50,7 @@ void TDBGridEhExportAsXLS::WritePrefix()
                              " 行；请导出为 XLSX 工作簿");
     row_ = 0;
     col_ = 0;
+    replaced_ = 0;
     // BOF: version 0, worksheet (0x0010), two zero words.
     PutWord(Stream(), 0x0809);
     PutWord(Stream(), 8);
@@ -52,6 +58,11 @@ void TDBGridEhExportAsXLS::WritePrefix()
     PutWord(Stream(), 0x0010);
     PutWord(Stream(), 0);
     PutWord(Stream(), 0);
+    // CODEPAGE right after BOF: the labels' bytes are in code page 936. Without it a reader falls
+    // back to its own system code page and shows the Chinese of any other desktop as Latin-1.
+    PutWord(Stream(), 0x0042);
+    PutWord(Stream(), 2);
+    PutWord(Stream(), 936);
 }
 
 void TDBGridEhExportAsXLS::WriteSuffix()
@@ -81,7 +92,8 @@ void TDBGridEhExportAsXLS::CellHeader(std::uint16_t type, std::uint16_t length, 
 
 void TDBGridEhExportAsXLS::WriteLabel(const std::string& utf8)
 {
-    const std::string bytes = Utf8ToGb(utf8);
+    // Readers of this format know only two-byte codes: what GB18030 writes in four bytes is "?".
+    const std::string bytes = Utf8ToCodePage936(utf8, replaced_);
     if (bytes.size() > MaxLabelBytes)
         throw TXlsLimitError("第 " + std::to_string(row_ + 1) + " 行第 " + std::to_string(col_ + 1) + " 列的文字有 " +
                              std::to_string(bytes.size()) + " 字节，XLS 单元格最多 65527 字节；请导出为 XLSX 工作簿");

@@ -1,5 +1,6 @@
 // The grid as an Excel worksheet of the oldest kind: a bare stream of little-endian BIFF records
-// (BOF, LABEL, NUMBER, RK, BLANK, EOF), nothing else. Text goes out in the GB2312 code page.
+// (BOF, CODEPAGE, LABEL, NUMBER, RK, BLANK, EOF), nothing else. Text goes out in the ANSI code page
+// of a Chinese desktop (936), which the CODEPAGE record names so that any reader decodes it.
 #pragma once
 
 #include "base/Error.h"
@@ -17,8 +18,14 @@ public:
     using Error::Error;
 };
 
+// What the export says when it wrote characters as "?": how many, and that the workbook keeps them.
+std::string ReplacedCharactersNotice(std::size_t replaced);
+
 class TDBGridEhExportAsXLS : public TDBGridEhExport {
 public:
+    // Characters the code page has no code for, written as "?" (by the last export).
+    std::size_t Replaced() const { return replaced_; }
+
     // Rows a worksheet can hold (row numbers 0 to 65535), titles and footers included.
     static constexpr int MaxRows = 65536;
     // Longest LABEL text in bytes: the record length (16 bits) less the 8 bytes before the text.
@@ -43,6 +50,7 @@ private:
 
     std::uint16_t row_ = 0;
     std::uint16_t col_ = 0;
+    std::size_t replaced_ = 0;
 };
 
 } // namespace vantaro

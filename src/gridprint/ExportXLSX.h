@@ -17,6 +17,17 @@ struct lxw_format;
 
 namespace vantaro {
 
+// A number cell of a workbook and the shortest text that reads back as exactly its double.
+struct TExactNumber {
+    unsigned Row = 0;
+    unsigned Col = 0;
+    std::string Text;
+};
+
+// The workbook's bytes with the values of the given cells of its first sheet written as their texts
+// (the cells in the order they were written). The archive is rebuilt around the changed sheet.
+std::string PutExactNumbers(const std::string& xlsx, const std::vector<TExactNumber>& cells);
+
 class TDBGridEhExportAsXLSX : public TDBGridEhExport {
 public:
     static constexpr int MaxRows = 1048576;
@@ -54,7 +65,14 @@ private:
     std::string file_;
     unsigned row_ = 0;
     unsigned col_ = 0;
+    // Cells whose number the library writes with too few digits to read back the same double, with
+    // the text that does (put into the sheet once the library has written it).
+    std::vector<TExactNumber> exact_;
 };
+
+// A cell text as the workbook stores it: a literal "_xHHHH_" escaped as "_x005F_xHHHH_", which
+// readers turn back into the text itself.
+std::string EscapeSpreadsheetText(const std::string& text);
 
 // A date-time picture of the program ("yyyy-mm-dd hh:nn:ss", "nn" for minutes) as a spreadsheet
 // number format ("yyyy-mm-dd hh:mm:ss").

@@ -12,20 +12,19 @@ std::vector<ClipboardItem> GridClipboardItems(TDBGridEh& grid, const TExportRows
     std::vector<ClipboardItem> items;
     if (!rows)
         return items;
-    // The zero bytes that end these formats on other platforms have no place in MIME data: the
-    // length travels with the bytes.
-    TDBGridEhExportAsText text;
-    text.LineBreak = "\n";
-    text.SetDBGridEh(&grid);
-    text.SetFooters(footers);
     items.push_back({kMimePlainText, {}});
-    text.ExportToStream(items.back().Bytes, rows);
+    ExportGridToStream<TDBGridEhExportAsText>(grid, items.back().Bytes, rows, footers);
+    items.back().Bytes += '\0';
+    items.push_back({kMimeCsv, {}});
+    ExportGridToStream<TDBGridEhExportAsCSV>(grid, items.back().Bytes, rows, footers);
+    items.back().Bytes += '\0';
     // RTF spends some 180 bytes on every cell's borders and shading: beyond kMaxRtfClipboardRows a
     // copy would hand the clipboard hundreds of megabytes that no paste wants. Text and VCLDBIF stay.
     const TQuery* ds = grid.DataSet();
     if (ds && rows->Count(*ds) <= kMaxRtfClipboardRows) {
         items.push_back({kMimeRtf, {}});
         ExportGridToStream<TDBGridEhExportAsRTF>(grid, items.back().Bytes, rows, footers);
+        items.back().Bytes += '\0';
     }
     items.push_back({kMimeVCLDBIF, {}});
     ExportGridToStream<TDBGridEhExportAsVCLDBIF>(grid, items.back().Bytes, rows, footers);

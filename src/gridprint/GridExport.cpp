@@ -119,6 +119,7 @@ TExportFooterCell TGridExportFooters::Cell(TColumnEh& column, int footerRow) con
     cell.Background = footer.Color();
     cell.CellFont = footer.Font();
     cell.FieldName = footer.FieldName();
+    cell.DisplayFormat = footer.DisplayFormat();
     switch (footer.ValueType()) {
     case TFooterValueType::fvtSum:
         cell.Kind = TExportFooterKind::Sum;
@@ -200,9 +201,17 @@ TExportFooterCell TDBGridEhExport::FooterCell(int dataCol, int footerRow) const
     return footerCells_.at(static_cast<std::size_t>(footerRow) * expCols_.size() + static_cast<std::size_t>(dataCol));
 }
 
-std::int64_t TDBGridEhExport::FooterValue(int dataCol, int footerRow) const
+const TFixedTotal& TDBGridEhExport::FooterValue(int dataCol, int footerRow) const
 {
     return footerValues_.at(static_cast<std::size_t>(footerRow) * expCols_.size() + static_cast<std::size_t>(dataCol));
+}
+
+double TDBGridEhExport::FooterNumber(int dataCol, int footerRow) const
+{
+    const TFixedTotal& total = FooterValue(dataCol, footerRow);
+    if (!total.Valid())
+        throw Error(TotalOutOfRangeMessage(*expCols_.at(static_cast<std::size_t>(dataCol))));
+    return total.Value();
 }
 
 TField* TDBGridEhExport::FooterField(int dataCol, int footerRow) const
@@ -226,7 +235,7 @@ void TDBGridEhExport::ExportToStream(std::string& stream, const TExportRows* row
     const std::size_t cells = static_cast<std::size_t>(footerRows) * expCols_.size();
     footerCells_.assign(cells, {});
     footerFields_.assign(cells, nullptr);
-    footerValues_.assign(cells, 0);
+    footerValues_.assign(cells, TFixedTotal());
     for (int k = 0; k < footerRows; ++k)
         for (std::size_t c = 0; c < expCols_.size(); ++c) {
             const std::size_t i = static_cast<std::size_t>(k) * expCols_.size() + c;
@@ -279,9 +288,9 @@ void TDBGridEhExport::Accumulate()
             continue;
         if (footerCells_[i].Kind == TExportFooterKind::Sum) {
             if (!f->IsNull())
-                footerValues_[i] = RoundToInt64(static_cast<double>(footerValues_[i]) + f->AsFloat() * 10000.0);
+                footerValues_[i].Add(f->AsFloat());
         } else if (footerCells_[i].Kind == TExportFooterKind::Count) {
-            footerValues_[i] += 10000;
+            footerValues_[i].AddUnits(kFixedPointOne);
         }
     }
 }
@@ -316,11 +325,16 @@ void TDBGridEhExport::WriteFooter(const TColumnsEhList& columns, int footerRow)
         const int dataCol = static_cast<int>(c);
         const TExportFooterCell cell = FooterCell(dataCol, footerRow);
         std::string text = cell.Text;
+        // Totals read as the grid shows them: the footer's own format first.
         if (cell.Kind == TExportFooterKind::Sum) {
             const TField* f = FooterField(dataCol, footerRow);
-            text = f ? FooterSumText(*f, FooterNumber(dataCol, footerRow)) : std::string();
+            const double v = FooterNumber(dataCol, footerRow);
+            text = !f ? std::string() : cell.DisplayFormat.empty() ? FooterSumText(*f, v) : FormatFloat(cell.DisplayFormat, v);
+            if (!TotalTextIsExact(text, FooterValue(dataCol, footerRow)))
+                throw Error(TotalOutOfRangeMessage(*columns[c]));
         } else if (cell.Kind == TExportFooterKind::Count) {
-            text = FooterCountText(FooterNumber(dataCol, footerRow));
+            const double v = FooterNumber(dataCol, footerRow);
+            text = cell.DisplayFormat.empty() ? FooterCountText(v) : FormatFloat(cell.DisplayFormat, v);
         }
         TFooterCellParamsEh params;
         params.Text = std::move(text);

@@ -4,6 +4,7 @@
 // row and the beginning and end of the output are written. No Qt here.
 #pragma once
 
+#include "base/FixedTotal.h"
 #include "db/Query.h"
 #include "grid/ColumnEh.h"
 #include "grid/GridTypes.h"
@@ -89,6 +90,7 @@ struct TExportFooterCell {
     TAlignment Alignment = taLeftJustify;
     vantaro::Color Background = clWindow;
     vantaro::Font CellFont;
+    std::string DisplayFormat; // for Sum and Count: the footer's own format, as the grid shows it
 };
 
 // The footer configuration an export reads: how many footer rows, and each column's cell in each.
@@ -161,10 +163,11 @@ protected:
     int FooterRowCount() const;
     // The footer cell of exported column `dataCol` (as the footer model gives it).
     TExportFooterCell FooterCell(int dataCol, int footerRow) const;
-    // The accumulator of a footer cell: value x 10000.
-    std::int64_t FooterValue(int dataCol, int footerRow) const;
-    // The footer's total as a number (Sum and Count); for XLS and XLSX number cells.
-    double FooterNumber(int dataCol, int footerRow) const { return static_cast<double>(FooterValue(dataCol, footerRow)) / 10000.0; }
+    // The accumulator of a footer cell.
+    const TFixedTotal& FooterValue(int dataCol, int footerRow) const;
+    // The footer's total as a number (Sum and Count); for XLS and XLSX number cells. A total out of
+    // range raises an Error naming its column: never a wrong figure.
+    double FooterNumber(int dataCol, int footerRow) const;
     const TColumnsEhList& ExpCols() const { return expCols_; }
     // The field a footer cell totals, or nullptr.
     TField* FooterField(int dataCol, int footerRow) const;
@@ -178,7 +181,7 @@ private:
     TColumnsEhList expCols_;
     std::vector<TExportFooterCell> footerCells_;  // [footer row x column count + column]
     std::vector<TField*> footerFields_;
-    std::vector<std::int64_t> footerValues_;
+    std::vector<TFixedTotal> footerValues_;
     int recordTotal_ = 0;
 };
 

@@ -470,6 +470,7 @@ void TPrintDBGridEh::Preview() {
         if (PrinterSetupDialog()) Preview();
     });
     p.Source = this;
+    if (Orientation >= 0) p.SetPaper(p.PaperWidth(), p.PaperHeight(), Orientation);
     PrintTo(p);
     form.UpdateState();
 }

@@ -208,7 +208,7 @@ private:
     std::vector<int> widths_, clipped_, fullX_;
     std::vector<Part> parts_;
     std::vector<int> records_;  // record positions to print, in order
-    std::vector<std::int64_t> acc_;  // FooterRowCount x columns, value x 10000
+    std::vector<TFixedTotal> acc_;  // FooterRowCount x columns
 
     int pX_ = 96, pY_ = 96;
     double scaleX_ = 1, scaleY_ = 1;
@@ -582,17 +582,20 @@ Job::CellParams Job::DataParams(int i) {
 Job::CellParams Job::FooterParams(int i, int k) {
     TColumnEh& col = *cols_[static_cast<std::size_t>(i)];
     const TColumnFooterEh& footer = col.UsedFooter(k);
-    const std::int64_t acc = acc_[static_cast<std::size_t>(k) * cols_.size() + static_cast<std::size_t>(i)];
+    const TFixedTotal& acc = acc_[static_cast<std::size_t>(k) * cols_.size() + static_cast<std::size_t>(i)];
     TFooterCellParamsEh params;
     params.FooterFont = WithFace(footer.Font(), o_.PrintFontName);
     params.Alignment = footer.Alignment();
     params.Background = o_.Options.Contains(pghColored) ? footer.Color() : Color{0xFFFFFF};
-    const double value = static_cast<double>(acc) / static_cast<double>(kFixedPointOne);
+    // Never a clamped figure on paper: a total out of range stops the print and names its column.
+    if (!acc.Valid()) throw Error(TotalOutOfRangeMessage(col));
+    const double value = acc.Value();
     switch (footer.ValueType()) {
     case TFooterValueType::fvtSum: {
         const std::string name = footer.FieldName().empty() ? col.FieldName() : footer.FieldName();
         TField* f = ds_.FindField(name);
         params.Text = f ? FooterTotalText(footer, *f, value) : std::string();
+        if (!TotalTextIsExact(params.Text, acc)) throw Error(TotalOutOfRangeMessage(col));
         break;
     }
     case TFooterValueType::fvtCount: params.Text = FooterCountText(footer, value); break;
@@ -618,12 +621,11 @@ void Job::Accumulate(int record) {
             const std::string name = footer.FieldName().empty() ? cols_[i]->FieldName() : footer.FieldName();
             TField* f = ds_.FindField(name);
             if (!f) continue;
-            std::int64_t& a = acc_[static_cast<std::size_t>(k) * cols_.size() + i];
-            if (type == TFooterValueType::fvtCount) {
-                a += kFixedPointOne;
-            } else if (!f->IsNull()) {
-                a = RoundToInt64(static_cast<double>(a) + f->AsFloat() * static_cast<double>(kFixedPointOne));
-            }
+            TFixedTotal& a = acc_[static_cast<std::size_t>(k) * cols_.size() + i];
+            if (type == TFooterValueType::fvtCount)
+                a.AddUnits(kFixedPointOne);
+            else if (!f->IsNull())
+                a.Add(f->AsFloat());
         }
     }
 }
@@ -884,7 +886,7 @@ void Job::PageLoop() {
 int Job::Run() {
     macros_ = CurrentMacroValues(1);
     BuildColumns();
-    acc_.assign(static_cast<std::size_t>(std::max(grid_.FooterRowCount(), 0)) * cols_.size(), 0);
+    acc_.assign(static_cast<std::size_t>(std::max(grid_.FooterRowCount(), 0)) * cols_.size(), TFixedTotal());
 
     target_.BeginDoc();
     const TBookmark saved = ds_.GetBookmark();
@@ -913,7 +915,7 @@ int Job::Run() {
             PageLoop();
             counting_ = false;
             macros_ = CurrentMacroValues(pageCount_);
-            std::fill(acc_.begin(), acc_.end(), 0);
+            std::fill(acc_.begin(), acc_.end(), TFixedTotal());
             InitPage();
             scratch_.reset();
         }

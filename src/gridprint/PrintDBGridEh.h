@@ -80,6 +80,9 @@ public:
     std::string PrintFontName;
     // Table title above the column titles, on every page.
     std::string Title;
+    // The sheet's orientation the pages are laid out on (0 portrait, 1 landscape); -1 leaves the
+    // preview's sheet as it is. Preview() turns the sheet before it records the pages.
+    int Orientation = -1;
     // Texts printed before and after the table (plain text; line breaks kept, long lines wrapped).
     std::string BeforeGridText;
     std::string AfterGridText;

@@ -103,6 +103,8 @@ TfPrnDBGridEhSetupDialog::TfPrnDBGridEhSetupDialog(QWidget* parent) : QDialog(pa
         const bool nowLandscape = sheet.orientation == 1;
         pages.SetPaper(nowLandscape ? sheet.height : sheet.width, nowLandscape ? sheet.width : sheet.height,
                        sheet.orientation);
+        // The component lays its next pages out on the sheet as turned here.
+        if (pages.Source) pages.Source->Orientation = sheet.orientation;
     });
     bOk = new QPushButton(QStringLiteral("&O确  定"), this);
     bOk->setObjectName(QStringLiteral("bOk"));

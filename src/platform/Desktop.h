@@ -17,6 +17,7 @@ struct ClipboardItem {
 // MIME types of the program's clipboard formats.
 inline constexpr const char* kMimePlainText = "text/plain;charset=utf-8";
 inline constexpr const char* kMimeRtf = "text/rtf";
+inline constexpr const char* kMimeCsv = "text/csv";
 inline constexpr const char* kMimeVCLDBIF = "application/x-vantaro-vcldbif";
 
 class Desktop {

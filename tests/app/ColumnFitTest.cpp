@@ -68,6 +68,57 @@ TEST(ColumnFitTest, WidthsFollowTheScale)
     }
 }
 
+// Measured columns: numbers, dates and totals take the widest text they show (and their title);
+// text columns share what is left over their weights, never narrower than their titles.
+TEST(ColumnFitTest, MeasuredFiguresAreNeverCut)
+{
+    using W = std::vector<std::optional<int>>;
+    auto field = [](int type, int size, int text, int title, bool total = false) {
+        TFitField f{type, size};
+        f.TextWidth = text;
+        f.TitleWidth = title;
+        f.Total = total;
+        return f;
+    };
+    struct Case {
+        const char* what;
+        std::vector<TFitField> fields;
+        int width;
+        W widths;
+    };
+    const Case cases[] = {
+        // Left to the text: 800 - 60 - 90 - 130 = 520 over 10 + 30 units: 13 a unit.
+        {"amounts and a date wider than their weight; the texts share the rest",
+         {field(ftString, 20, 0, 40), field(ftFloat, 8, 90, 40), field(ftDateTime, 8, 130, 40), field(ftString, 60, 0, 40)},
+         800, W{130, 90, 130, 390}},
+        {"a narrow grid: figures keep their widths, texts fall to their titles",
+         {field(ftString, 40, 0, 52), field(ftFloat, 8, 120, 40), field(ftInteger, 4, 60, 70)}, 200, W{52, 120, 70}},
+        {"a wide grid: a figure is exactly as wide as it needs, the text takes everything else",
+         {field(ftInteger, 4, 50, 40), field(ftString, 10, 0, 40)}, 1600, W{50, 1490}},
+        {"a total under a text column makes it a figure column", {field(ftString, 10, 30, 40, true), field(ftString, 10, 0, 40)},
+         300, W{40, 200}},
+        {"a large integer or money column sized by its text", {field(ftLargeint, 8, 170, 40), field(ftCurrency, 8, 110, 40)},
+         200, W{170, 110}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Widths(Fit(c.fields, c.width).Fit()), c.widths) << c.what;
+}
+
+TEST(ColumnFitTest, OffAtStartUpStillNeverCutsAFigure)
+{
+    TFitField amount{ftFloat, 8};
+    amount.TextWidth = 140;
+    amount.DefaultWidth = 64;
+    TFitField when{ftDateTime, 8};
+    when.TextWidth = 110;
+    TFitField count{ftInteger, 4};
+    count.TextWidth = 30;
+    count.DefaultWidth = 64;
+    TColumnFit fit = Fit({amount, when, count}, 460);
+    fit.AutoFitWidthAtStart = false;
+    EXPECT_EQ(Widths(fit.Fit()), (std::vector<std::optional<int>>{140, 110, std::nullopt}));
+}
+
 TEST(ColumnFitTest, DisplayFormatsByType)
 {
     TColumnFitResult r = Fit({{ftDate, 4}, {ftTime, 4}, {ftDateTime, 8}, {ftFloat, 8}, {ftCurrency, 8},

@@ -133,8 +133,8 @@ TEST_F(GridCommands, PopupMenuOpensByMouseAndKeyboardAndItsItemsWork)
     ASSERT_EQ(copy->text(), QString::fromUtf8("复制"));
     Click(menu, menu->actionGeometry(copy).center());
     EXPECT_EQ(ShownMenu(), nullptr);
-    ASSERT_EQ(desktop.clipboard.size(), 3u);
-    EXPECT_EQ(desktop.clipboard[0].Bytes, "编号\t名称\n01\t内科\n02\t外科 ");
+    ASSERT_EQ(desktop.clipboard.size(), 4u);
+    EXPECT_EQ(desktop.clipboard[0].Bytes, std::string("编号\t名称\r\n01\t内科\r\n02\t外科 ") + '\0');
 }
 
 TEST_F(GridCommands, CopyPutsTheSelectionOnTheClipboard)
@@ -145,11 +145,12 @@ TEST_F(GridCommands, CopyPutsTheSelectionOnTheClipboard)
 
     Key(grid, Qt::Key_A, Qt::ControlModifier);
     Key(grid, Qt::Key_C, Qt::ControlModifier);
-    ASSERT_EQ(desktop.clipboard.size(), 3u);
+    ASSERT_EQ(desktop.clipboard.size(), 4u);
     EXPECT_EQ(desktop.clipboard[0].MimeType, kMimePlainText);
-    EXPECT_EQ(desktop.clipboard[0].Bytes, "编号\t名称\n01\t内科\n02\t外科 ");
-    EXPECT_EQ(desktop.clipboard[1].MimeType, kMimeRtf);
-    EXPECT_EQ(ReadVCLDBIF(desktop.clipboard[2].Bytes).Rows.size(), 2u);
+    EXPECT_EQ(desktop.clipboard[0].Bytes, std::string("编号\t名称\r\n01\t内科\r\n02\t外科 ") + '\0');
+    EXPECT_EQ(desktop.clipboard[1].MimeType, kMimeCsv);
+    EXPECT_EQ(desktop.clipboard[2].MimeType, kMimeRtf);
+    EXPECT_EQ(ReadVCLDBIF(desktop.clipboard[3].Bytes).Rows.size(), 2u);
 
     // One row picked with Ctrl+click in the indicator column, then Ctrl+C on the grid.
     desktop.clipboard.clear();
@@ -161,8 +162,8 @@ TEST_F(GridCommands, CopyPutsTheSelectionOnTheClipboard)
     const int current = g.DataSet()->RecNo();
     // Ctrl+C is the copy action's shortcut on the grid alone, so the editors keep their own.
     Key(grid, Qt::Key_C, Qt::ControlModifier);
-    ASSERT_EQ(desktop.clipboard.size(), 3u);
-    EXPECT_EQ(desktop.clipboard[0].Bytes, "编号\t名称\n02\t外科 ");
+    ASSERT_EQ(desktop.clipboard.size(), 4u);
+    EXPECT_EQ(desktop.clipboard[0].Bytes, std::string("编号\t名称\r\n02\t外科 ") + '\0');
     // The selection and the current record are as they were.
     EXPECT_EQ(g.Selection().Rows().Count(), 1);
     EXPECT_EQ(g.DataSet()->RecNo(), current);

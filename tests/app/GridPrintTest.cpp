@@ -48,6 +48,7 @@ TPrintProject Custom()
     }
     p.Margins = {"1.5", "0.8", "2.25", "3"};
     p.UseColor = true;
+    p.Landscape = true;
     return p;
 }
 
@@ -62,6 +63,7 @@ void ExpectSameStored(const TPrintProject& a, const TPrintProject& b)
     }
     EXPECT_EQ(a.Margins, b.Margins);
     EXPECT_EQ(a.UseColor, b.UseColor);
+    EXPECT_EQ(a.Landscape, b.Landscape);
 }
 
 class GridPrint : public ProgramFolder {
@@ -109,12 +111,13 @@ TEST_F(GridPrint, SavedProjectLoadsBackEverySetting)
     const std::vector<std::string> sections = IniFile(Folder() + "门诊方案.ps").Sections();
     const std::vector<std::string> expected{"L_TITLE_CENTER", "L_TITLE_LEFT", "L_TITLE_RIGHT", "L_FOOTS_CENTER",
                                             "L_FOOTS_LEFT", "L_FOOTS_RIGHT", "L_GRIDE_BEFOR", "l_grid_after",
-                                            "E_LEFT", "E_RIGHT", "E_TOP", "E_BOTTOM", "c_usecolor"};
+                                            "E_LEFT", "E_RIGHT", "E_TOP", "E_BOTTOM", "c_usecolor", "c_landscape"};
     EXPECT_EQ(sections, expected);
     EXPECT_EQ(ReadIniString(Folder() + "门诊方案.ps", "L_TITLE_CENTER", "fontcolor"), "clRed");
     EXPECT_EQ(ReadIniString(Folder() + "门诊方案.ps", "L_TITLE_LEFT", "fontcolor"), "$00123456");
     EXPECT_EQ(ReadIniString(Folder() + "门诊方案.ps", "E_LEFT", "text"), "1.5");
     EXPECT_EQ(ReadIniString(Folder() + "门诊方案.ps", "c_usecolor", "checked"), "1");
+    EXPECT_EQ(ReadIniString(Folder() + "门诊方案.ps", "c_landscape", "checked"), "1");
     // GB2312 on disk, as the other files of the program folder.
     EXPECT_NE(ReadBytes(folder / "门诊方案.ps").find(EncodeText("文字0", TextEncoding::Gb)), std::string::npos);
 
@@ -238,6 +241,10 @@ TEST(PrintProjectTransfer, FooterCentreMarginsAndColour)
     EXPECT_EQ(print.BeforeGridText, "前");
     EXPECT_EQ(print.Page, (TPageParams{20000, 15000, 10000, 5000}));
     EXPECT_TRUE(print.Options.Contains(pghColored));
+    EXPECT_EQ(print.Orientation, 0);
+    p.Landscape = true;
+    TransferPrintSettings(p, print);
+    EXPECT_EQ(print.Orientation, 1);
 
     // A margin that is not a number stops the transfer there; the ones before it are in.
     p.Margins = {"3", "x", "4", "4"};
@@ -276,6 +283,8 @@ TEST_F(GridPrint, PreviewPrintsTheQueryTitleAndPageNumbersAndClosingResetsFonts)
         if (const auto* t = std::get_if<Metafile::TextCmd>(&c)) texts.push_back(t->text);
     auto has = [&](const std::string& s) { return std::find(texts.begin(), texts.end(), s) != texts.end(); };
     EXPECT_TRUE(has("科室列表"));
+    // The table title over the column titles as well as in the header's centre.
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "科室列表"), 2);
     EXPECT_TRUE(has("第1页"));
     EXPECT_TRUE(has("内科"));
     EXPECT_FALSE(has("标题中间文字"));
@@ -311,6 +320,14 @@ TEST(GridPrintArgs, ReadsTheGridPrintCommand)
     EXPECT_EQ(r->Printer, "P1");
     EXPECT_EQ(r->Copies, 2);
     EXPECT_EQ(r->Pages, "2-3");
+    EXPECT_FALSE(r->Landscape || r->FitWidth);
+    r = ParseHeadlessArgs({"--grid-print", "q", "--landscape", "--fit-width", "--pdf", "a.pdf"});
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->Landscape);
+    EXPECT_TRUE(r->FitWidth);
+    for (const std::vector<std::string>& bad : std::initializer_list<std::vector<std::string>>{
+             {"--report", "q", "--landscape", "--pdf", "a.pdf"}, {"--export", "q", "--fit-width", "--csv", "a.csv"}})
+        EXPECT_THROW(ParseHeadlessArgs(bad), Error) << bad[0];
 }
 
 class HeadlessGridPrint : public ProgramFolder {
@@ -354,6 +371,34 @@ TEST_F(HeadlessGridPrint, WritesTheGridWithTheProjectsHeaderAndPageNumbers)
     EXPECT_NE(text.find("左边的页眉"), std::string::npos);
     EXPECT_NE(text.find("门诊名单"), std::string::npos);
     for (const char* row : {"病人1 ", "病人45 ", "病人90 "}) EXPECT_NE(text.find(row), std::string::npos) << row;
+
+    // Upright by default; sideways with the project's orientation or --landscape, and one sheet
+    // across with --fit-width.
+    auto pageSize = [](const std::string& pdf) {
+        const std::string info = ShellOutput("pdfinfo '" + pdf + "'");
+        double w = 0, h = 0;
+        const auto at = info.find("Page size:");
+        if (at != std::string::npos)
+            std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h);
+        return std::pair<double, double>{w, h};
+    };
+    const auto upright = pageSize(request.PdfFile);
+    ASSERT_GT(upright.first, 0);
+    EXPECT_LT(upright.first, upright.second);
+    request.Landscape = true;
+    request.PdfFile = Folder() + "wide.pdf";
+    RunHeadlessGridPrint(folder.string(), request, log);
+    const auto sideways = pageSize(request.PdfFile);
+    EXPECT_DOUBLE_EQ(sideways.first, upright.second);
+    EXPECT_DOUBLE_EQ(sideways.second, upright.first);
+    p.Landscape = true;
+    SavePrintProject(Folder() + "横.ps", p);
+    request.Landscape = false;
+    request.Project = "横";
+    request.PdfFile = Folder() + "project.pdf";
+    RunHeadlessGridPrint(folder.string(), request, log);
+    EXPECT_EQ(pageSize(request.PdfFile), sideways);
+    request.Project = "甲";
 
     // A project that is not there stops the run before anything is written.
     request.Project = "乙";

@@ -88,9 +88,10 @@ TEST_F(HeadlessExport, WritesEveryRowWithTitlesAndTheFooterSumsRow)
     auto r = Request(TExportFormat::Csv, "out.csv");
     r.Params = {{0, "2003-10-13"}};
     EXPECT_EQ(RunHeadlessExport(folder.string(), r, log).Rows, 2);
+    // Dates in the configuration's DateMask, as the window's grid shows them.
     EXPECT_EQ(ReadBytes(r.ExportFile), "\xEF\xBB\xBF\"编号\";\"日期\";\"名称\";\"金额\"\r\n"
-                                       "\"2\";\"2003-10-13 09:00:00\";\"说\"\"好\"\"\";\"30\"\r\n"
-                                       "\"3\";\"2003-11-02 10:00:00\";\"王五\";\"\"");
+                                       "\"2\";\"2003-10-13\";\"说\"\"好\"\"\";\"30\"\r\n"
+                                       "\"3\";\"2003-11-02\";\"王五\";\"\"");
 
     WriteGb(folder / "vantaro.ini", "[system]\r\nFooterSums=1\r\n");
     r = Request(TExportFormat::Txt, "out.txt");
@@ -113,18 +114,23 @@ TEST_F(HeadlessExport, FailsClearlyAndLeavesTheEarlierFile)
     EXPECT_EQ(ReadBytes(folder / "out.xls"), "earlier");
 }
 
-// Date-times that a format shows to the minute are the same when within a minute.
-bool SameValue(const std::string& expected, const std::string& got)
+// Date-times that a format shows to the minute are the same when within a minute; amounts that a
+// format shows with thousands separators and two decimals are the same when within half a cent.
+bool SameValue(const std::string& expected, std::string got)
 {
     if (expected == got)
         return true;
+    const std::size_t dot = got.find('.');
+    const bool cents = dot != std::string::npos && got.size() - dot == 3;
+    if (got.find(',') != std::string::npos && got.find(':') == std::string::npos)
+        got.erase(std::remove(got.begin(), got.end(), ','), got.end());
     auto number = [](const std::string& s, double& v) {
         const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
         return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
     };
     double a, b;
     if (number(expected, a) && number(got, b))
-        return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(a));
+        return std::fabs(a - b) <= (cents ? 0.005 : 1e-9 * std::max(1.0, std::fabs(a)));
     auto seconds = [](const std::string& s, long long& v) {
         int y, mo, d, h, mi, sec = 0;
         if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec) < 5)

@@ -1,9 +1,12 @@
 #include "base/Colors.h"
 #include "base/DateTime.h"
 #include "base/Error.h"
+#include "base/FixedTotal.h"
 #include "base/Rounding.h"
 #include "base/StringCache.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -46,6 +49,37 @@ TEST(Rounding, HalvesGoToEven)
     EXPECT_EQ(RoundToInt64(1e30), INT64_MAX);
     EXPECT_EQ(HalfOf(-5), -2);
     EXPECT_EQ(HalfOf(5), 2);
+}
+
+// Totals in ten-thousandths: exact beyond the 64-bit range where an int64 accumulator stopped at
+// 922337203685477.5807, and invalid (never a clamped figure) where even 128 bits cannot hold them.
+TEST(FixedTotal, StaysExactPastSixtyFourBitsAndRefusesBeyond)
+{
+    TFixedTotal t;
+    for (int i = 0; i < 4; ++i)
+        t.Add(600000000000000.0);
+    ASSERT_TRUE(t.Valid());
+    EXPECT_TRUE(t.Units() == static_cast<TFixedUnits>(2400000000000000LL) * 10000);
+    EXPECT_DOUBLE_EQ(t.Value(), 2400000000000000.0);
+
+    TFixedTotal cents;
+    for (int i = 0; i < 3; ++i)
+        cents.Add(0.1);
+    EXPECT_TRUE(cents.Units() == 3000);
+    cents.Subtract(0.1);
+    EXPECT_TRUE(cents.Units() == 2000);
+
+    for (double bad : {1e300, -1e300, std::nan(""), HUGE_VAL}) {
+        TFixedTotal x = TFixedTotal::Of(1.0);
+        x.Add(bad);
+        EXPECT_FALSE(x.Valid()) << bad;
+        x.Add(1.0);
+        EXPECT_FALSE(x.Valid()) << "stays invalid";
+        EXPECT_EQ(x.Value(), 0.0);
+    }
+    TFixedTotal big = TFixedTotal::OfUnits((((TFixedUnits{1} << 126) - 1) << 1) + 1 - 5);
+    big.AddUnits(10);
+    EXPECT_FALSE(big.Valid());
 }
 
 TEST(Colors, NamesBothWays)

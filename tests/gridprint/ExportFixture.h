@@ -80,13 +80,13 @@ inline std::vector<std::vector<std::string>> ParseCsv(const std::string& text, c
 // LibreOffice converting a file in a private profile folder; returns the converted file's bytes
 // ("" when soffice is missing or fails). `to` is the --convert-to argument, `infilter` optional.
 inline std::string SofficeConvert(const std::string& file, const std::string& ext, const std::string& to,
-                                  const std::string& infilter = {})
+                                  const std::string& infilter = {}, const std::string& locale = "zh_CN.UTF-8")
 {
     TempFolder work;
     const std::string outDir = work / "out";
-    // A Chinese desktop's locale: LibreOffice takes the legacy code page of 8-bit texts that carry
-    // none (the XLS LABEL records) from its language.
-    std::string cmd = "LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 HOME='" + (work / "home") + "' soffice --headless --norestore -env:UserInstallation=file://" +
+    // A Chinese desktop's locale unless told otherwise: LibreOffice takes the legacy code page of
+    // 8-bit texts that carry none from its language.
+    std::string cmd = "LC_ALL=" + locale + " LANG=" + locale + " HOME='" + (work / "home") + "' soffice --headless --norestore -env:UserInstallation=file://" +
                       (work / "profile") + " --convert-to '" + to + "'";
     if (!infilter.empty())
         cmd += " --infilter='" + infilter + "'";
@@ -107,10 +107,11 @@ inline std::string SofficeConvert(const std::string& file, const std::string& ex
 }
 
 // A spreadsheet file as LibreOffice Calc reads it, as rows of cell texts (UTF-8).
-inline std::vector<std::vector<std::string>> CalcCells(const std::string& file, const std::string& infilter = {})
+inline std::vector<std::vector<std::string>> CalcCells(const std::string& file, const std::string& infilter = {},
+                                                       const std::string& locale = "zh_CN.UTF-8")
 {
     // Comma separated, double quotes, UTF-8 (76), cells as formatted.
-    return ParseCsv(SofficeConvert(file, "csv", "csv:Text - txt - csv (StarCalc):44,34,76", infilter));
+    return ParseCsv(SofficeConvert(file, "csv", "csv:Text - txt - csv (StarCalc):44,34,76", infilter, locale));
 }
 
 inline bool SofficeAvailable() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }

@@ -75,14 +75,19 @@ std::string Words(std::initializer_list<std::uint16_t> words)
 TEST_F(ExportFormats, XlsWritesExactlyTheRecordsOfEachCell)
 {
     TExportColumns rows({&grid.Columns()[0], &grid.Columns()[2], &grid.Columns()[1]});
-    const auto recs = Records(Export<TDBGridEhExportAsXLS>(rows));
-    // BOF, 3 titles, 3 x 3 cells, EOF.
-    ASSERT_EQ(recs.size(), 1u + 3 + 9 + 1);
-    EXPECT_EQ(recs.front().type, 0x0809);
-    EXPECT_EQ(recs.front().body, Words({0, 0x10, 0, 0}));
-    EXPECT_EQ(recs.back().type, 0x000A);
-    EXPECT_EQ(recs.back().body, "");
+    const auto all = Records(Export<TDBGridEhExportAsXLS>(rows));
+    // BOF, CODEPAGE, 3 titles, 3 x 3 cells, EOF.
+    ASSERT_EQ(all.size(), 1u + 1 + 3 + 9 + 1);
+    EXPECT_EQ(all.front().type, 0x0809);
+    EXPECT_EQ(all.front().body, Words({0, 0x10, 0, 0}));
+    // The code page of the labels, right after BOF.
+    EXPECT_EQ(all[1].type, 0x0042);
+    EXPECT_EQ(all[1].body, Words({936}));
+    EXPECT_EQ(all.back().type, 0x000A);
+    EXPECT_EQ(all.back().body, "");
 
+    // The cells, counted from the title row (recs[1]).
+    const std::vector<BiffRecord> recs(all.begin() + 1, all.end());
     // Title row: LABELs in the GB2312 code page.
     EXPECT_EQ(recs[1].type, 0x0204);
     EXPECT_EQ(recs[1].body, Words({0, 0, 0, 4}) + Utf8ToGb("编号"));
@@ -102,6 +107,26 @@ TEST_F(ExportFormats, XlsWritesExactlyTheRecordsOfEachCell)
     EXPECT_EQ(recs[12].body, Words({3, 2, 0, 4}) + Utf8ToGb("王五"));
 }
 
+// Characters that code page 936 has no two-byte code for (GB18030 writes them in four bytes, which
+// readers of the worksheet refuse) go out as "?", counted; the two-byte ones stay.
+TEST_F(ExportFormats, XlsWritesWhatItsCodePageCannotHoldAsQuestionMarks)
+{
+    data.Exec("create table t (名称 varchar(20))");
+    data.Exec("insert into t values ('镕😀𠀀a'), ('é')");
+    data.Open("select * from t");
+    TDBGridEhExportAsXLS xls;
+    xls.SetDBGridEh(&grid);
+    std::string out;
+    TExportAllRows all;
+    xls.ExportToStream(out, &all);
+    const auto recs = Records(out);
+    ASSERT_EQ(recs.size(), 1u + 1 + 1 + 2 + 1);
+    EXPECT_EQ(recs[3].body, Words({1, 0, 0, 5}) + Utf8ToGb("镕") + "??a");
+    EXPECT_EQ(recs[4].body.substr(8), Utf8ToGb("é"));
+    EXPECT_EQ(xls.Replaced(), 2u);
+    EXPECT_NE(ReplacedCharactersNotice(2).find("--xlsx"), std::string::npos);
+}
+
 TEST_F(ExportFormats, XlsFootersAreNumbersOfTheExportedRowsOnly)
 {
     TableFooters footers;
@@ -110,7 +135,8 @@ TEST_F(ExportFormats, XlsFootersAreNumbersOfTheExportedRowsOnly)
     footers.Cells[{2, 0}] = {TExportFooterKind::Sum, "", "", taLeftJustify, clWindow, {}};
     footers.Cells[{1, 0}] = {TExportFooterKind::Text, "", "合计", taLeftJustify, clWindow, {}};
     TExportColumns rows({&grid.Columns()[0], &grid.Columns()[1], &grid.Columns()[2]});
-    const auto recs = Records(Export<TDBGridEhExportAsXLS>(rows, &footers));
+    auto recs = Records(Export<TDBGridEhExportAsXLS>(rows, &footers));
+    recs.erase(recs.begin() + 1); // CODEPAGE
     ASSERT_EQ(recs.size(), 1u + 3 + 9 + 3 + 1);
     auto number = [](const BiffRecord& r) {
         double v;
@@ -124,7 +150,8 @@ TEST_F(ExportFormats, XlsFootersAreNumbersOfTheExportedRowsOnly)
 
     // Two bookmarked rows: the totals cover those rows alone.
     TExportBookmarkRows two({TBookmark{0, data.query.GetBookmark().Generation}, TBookmark{1, data.query.GetBookmark().Generation}});
-    const auto part = Records(Export<TDBGridEhExportAsXLS>(two, &footers));
+    auto part = Records(Export<TDBGridEhExportAsXLS>(two, &footers));
+    part.erase(part.begin() + 1);
     const std::size_t cols = grid.VisibleColumns().size();
     EXPECT_EQ(number(part[1 + cols + 2 * cols + 0]), 2.0);
     EXPECT_EQ(number(part[1 + cols + 2 * cols + 2]), 1.5);
@@ -145,8 +172,8 @@ TEST_F(ExportFormats, XlsRefusesRowsItsCounterCannotNumber)
     grid.SetOptions(TDBGridOptions{dgIndicator});
     ExportGridToFile<TDBGridEhExportAsXLS>(grid, file, &all);
     const auto recs = Records(ReadFileBytes(file));
-    ASSERT_EQ(recs.size(), 65536u + 2);
-    EXPECT_EQ(recs[65536].body.substr(0, 2), Words({65535}));
+    ASSERT_EQ(recs.size(), 65536u + 3);
+    EXPECT_EQ(recs[65537].body.substr(0, 2), Words({65535}));
 }
 
 TEST_F(ExportFormats, NoRowsSourceWritesNothingAndLeavesTheCursorAlone)
@@ -209,6 +236,42 @@ TEST_F(ExportFormats, FooterSumAndCountTexts)
     footers.Cells[{1, 1}] = {TExportFooterKind::Sum, "v", "", taRightJustify, clWindow, {}};
     TExportAllRows all;
     EXPECT_EQ(Export<TDBGridEhExportAsText>(all, &footers), "v\tn\r\n10\t1\r\n\t2\r\n2.5\t40000\r\n12.5\t40003\r\n3\t12.5");
+}
+
+// A total reads as the grid shows it: the footer's own display format. One past the 64-bit x 10000
+// range is exact; one beyond any exact sum refuses the export, naming the column.
+TEST_F(ExportFormats, TotalsInTheFootersFormatNeverClamped)
+{
+    data.Exec("create table t (金额 float)");
+    data.Exec("insert into t values (500000000000000), (500000000000000), (0.25)");
+    data.Open("select * from t");
+    grid.SetFooterRowCount(1);
+    grid.Columns()[0].Footer().SetValueType(TFooterValueType::fvtSum);
+    grid.Columns()[0].Footer().SetDisplayFormat("#,##0");
+    const TGridExportFooters footers(grid);
+    TExportAllRows all;
+    std::string out;
+    ExportGridToStream<TDBGridEhExportAsText>(grid, out, &all, &footers);
+    EXPECT_EQ(out.substr(out.rfind("\r\n") + 2), "1,000,000,000,000,000");
+
+    // Beyond what the format can show exactly (its 15 digits), or beyond any exact sum: refused.
+    for (const char* more : {"insert into t values (7)", "insert into t values (1e300)"}) {
+        data.Exec(more);
+        data.Open("select * from t");
+        grid.Columns()[0].Footer().SetValueType(TFooterValueType::fvtSum);
+        grid.Columns()[0].Footer().SetDisplayFormat("#,##0");
+        out.clear();
+        try {
+            ExportGridToStream<TDBGridEhExportAsText>(grid, out, &all, &footers);
+            ADD_FAILURE() << "exported " << out;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("“金额”"), std::string::npos) << e.what();
+        }
+        // The grid's footer says so in place of a figure.
+        grid.SumList().SetActive(true);
+        EXPECT_EQ(GetFooterValue(grid.Columns()[0], 0), kTotalOutOfRange) << more;
+        grid.SumList().SetActive(false);
+    }
 }
 
 TEST_F(ExportFormats, VcldbifRoundTrip)
@@ -298,22 +361,26 @@ TEST(Rtf, EscapesTextForAnyReader)
 namespace vantaro {
 namespace {
 
-TEST_F(ExportFormats, CopyPutsTextRtfAndVcldbifOfTheRowsOnly)
+TEST_F(ExportFormats, CopyPutsTextCsvRtfAndVcldbifOfTheRowsOnly)
 {
     const auto gen = data.query.GetBookmark().Generation;
     TExportBookmarkRows two({TBookmark{0, gen}, TBookmark{2, gen}});
     TExportColumns cols({&grid.Columns()[1], &grid.Columns()[2]});
     const auto items = GridClipboardItems(grid, &cols);
-    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(items.size(), 4u);
+    // Rows separated by CR LF, a closing zero byte.
     EXPECT_EQ(items[0].MimeType, kMimePlainText);
-    EXPECT_EQ(items[0].Bytes, "姓名\t费用\n张三\t1.5\n李四\t\n王五\t10");
-    EXPECT_EQ(items[1].MimeType, kMimeRtf);
-    EXPECT_EQ(items[1].Bytes.substr(0, 11), "{\\rtf0\\ansi");
-    EXPECT_EQ(items[2].MimeType, kMimeVCLDBIF);
-    EXPECT_EQ(ReadVCLDBIF(items[2].Bytes).Rows.size(), 3u);
+    EXPECT_EQ(items[0].Bytes, std::string("姓名\t费用\r\n张三\t1.5\r\n李四\t\r\n王五\t10") + '\0');
+    EXPECT_EQ(items[1].MimeType, kMimeCsv);
+    EXPECT_EQ(items[1].Bytes, std::string("\"姓名\";\"费用\"\r\n\"张三\";\"1.5\"\r\n\"李四\";\"\"\r\n\"王五\";\"10\"") + '\0');
+    EXPECT_EQ(items[2].MimeType, kMimeRtf);
+    EXPECT_EQ(items[2].Bytes.substr(0, 11), "{\\rtf0\\ansi");
+    EXPECT_EQ(items[2].Bytes.back(), '\0');
+    EXPECT_EQ(items[3].MimeType, kMimeVCLDBIF);
+    EXPECT_EQ(ReadVCLDBIF(items[3].Bytes).Rows.size(), 3u);
 
     const auto rows = GridClipboardItems(grid, &two);
-    EXPECT_EQ(ReadVCLDBIF(rows[2].Bytes).Rows.size(), 2u);
+    EXPECT_EQ(ReadVCLDBIF(rows[3].Bytes).Rows.size(), 2u);
     EXPECT_EQ(std::count(rows[0].Bytes.begin(), rows[0].Bytes.end(), '\n'), 2);
     EXPECT_TRUE(GridClipboardItems(grid, nullptr).empty());
 }
@@ -385,10 +452,11 @@ TEST_F(ExportFormats, LargeCopiesLeaveRtfOut)
     data.Open("select n from big");
     TExportAllRows all;
     const auto items = GridClipboardItems(grid, &all);
-    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].MimeType, kMimePlainText);
-    EXPECT_EQ(items[1].MimeType, kMimeVCLDBIF);
-    EXPECT_EQ(ReadVCLDBIF(items[1].Bytes).Rows.size(), 20001u);
+    EXPECT_EQ(items[1].MimeType, kMimeCsv);
+    EXPECT_EQ(items[2].MimeType, kMimeVCLDBIF);
+    EXPECT_EQ(ReadVCLDBIF(items[2].Bytes).Rows.size(), 20001u);
 }
 
 } // namespace

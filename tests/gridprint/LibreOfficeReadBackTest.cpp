@@ -83,6 +83,37 @@ TEST_F(LibreOfficeReadBack, Xls)
     ExpectSameCells(CalcCells(file), "xls");
 }
 
+// The worksheet names its code page: a desktop in any language reads its Chinese.
+TEST_F(LibreOfficeReadBack, XlsUnderAnyLocale)
+{
+    const std::string file = data.folder / "temp.xls";
+    ExportGridToFile<TDBGridEhExportAsXLS>(grid, file, &all);
+    ExpectSameCells(CalcCells(file, {}, "C"), "xls under LANG=C");
+}
+
+// A text holding "_x0041_" literally comes back as itself, not as "A"; a double that needs all 17
+// digits comes back exact.
+TEST_F(LibreOfficeReadBack, XlsxKeepsEscapeLookalikesAndEveryDigit)
+{
+    data.Exec("create table t (备注 varchar(20), 金额 float)");
+    data.Exec("insert into t values ('a_x0041_b', 142060.69999999992), ('_x00e9__X', 0.1)");
+    data.Open("select * from t");
+    const std::string file = data.folder / "odd.xlsx";
+    TDBGridEhExportAsXLSX exporter;
+    exporter.SetDBGridEh(&grid);
+    exporter.ExportToFile(file, &all);
+    const auto got = CalcCells(file);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[1][0], "a_x0041_b");
+    EXPECT_EQ(got[2][0], "_x00e9__X");
+    // The sheet holds the digits a reader needs for the very same double (Calc's text would show
+    // the general format's rounding); the rebuilt archive still reads as a whole.
+    const std::string sheet = ShellOutput("unzip -p '" + file + "' xl/worksheets/sheet1.xml");
+    EXPECT_NE(sheet.find("<v>142060.69999999992</v>"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("<v>0.1</v>"), std::string::npos);
+    EXPECT_EQ(ShellOutput("unzip -tq '" + file + "'").find("No errors"), 0u);
+}
+
 TEST_F(LibreOfficeReadBack, Xlsx)
 {
     const std::string file = data.folder / "temp.xlsx";
@@ -109,7 +140,9 @@ TEST_F(LibreOfficeReadBack, ClipboardTextGivesCells)
 {
     const auto items = GridClipboardItems(grid, &all);
     const std::string file = data.folder / "paste.txt";
-    WriteFileAtomic(file, items.at(0).Bytes);
+    // What a paste reads: the text before its closing zero byte.
+    ASSERT_EQ(items.at(0).Bytes.back(), '\0');
+    WriteFileAtomic(file, items.at(0).Bytes.substr(0, items.at(0).Bytes.size() - 1));
     ExpectSameCells(CalcCells(file, "Text - txt - csv (StarCalc):9,,76,1,1/2/2/2/3/2/4/2/5/2"), "clipboard text");
 }
 

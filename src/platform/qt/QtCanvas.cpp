@@ -318,4 +318,25 @@ FontMetrics QtCanvas::GetFontMetrics() {
     return m;
 }
 
+namespace {
+
+// The image first, so it is there when the canvas opens its painter on it.
+struct MeasureImage {
+    QImage image{1, 1, QImage::Format_ARGB32};
+    MeasureImage()
+    {
+        image.setDotsPerMeterX(3780); // 96 dpi
+        image.setDotsPerMeterY(3780);
+    }
+};
+
+class MeasureCanvas : private MeasureImage, public QtCanvas {
+public:
+    MeasureCanvas() : QtCanvas(&image) {}
+};
+
+} // namespace
+
+std::unique_ptr<Canvas> MakeMeasureCanvas() { return std::make_unique<MeasureCanvas>(); }
+
 } // namespace vantaro

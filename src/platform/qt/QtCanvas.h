@@ -104,6 +104,10 @@ private:
     std::map<FontKey, std::shared_ptr<const ResolvedFont>> fonts_;
 };
 
+// A canvas that only measures text, at 96 logical pixels an inch: what a grid measures on, with its
+// window or without one, so both lay out the same columns.
+std::unique_ptr<Canvas> MakeMeasureCanvas();
+
 QColor ToQColor(Color c);
 QImage ToQImage(const Image& image);
 Image FromQImage(const QImage& image);

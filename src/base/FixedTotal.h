@@ -1,0 +1,72 @@
+// Totals of amounts kept exactly: what the grid's footers, the exports and the grid print add up.
+#pragma once
+
+#include "base/Rounding.h"
+
+#include <cmath>
+
+namespace vantaro {
+
+// A 128-bit integer (a compiler extension of GCC and Clang).
+__extension__ typedef __int128 TFixedUnits;
+
+// A running total of values counted in ten-thousandths (round(value x 10000) per value, halves to
+// even), kept exactly in 128 bits: sums of real amounts never come near its range, and a value or a
+// total beyond it (or not a number) leaves the total invalid instead of clamped or wrapped, so no
+// plausible wrong figure is ever shown.
+class TFixedTotal {
+public:
+    static constexpr double kOne = 10000.0;
+
+    void Add(double value) { AddUnits(UnitsOf(value)); }
+    void Subtract(double value) { SubtractUnits(UnitsOf(value)); }
+    void AddUnits(TFixedUnits units, bool unitsValid = true)
+    {
+        valid_ = valid_ && unitsValid && !__builtin_add_overflow(units_, units, &units_);
+    }
+    void SubtractUnits(TFixedUnits units, bool unitsValid = true)
+    {
+        valid_ = valid_ && unitsValid && !__builtin_sub_overflow(units_, units, &units_);
+    }
+    void Add(const TFixedTotal& t) { AddUnits(t.units_, t.valid_); }
+    void Subtract(const TFixedTotal& t) { SubtractUnits(t.units_, t.valid_); }
+    // The total of one value (a record's contribution).
+    static TFixedTotal Of(double value)
+    {
+        TFixedTotal t;
+        t.Add(value);
+        return t;
+    }
+    static TFixedTotal OfUnits(TFixedUnits units)
+    {
+        TFixedTotal t;
+        t.units_ = units;
+        return t;
+    }
+
+    bool Valid() const { return valid_; }
+    TFixedUnits Units() const { return units_; }
+    // The total as a number (the nearest double; 0 when invalid).
+    double Value() const { return valid_ ? static_cast<double>(units_) / kOne : 0.0; }
+    void Clear() { units_ = 0; valid_ = true; }
+    bool operator==(const TFixedTotal&) const = default;
+
+private:
+    // round(value x 10000) in 128 bits; a value whose units do not fit invalidates the total.
+    TFixedUnits UnitsOf(double value)
+    {
+        const double r = RoundHalfEven(value * kOne);
+        // 2^126: the largest power of two whose double converts exactly and leaves room to add.
+        constexpr double kLimit = 85070591730234615865843651857942052864.0;
+        if (!std::isfinite(r) || r >= kLimit || r <= -kLimit) {
+            valid_ = false;
+            return 0;
+        }
+        return static_cast<TFixedUnits>(r);
+    }
+
+    TFixedUnits units_ = 0;
+    bool valid_ = true;
+};
+
+} // namespace vantaro
