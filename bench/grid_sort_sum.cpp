@@ -116,7 +116,7 @@ void BM_SumListRecalcFourColumns(benchmark::State& state)
     for (auto _ : state)
         sums.RecalcAll();
     // 1 + 2 + ... + n, as the integer total of the first column.
-    if (sums.SumCollection().Items(0).SumValue != static_cast<std::int64_t>(kRows) * (kRows + 1) / 2 * 10000)
+    if (sums.SumCollection().Items(0).SumValue.Units() != static_cast<vantaro::TFixedUnits>(kRows) * (kRows + 1) / 2 * 10000)
         state.SkipWithError("wrong total");
     state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kRows) * state.iterations(),
                                                   benchmark::Counter::kIsRate);
