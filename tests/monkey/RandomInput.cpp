@@ -216,9 +216,10 @@ private:
         opening_ = true;
         Remember(std::string("open the window again by ") + action);
         QTimer::singleShot(0, this, [this, action] {
+            // Cleared first: the window runs modally inside the trigger.
+            opening_ = false;
             QAction* a = main_->findChild<QAction*>(QString::fromLatin1(action));
             if (a && a->isEnabled()) a->trigger();
-            opening_ = false;
         });
     }
 
@@ -233,6 +234,12 @@ private:
         // The next step is due before this one sends anything: its event may open a modal loop.
         Schedule();
         lastStepMs = NowMs();
+        if (lastEventMs_ == 0) lastEventMs_ = NowMs();
+        if (NowMs() - lastEventMs_ > o_.hangSeconds * 1000) {
+            WriteOut("random_input: STUCK, the window could not be brought back to take input\n");
+            PrintRecent();
+            std::_Exit(4);
+        }
 
         QWidget* root = Root();
         QWidget* modal = QApplication::activeModalWidget();
@@ -241,6 +248,7 @@ private:
             // The grid's print dialog of this window's own way in: to the preview.
             if (auto* b = modal->findChild<QPushButton*>(QStringLiteral("B_PREVIEW"))) {
                 ++eventNumber;
+                lastEventMs_ = NowMs();
                 Remember("click 预览 in the print dialog");
                 t::Click(b);
             }
@@ -264,7 +272,14 @@ private:
                     modalBudget_ = 0;
             }
             if (modalBudget_-- <= 0) {
+                // Esc and the close button are the ways out of every dialog.
+                if (modalBudget_ < -20) {
+                    WriteOut("random_input: a modal dialog that neither Esc nor its close button closes\n");
+                    PrintRecent();
+                    std::_Exit(5);
+                }
                 ++eventNumber;
+                lastEventMs_ = NowMs();
                 Remember("close the modal " + std::string(modal->metaObject()->className()) + " " +
                          modal->objectName().toStdString());
                 t::CloseModal(modal);
@@ -313,6 +328,7 @@ private:
         const int controlKey = kControlKeys[Pick(int(std::size(kControlKeys)))];
         const int steps = Pick(7) - 3;
         ++eventNumber;
+        lastEventMs_ = NowMs();
         std::string text;
         QPointer<QWidget> guard(w);
         if (kind < 30) {
@@ -365,22 +381,22 @@ private:
     {
         finished_ = true;
         frDesignerAskHook() = [](const std::string&, const std::string&, TfrAskButtons) { return int(anNo); };
-        auto* closer = new QTimer(this);
-        closer->setInterval(5);
-        connect(closer, &QTimer::timeout, this, [this, closer] {
-            lastStepMs = NowMs();
-            if (QWidget* popup = QApplication::activePopupWidget()) {
-                popup->close();
-                return;
-            }
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                t::CloseModal(modal);
-                return;
-            }
-            closer->stop();
+        FinishStep();
+    }
+
+    // One step of closing: the next is due first, as closing may open a question of its own.
+    void FinishStep()
+    {
+        lastStepMs = NowMs();
+        QWidget* popup = QApplication::activePopupWidget();
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!popup && !modal) {
             QCoreApplication::quit();
-        });
-        closer->start();
+            return;
+        }
+        QTimer::singleShot(5, this, [this] { FinishStep(); });
+        if (popup) popup->close();
+        else t::CloseModal(modal);
     }
 
     Options o_;
@@ -392,6 +408,7 @@ private:
     bool opening_ = false;
     QPointer<QWidget> modal_;
     int modalBudget_ = 0;
+    long lastEventMs_ = 0;
 };
 
 bool ParseOptions(int argc, char** argv, Options& o)

@@ -190,6 +190,13 @@ inline void Key(QWindow* window, int key, Qt::KeyboardModifiers modifiers = Qt::
     if (!guard) return;
     QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
         window, detail::Tick(), QEvent::KeyRelease, key, modifiers, text);
+    // The modifier keys are let go last, so the application holds no modifier afterwards.
+    if (guard && (modifiers & Qt::ControlModifier))
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+            window, detail::Tick(), QEvent::KeyRelease, Qt::Key_Control, modifiers & ~Qt::ControlModifier);
+    if (guard && (modifiers & Qt::ShiftModifier))
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+            window, detail::Tick(), QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
 }
 inline void Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
