@@ -329,6 +329,8 @@ private:
         const int steps = Pick(7) - 3;
         ++eventNumber;
         lastEventMs_ = NowMs();
+        // A gesture cut short (its window went) leaves no button held for the next one.
+        t::detail::HeldButtons() = Qt::NoButton;
         std::string text;
         QPointer<QWidget> guard(w);
         if (kind < 30) {
@@ -346,11 +348,11 @@ private:
         } else if (kind < 56) {
             text = "drag " + Where(w, a) + " to " + std::to_string(b.x()) + "," + std::to_string(b.y());
             Remember(text);
-            t::detail::NextGesture();
             t::MouseMove(w, a);
-            if (guard) t::MouseEvent(w, a, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
-            for (int i = 1; i <= 5 && guard; ++i) t::MouseMove(w, a + (b - a) * i / 5, Qt::LeftButton);
-            if (guard) t::MouseEvent(w, b, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+            if (guard) t::MousePress(w, a);
+            for (int i = 1; i <= 5 && guard; ++i)
+                t::MouseEvent(w, QEvent::MouseMove, a + (b - a) * i / 5, Qt::NoButton, Qt::NoModifier, 20);
+            if (guard) t::MouseRelease(w, b);
         } else if (kind < 63) {
             text = "wheel " + std::to_string(steps ? steps : 1) + " " + Where(w, a);
             Remember(text);

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTabBar>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -25,6 +26,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,8 +40,13 @@ inline ulong& InputClock()
     static ulong now = 1'000'000;
     return now;
 }
-inline ulong NextGesture() { return InputClock() += 1000; }
-inline ulong Tick(ulong ms = 20) { return InputClock() += ms; }
+inline ulong NextTime(ulong step = 1000) { return InputClock() += step; }
+// The mouse buttons held down, as the window system reports them with every mouse event.
+inline Qt::MouseButtons& HeldButtons()
+{
+    static Qt::MouseButtons held;
+    return held;
+}
 } // namespace detail
 
 // The native window a widget is drawn in (made when the widget has none yet).
@@ -48,81 +55,83 @@ inline QWindow* WindowOf(QWidget* widget)
     QWidget* top = widget->window();
     if (!top->windowHandle())
         top->winId();
+    if (!top->windowHandle())
+        throw std::logic_error("the widget has no window");
     return top->windowHandle();
-}
-
-// A point of the widget in the coordinates of its native window.
-inline QPointF InWindow(QWidget* widget, QPoint pos)
-{
-    return QPointF(widget->mapTo(widget->window(), pos));
 }
 
 inline QPoint Center(QWidget* widget) { return widget->rect().center(); }
 
-// One mouse event on the widget's window: the buttons held after it, the button that changed, its type.
-inline void MouseEvent(QWidget* widget, QPoint pos, Qt::MouseButtons held, Qt::MouseButton button, QEvent::Type type,
-                       Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+// One mouse event at `pos` in the widget's coordinates, `step` milliseconds after the one before.
+inline void MouseEvent(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+                       Qt::KeyboardModifiers modifiers = Qt::NoModifier, ulong step = 1000)
 {
     QWindow* window = WindowOf(widget);
-    const QPointF local = InWindow(widget, pos);
-    const QPointF global = QPointF(widget->mapToGlobal(pos));
+    const QPointF local(widget->mapTo(widget->window(), pos));
+    const QPointF global(widget->mapToGlobal(pos));
+    Qt::MouseButtons& held = detail::HeldButtons();
+    if (type == QEvent::MouseButtonPress)
+        held |= button;
+    else if (type == QEvent::MouseButtonRelease)
+        held &= ~Qt::MouseButtons(button);
     QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
-        window, detail::Tick(), local, global, held, button, type, modifiers);
+        window, detail::NextTime(step), local, global, held, type == QEvent::MouseMove ? Qt::NoButton : button, type,
+        modifiers);
 }
 
-inline void MouseMove(QWidget* widget, QPoint pos, Qt::MouseButtons held = Qt::NoButton,
-                      Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+inline void MousePress(QWidget* w, QPoint pos, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
-    MouseEvent(widget, pos, held, Qt::NoButton, QEvent::MouseMove, modifiers);
+    MouseEvent(w, QEvent::MouseButtonPress, pos, b, m);
 }
-
-inline void Click(QWidget* widget, QPoint pos, Qt::MouseButton button = Qt::LeftButton,
-                  Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+inline void MouseRelease(QWidget* w, QPoint pos, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
-    detail::NextGesture();
-    QPointer<QWidget> guard(widget);
-    MouseMove(widget, pos, Qt::NoButton, modifiers);
-    if (!guard) return;
-    MouseEvent(widget, pos, button, button, QEvent::MouseButtonPress, modifiers);
-    // The press may have closed the widget (a pop-up) or opened a modal loop that is over by now.
-    if (!guard) return;
-    MouseEvent(widget, pos, Qt::NoButton, button, QEvent::MouseButtonRelease, modifiers);
+    MouseEvent(w, QEvent::MouseButtonRelease, pos, b, m, 50);
 }
-inline void Click(QWidget* widget) { Click(widget, Center(widget)); }
+inline void MouseMove(QWidget* w, QPoint pos, Qt::KeyboardModifiers m = Qt::NoModifier)
+{
+    MouseEvent(w, QEvent::MouseMove, pos, Qt::NoButton, m, 20);
+}
 
-inline void RightClick(QWidget* widget, QPoint pos) { Click(widget, pos, Qt::RightButton); }
+// Each step stops when the event before it closed the widget (a pop-up, a dialog).
+inline void Click(QWidget* w, QPoint pos, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = Qt::NoModifier)
+{
+    QPointer<QWidget> guard(w);
+    MouseMove(w, pos, m);
+    if (guard) MousePress(w, pos, b, m);
+    if (guard) MouseRelease(w, pos, b, m);
+    else detail::HeldButtons() &= ~Qt::MouseButtons(b);
+}
+inline void Click(QWidget* w) { Click(w, Center(w)); }
+inline void RightClick(QWidget* w, QPoint pos) { Click(w, pos, Qt::RightButton); }
 
 // Two clicks within the double-click time: Qt makes the second press a double click.
-inline void DoubleClick(QWidget* widget, QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+inline void DoubleClick(QWidget* w, QPoint pos, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
-    QPointer<QWidget> guard(widget);
-    Click(widget, pos, Qt::LeftButton, modifiers);
-    if (!guard) return;
-    MouseEvent(widget, pos, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, modifiers);
-    if (!guard) return;
-    MouseEvent(widget, pos, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, modifiers);
+    QPointer<QWidget> guard(w);
+    Click(w, pos, Qt::LeftButton, m);
+    if (guard) MouseEvent(w, QEvent::MouseButtonPress, pos, Qt::LeftButton, m, 60);
+    if (guard) MouseRelease(w, pos, Qt::LeftButton, m);
+    else detail::HeldButtons() = Qt::NoButton;
 }
 
-inline void Wheel(QWidget* widget, QPoint pos, int steps, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+// Turns of the wheel at `pos`: positive away from the user.
+inline void Wheel(QWidget* w, QPoint pos, int notches, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
-    detail::NextGesture();
-    QWindowSystemInterface::handleWheelEvent(WindowOf(widget), detail::Tick(), InWindow(widget, pos),
-                                             QPointF(widget->mapToGlobal(pos)), QPoint(), QPoint(0, 120 * steps),
-                                             modifiers);
-    // The wheel and close events of the interface are queued: delivered here, before the call returns.
+    QWindowSystemInterface::handleWheelEvent(WindowOf(w), detail::NextTime(), QPointF(w->mapTo(w->window(), pos)),
+                                             QPointF(w->mapToGlobal(pos)), QPoint(), QPoint(0, 120 * notches), m);
+    // The interface queues wheel events: delivered here, before the call returns.
     QWindowSystemInterface::flushWindowSystemEvents();
 }
 
-// Presses the button on `from`, moves in steps to `to` on the widget `onto` (which may be in another
-// window, as when a field is dragged from a tool window onto the page) and releases there. The moves
-// and the release come from the event loop, so a drag-and-drop that runs a loop of its own receives
-// them as it would from the mouse; returns once the button is released.
-inline void Drag(QWidget* from, QPoint start, QWidget* onto, QPoint end, Qt::MouseButton button = Qt::LeftButton,
+// Presses the left button on `from`, moves in steps to `end` on the widget `onto` (which may be in
+// another window, as when a field is dragged from a tool window onto the page) and releases there. The
+// moves and the release come from the event loop, so a drag-and-drop that runs a loop of its own gets
+// them as it gets them from the mouse; returns once the button is released.
+inline void Drag(QWidget* from, QPoint start, QWidget* onto, QPoint end, Qt::KeyboardModifiers m = Qt::NoModifier,
                  int steps = 8)
 {
-    detail::NextGesture();
-    MouseMove(from, start);
-    MouseEvent(from, start, button, button, QEvent::MouseButtonPress);
+    MouseMove(from, start, m);
+    MousePress(from, start, Qt::LeftButton, m);
     QPointer<QWidget> source(from), target(onto);
     QEventLoop loop;
     bool released = false;
@@ -132,22 +141,18 @@ inline void Drag(QWidget* from, QPoint start, QWidget* onto, QPoint end, Qt::Mou
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ++step;
         if (!source || !target) {
-            timer.stop();
-            released = true;
-            loop.quit();
-            return;
-        }
-        // The first moves stay in the source so it sees the drag start; then the pointer travels.
-        if (step <= steps) {
-            const double t = double(step) / steps;
-            const QPoint startGlobal = source->mapToGlobal(start), endGlobal = target->mapToGlobal(end);
-            const QPoint global = startGlobal + (endGlobal - startGlobal) * t;
+            detail::HeldButtons() = Qt::NoButton;
+        } else if (step <= steps) {
+            // The first half of the moves stays over the source, so it sees the drag start.
+            const QPoint a = source->mapToGlobal(start), b = target->mapToGlobal(end);
+            const QPoint global = a + (b - a) * step / steps;
             QWidget* over = step <= steps / 2 ? source.data() : target.data();
-            MouseMove(over, over->mapFromGlobal(global), button);
+            MouseEvent(over, QEvent::MouseMove, over->mapFromGlobal(global), Qt::NoButton, m, 20);
             return;
+        } else {
+            MouseRelease(target, end, Qt::LeftButton, m);
         }
         timer.stop();
-        MouseEvent(target, end, Qt::NoButton, button, QEvent::MouseButtonRelease);
         released = true;
         loop.quit();
     });
@@ -155,7 +160,10 @@ inline void Drag(QWidget* from, QPoint start, QWidget* onto, QPoint end, Qt::Mou
     if (!released)
         loop.exec();
 }
-inline void Drag(QWidget* widget, QPoint start, QPoint end) { Drag(widget, start, widget, end); }
+inline void Drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers m = Qt::NoModifier)
+{
+    Drag(w, from, w, to, m);
+}
 
 // The text a key types, for the keys that type one.
 inline QString KeyText(int key, Qt::KeyboardModifiers modifiers)
@@ -177,50 +185,45 @@ inline QString KeyText(int key, Qt::KeyboardModifiers modifiers)
     return {};
 }
 
-// Presses and releases a key on the window in front (the focus window, as the keyboard does), or on
-// the given widget's window. Shortcuts are looked up as for a real key press.
-inline void Key(QWindow* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QString text = {})
+// Presses and releases a key on the window: its focused widget gets it, or the pop-up menu open over
+// it, and shortcuts are looked up, as with a real keyboard. The modifier keys are let go last, so the
+// application holds no modifier afterwards.
+inline void Key(QWindow* target, int key, Qt::KeyboardModifiers m = Qt::NoModifier, QString text = {})
 {
     if (text.isEmpty())
-        text = KeyText(key, modifiers);
-    detail::NextGesture();
-    QPointer<QWindow> guard(window);
-    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
-        window, detail::Tick(), QEvent::KeyPress, key, modifiers, text);
-    if (!guard) return;
-    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
-        window, detail::Tick(), QEvent::KeyRelease, key, modifiers, text);
-    // The modifier keys are let go last, so the application holds no modifier afterwards.
-    if (guard && (modifiers & Qt::ControlModifier))
-        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
-            window, detail::Tick(), QEvent::KeyRelease, Qt::Key_Control, modifiers & ~Qt::ControlModifier);
-    if (guard && (modifiers & Qt::ShiftModifier))
-        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
-            window, detail::Tick(), QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        text = KeyText(key, m);
+    // The press may close the window (Esc on a dialog); the rest then goes nowhere.
+    QPointer<QWindow> window(target);
+    auto send = [&](QEvent::Type type, int k, Qt::KeyboardModifiers mods, const QString& t) {
+        if (window)
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+                window, detail::NextTime(50), type, k, mods, t);
+    };
+    send(QEvent::KeyPress, key, m, text);
+    send(QEvent::KeyRelease, key, m, text);
+    if (m & Qt::ControlModifier)
+        send(QEvent::KeyRelease, Qt::Key_Control, m & ~Qt::ControlModifier, {});
+    if (m & Qt::ShiftModifier)
+        send(QEvent::KeyRelease, Qt::Key_Shift, m & ~(Qt::ControlModifier | Qt::ShiftModifier), {});
 }
-inline void Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+inline void Key(QWidget* w, int key, Qt::KeyboardModifiers m = Qt::NoModifier, const QString& text = QString())
 {
-    Key(WindowOf(widget), key, modifiers);
+    Key(WindowOf(w), key, m, text);
 }
-inline void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+// A key on the window that has the keyboard focus.
+inline void Key(int key, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
-    QWindow* window = QGuiApplication::focusWindow();
-    if (!window) {
+    if (QWindow* window = QGuiApplication::focusWindow())
+        Key(window, key, m);
+    else
         ADD_FAILURE() << "no window has the keyboard focus";
-        return;
-    }
-    Key(window, key, modifiers);
 }
 
-// Types the text into the window in front, a key per character (text outside ASCII arrives as an
-// input method would hand it over: a key event carrying the character).
-inline void Type(const QString& text)
+// Types the text, a key per character (text outside ASCII arrives as an input method hands it over: a
+// key event carrying the character), on the window of `w`.
+inline void Type(QWidget* w, const QString& text)
 {
-    QWindow* window = QGuiApplication::focusWindow();
-    if (!window) {
-        ADD_FAILURE() << "no window has the keyboard focus";
-        return;
-    }
+    QWindow* window = WindowOf(w);
     for (QChar c : text) {
         if (c == QLatin1Char('\n')) {
             Key(window, Qt::Key_Return);
@@ -228,26 +231,42 @@ inline void Type(const QString& text)
         }
         const ushort u = c.unicode();
         int key = Qt::Key_unknown;
-        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+        Qt::KeyboardModifiers m = Qt::NoModifier;
         if (u >= 'a' && u <= 'z')
             key = Qt::Key_A + (u - 'a');
         else if (u >= 'A' && u <= 'Z') {
             key = u;
-            modifiers = Qt::ShiftModifier;
+            m = Qt::ShiftModifier;
         } else if (u >= 0x20 && u < 0x7f)
             key = u;
-        Key(window, key, modifiers, QString(c));
+        Key(window, key, m, QString(c));
     }
+}
+// Types on the window that has the keyboard focus.
+inline void Type(const QString& text)
+{
+    QWindow* window = QGuiApplication::focusWindow();
+    if (!window) {
+        ADD_FAILURE() << "no window has the keyboard focus";
+        return;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == window) {
+            Type(w, text);
+            return;
+        }
 }
 
 // Spins the event loop until `done` holds or the deadline passes; false on the deadline.
-inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(20))
+// (A real window system shows and raises windows a little later than asked.)
+inline bool WaitFor(const std::function<bool()>& done, int ms = 10000)
 {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > deadline.count()) return false;
+        if (clock.elapsed() > ms) return false;
         QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
     }
     return true;
 }
