@@ -16,6 +16,7 @@
 #include "app/QtTranslations.h"
 #include "app/ScriptDialogs.h"
 #include "app/TMain.h"
+#include "app/Tdbgrideh_print.h"
 #include "gridprint/PreviewFormEh.h"
 #include "platform/Desktop.h"
 #include "platform/qt/QtPlatform.h"
@@ -46,11 +47,15 @@
 #include <thread>
 #include <unistd.h>
 
-#if defined(__has_include)
-#if __has_include(<sanitizer/common_interface_defs.h>)
-#include <sanitizer/common_interface_defs.h>
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTARO_HAS_SANITIZER_CALLBACK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
 #define VANTARO_HAS_SANITIZER_CALLBACK 1
 #endif
+#endif
+#ifdef VANTARO_HAS_SANITIZER_CALLBACK
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 using namespace vantaro;
@@ -214,6 +219,7 @@ private:
         const char* action = o_.target == Target::Designer ? "N23" : o_.target == Target::GridPrint ? "A_print" : nullptr;
         if (!action) return;
         opening_ = true;
+        ++eventNumber;
         Remember(std::string("open the window again by ") + action);
         QTimer::singleShot(0, this, [this, action] {
             // Cleared first: the window runs modally inside the trigger.
@@ -243,7 +249,8 @@ private:
 
         QWidget* root = Root();
         QWidget* modal = QApplication::activeModalWidget();
-        if (o_.target == Target::GridPrint && modal && modal->objectName() == QLatin1String("Tdbgrideh_print") &&
+        if (!modal) modal_ = nullptr;
+        if (o_.target == Target::GridPrint && dynamic_cast<Tdbgrideh_print*>(modal) &&
             !TPreviewFormEh::Shared().isVisible()) {
             // The grid's print dialog of this window's own way in: to the preview.
             if (auto* b = modal->findChild<QPushButton*>(QStringLiteral("B_PREVIEW"))) {
@@ -272,17 +279,17 @@ private:
                     modalBudget_ = 0;
             }
             if (modalBudget_-- <= 0) {
-                // Esc and the close button are the ways out of every dialog.
-                if (modalBudget_ < -20) {
-                    WriteOut("random_input: a modal dialog that neither Esc nor its close button closes\n");
-                    PrintRecent();
-                    std::_Exit(5);
-                }
                 ++eventNumber;
                 lastEventMs_ = NowMs();
                 Remember("close the modal " + std::string(modal->metaObject()->className()) + " " +
                          modal->objectName().toStdString());
-                t::CloseModal(modal);
+                // Esc and the close button are the ways out of every dialog.
+                if (t::CloseModal(modal)) closeAttempts_ = 0;
+                else if (++closeAttempts_ > 20) {
+                    WriteOut("random_input: a modal dialog that neither Esc nor its close button closes\n");
+                    PrintRecent();
+                    std::_Exit(5);
+                }
                 return;
             }
             target = modal;
@@ -311,7 +318,9 @@ private:
     {
         QWidget* child = w->childAt(p);
         QWidget* named = child;
-        while (named && named->objectName().isEmpty() && named != w) named = named->parentWidget();
+        while (named && named != w &&
+               (named->objectName().isEmpty() || named->objectName().startsWith(QLatin1String("qt_"))))
+            named = named->parentWidget();
         return std::string(w->metaObject()->className()) + "(" + w->objectName().toStdString() + ") at " +
                std::to_string(p.x()) + "," + std::to_string(p.y()) + " over " +
                (child ? std::string(child->metaObject()->className()) : std::string("-")) +
@@ -411,6 +420,7 @@ private:
     QPointer<QWidget> modal_;
     int modalBudget_ = 0;
     long lastEventMs_ = 0;
+    int closeAttempts_ = 0;
 };
 
 bool ParseOptions(int argc, char** argv, Options& o)
@@ -488,6 +498,12 @@ int main(int argc, char** argv)
         QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
     };
 
+    // What the offscreen platform says it cannot do (raise a window, grab the keyboard) is no finding.
+    static QtMessageHandler previousHandler = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (!message.startsWith(QLatin1String("This plugin does not support")))
+            previousHandler(type, context, message);
+    });
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, OnFatalSignal);
 #ifdef VANTARO_HAS_SANITIZER_CALLBACK
     __sanitizer_set_death_callback(PrintRecent);
