@@ -75,8 +75,8 @@ protected:
         ASSERT_EQ(items.size(), 1);
         tree->scrollToItem(items.first());
         Click(tree->viewport(), tree->visualItemRect(items.first()).center());
-        Key(Qt::Key_F5);
-        Key(Qt::Key_F8);
+        Key(tree, Qt::Key_F5);
+        Key(tree, Qt::Key_F8);
         ASSERT_TRUE(errors.empty()) << errors.front();
     }
 

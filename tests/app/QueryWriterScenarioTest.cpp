@@ -52,17 +52,17 @@ protected:
 TEST_F(QueryWriterScenario, NewQueryWithAParameterIsSavedShownAndRun)
 {
     // 新建查询 asks where the query goes: the name typed in the file dialog.
-    WhenModal<QFileDialog>([](QFileDialog&) {
-        Type(QStringLiteral("编号查询"));
-        Key(Qt::Key_Return);
+    WhenModal<QFileDialog>([](QFileDialog& d) {
+        Type(&d, QStringLiteral("编号查询"));
+        Key(&d, Qt::Key_Return);
     });
-    ChooseFromMenuBar(bar, QStringLiteral("查询"), QStringLiteral("新建查询(N)"));
+    ChooseFromMenuBar(bar, QStringLiteral("查询"), QStringLiteral("新建查询"));
     auto* sql = main->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
     EXPECT_TRUE(sql->toPlainText().isEmpty());
 
     Click(sql->viewport(), QPoint(20, 10));
     const QString text = QStringLiteral("select 编号, 名称 from 科室表 where 1=1\n{and 编号=<0|编号|MC|02|>}");
-    Type(text);
+    Type(sql, text);
     ChooseFromMenuBar(bar, QStringLiteral("查询"), QStringLiteral("保存查询"));
     const auto path = folder / "查询库" / "编号查询.qry";
     ASSERT_TRUE(std::filesystem::exists(path));
@@ -75,7 +75,7 @@ TEST_F(QueryWriterScenario, NewQueryWithAParameterIsSavedShownAndRun)
     EXPECT_EQ(tree->currentItem(), items.first());
     tree->scrollToItem(items.first());
     Click(tree->viewport(), tree->visualItemRect(items.first()).center());
-    Key(Qt::Key_F5);
+    Key(tree, Qt::Key_F5);
     ASSERT_TRUE(errors.empty()) << errors.front();
     ASSERT_TRUE(main->Query1().Active());
     EXPECT_EQ(main->Query1().RecordCount(), 1);
@@ -90,12 +90,12 @@ TEST_F(QueryWriterScenario, DictionaryLineAddedAndSavedIsInTheFile)
         auto* list = d.findChild<QListWidget*>(QStringLiteral("ListBox1"));
         EXPECT_EQ(list->count(), 6);
         Click(d.findChild<QPushButton*>(QStringLiteral("Button4"))); // 添加: the cursor goes to 标志
-        Type(QStringLiteral("XB"));
-        Key(Qt::Key_Tab);
-        Key(Qt::Key_Down); // 显示类型: from esDate to esString
+        Type(&d, QStringLiteral("XB"));
+        Key(&d, Qt::Key_Tab);
+        Key(&d, Qt::Key_Down); // 显示类型: from esDate to esString
         Click(d.findChild<QPushButton*>(QStringLiteral("Button3"))); // 保存
         Click(d.findChild<QPushButton*>(QStringLiteral("Button5"))); // 保存字典
-        Key(Qt::Key_Escape);
+        Key(&d, Qt::Key_Escape);
     });
     ChooseFromMenuBar(bar, QStringLiteral("字典"), QStringLiteral("编辑字典"));
     EXPECT_TRUE(errors.empty()) << errors.front();
@@ -117,15 +117,15 @@ TEST_F(QueryWriterScenario, SettingsCancelledAreForgottenAndKeptOnesAreStored)
         auto* edit = d.findChild<QLineEdit*>(QStringLiteral("DateMask"));
         ClickTabOf(d.findChild<QTabWidget*>(QStringLiteral("PageControl1")), edit);
         Click(edit);
-        Key(Qt::Key_A, Qt::ControlModifier);
-        Type(mask);
+        Key(&d, Qt::Key_A, Qt::ControlModifier);
+        Type(&d, mask);
         return edit;
     };
     // Changed, then Esc.
     WhenModal<TSetDialog>([&](TSetDialog& d) {
         firstPlace = d.pos();
         EXPECT_EQ(typeMask(d, QStringLiteral("yyyy/mm/dd"))->text(), QStringLiteral("yyyy/mm/dd"));
-        Key(Qt::Key_Escape);
+        Key(&d, Qt::Key_Escape);
     });
     ChooseFromMenuBar(bar, QStringLiteral("系统"), QStringLiteral("设置"));
     EXPECT_EQ(ReadIniString(ini, "system", "DateMask"), "yyyy-mm-dd");

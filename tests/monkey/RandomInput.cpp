@@ -383,7 +383,7 @@ private:
             Remember(text);
             t::Key(t::WindowOf(w), Qt::Key_F10, Qt::ShiftModifier);
         }
-        if (o_.verbose) std::cerr << "#" << eventNumber.load() << " " << text << "\n";
+        if (o_.verbose) std::cerr << clock_.elapsed() << " ms #" << eventNumber.load() << " " << text << std::endl;
     }
 
     // Closes what the walk left open, answering the designer's question about unsaved work with No, and

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTabBar>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -271,18 +272,19 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 10000)
     return true;
 }
 
-// A menu's caption as the user reads it: without the mnemonic's "&".
-inline QString Caption(const QAction* action)
+// A menu's caption as the user reads it: without the mnemonic ("&" or a trailing "(&N)").
+inline QString Caption(QString text)
 {
-    QString text = action->text();
-    return text.remove(QLatin1Char('&'));
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)$"));
+    return text.remove(mnemonic).remove(QLatin1Char('&'));
 }
+inline QString Caption(const QAction* action) { return Caption(action->text()); }
 
 // Clicks the item with the caption in the open menu; false (and a test failure) when it has none.
 inline bool ClickMenuItem(QMenu* menu, const QString& item)
 {
     for (QAction* a : menu->actions())
-        if (Caption(a) == item) {
+        if (Caption(a) == Caption(item)) {
             Click(menu, menu->actionGeometry(a).center());
             return true;
         }
@@ -295,7 +297,7 @@ inline bool ClickMenuItem(QMenu* menu, const QString& item)
 inline bool ChooseFromMenuBar(QMenuBar* bar, const QString& menu, const QString& item)
 {
     for (QAction* a : bar->actions())
-        if (Caption(a) == menu && a->menu()) {
+        if (Caption(a) == Caption(menu) && a->menu()) {
             Click(bar, bar->actionGeometry(a).center());
             if (!WaitFor([&] { return a->menu()->isVisible(); })) {
                 ADD_FAILURE() << "the menu " << menu.toStdString() << " did not open";
@@ -357,7 +359,12 @@ void WhenModal(std::function<void(W&)> act, const char* objectName = nullptr,
     const std::string name = objectName ? objectName : "";
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, clock, act, name, deadline] {
-        if (W* w = ModalOf<W>(name.empty() ? nullptr : name.c_str())) {
+        W* w = ModalOf<W>(name.empty() ? nullptr : name.c_str());
+        // Once it is in front: its keys go where its focus is, as for the user, who waits to see it.
+        if (w && (!w->windowHandle() || QGuiApplication::focusWindow() != w->windowHandle()) &&
+            clock->elapsed() < 2000)
+            return;
+        if (w) {
             timer->stop();
             timer->deleteLater();
             delete clock;
