@@ -188,6 +188,34 @@ private:
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
     double Unit() { return std::uniform_real_distribution<double>(0, 1)(rng_); }
 
+    // Every step draws the same numbers in the same order whatever the windows show, so a seed gives
+    // one sequence of choices.
+    struct Draw {
+        int tab, budget, popup, tool;
+        double toolAt;
+        int kind;
+        double ax, ay, bx, by;
+        int key, controlKey, steps;
+    };
+    Draw NextDraw()
+    {
+        Draw d{};
+        d.tab = Pick(4);
+        d.budget = Pick(12);
+        d.popup = Pick(5);
+        d.tool = Pick(4);
+        d.toolAt = Unit();
+        d.kind = Pick(100);
+        d.ax = Unit();
+        d.ay = Unit();
+        d.bx = Unit();
+        d.by = Unit();
+        d.key = kKeys[Pick(int(std::size(kKeys)))];
+        d.controlKey = kControlKeys[Pick(int(std::size(kControlKeys)))];
+        d.steps = Pick(7) - 3;
+        return d;
+    }
+
     // The window the walk works on for its target (null while it is being opened).
     QWidget* Root()
     {
@@ -213,7 +241,7 @@ private:
         if (!main_->isVisible()) main_->show();
         if (o_.target == Target::Preview) {
             auto* tabs = main_->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
-            if (tabs && tabs->currentIndex() != 1 && Pick(4) == 0) tabs->setCurrentIndex(1);
+            if (tabs && tabs->currentIndex() != 1 && draw_.tab == 0) tabs->setCurrentIndex(1);
         }
         if (opening_ || QApplication::activeModalWidget()) return;
         const char* action = o_.target == Target::Designer ? "N23" : o_.target == Target::GridPrint ? "A_print" : nullptr;
@@ -240,6 +268,7 @@ private:
         // The next step is due before this one sends anything: its event may open a modal loop.
         Schedule();
         lastStepMs = NowMs();
+        draw_ = NextDraw();
         if (lastEventMs_ == 0) lastEventMs_ = NowMs();
         if (NowMs() - lastEventMs_ > o_.hangSeconds * 1000) {
             WriteOut("random_input: STUCK, the window could not be brought back to take input\n");
@@ -273,7 +302,7 @@ private:
             // closed at once: their files and printers are the user's.
             if (modal != modal_) {
                 modal_ = modal;
-                modalBudget_ = Pick(12);
+                modalBudget_ = draw_.budget;
                 if (qobject_cast<QFileDialog*>(modal) || modal->inherits("QPrintDialog") ||
                     modal->inherits("QPageSetupDialog"))
                     modalBudget_ = 0;
@@ -294,23 +323,22 @@ private:
             }
             target = modal;
         }
-        if (QWidget* popup = QApplication::activePopupWidget(); popup && Pick(5) != 0) target = popup;
-        else if (target == root && o_.target == Target::Designer && Pick(4) == 0) {
+        if (QWidget* popup = QApplication::activePopupWidget(); popup && draw_.popup != 0) target = popup;
+        else if (target == root && o_.target == Target::Designer && draw_.tool == 0) {
             // The designer's tool windows: the inspector and the field list.
             std::vector<QWidget*> tools;
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w != root && w->isVisible() && w->parentWidget() && w->parentWidget()->window() == root &&
                     !qobject_cast<QMenu*>(w))
                     tools.push_back(w);
-            if (!tools.empty()) target = tools[Pick(int(tools.size()))];
+            if (!tools.empty()) target = tools[std::min(tools.size() - 1, std::size_t(draw_.toolAt * tools.size()))];
         }
         if (!target || !target->isVisible()) return;
         Send(target);
     }
 
-    QPoint Point(QWidget* w)
+    static QPoint Point(QWidget* w, double x, double y)
     {
-        const double x = Unit(), y = Unit();
         return QPoint(int(x * (w->width() - 1)), int(y * (w->height() - 1)));
     }
 
@@ -327,15 +355,12 @@ private:
                (named && named != child ? "/" + named->objectName().toStdString() : std::string());
     }
 
-    // One event of a random kind. Every branch draws the same numbers in the same order whatever the
-    // window shows, so a seed gives one sequence of input.
+    // One event of the step's random kind.
     void Send(QWidget* w)
     {
-        const int kind = Pick(100);
-        const QPoint a = Point(w), b = Point(w);
-        const int key = kKeys[Pick(int(std::size(kKeys)))];
-        const int controlKey = kControlKeys[Pick(int(std::size(kControlKeys)))];
-        const int steps = Pick(7) - 3;
+        const int kind = draw_.kind;
+        const QPoint a = Point(w, draw_.ax, draw_.ay), b = Point(w, draw_.bx, draw_.by);
+        const int key = draw_.key, controlKey = draw_.controlKey, steps = draw_.steps;
         ++eventNumber;
         lastEventMs_ = NowMs();
         // A gesture cut short (its window went) leaves no button held for the next one.
@@ -421,6 +446,7 @@ private:
     int modalBudget_ = 0;
     long lastEventMs_ = 0;
     int closeAttempts_ = 0;
+    Draw draw_{};
 };
 
 bool ParseOptions(int argc, char** argv, Options& o)
