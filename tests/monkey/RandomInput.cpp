@@ -451,6 +451,7 @@ private:
 
 bool ParseOptions(int argc, char** argv, Options& o)
 {
+    bool eventsGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -466,14 +467,18 @@ bool ParseOptions(int argc, char** argv, Options& o)
             else throw std::runtime_error("unknown window " + w);
             std::snprintf(windowName, sizeof windowName, "%s", w.c_str());
         } else if (arg == "--seed") o.seed = std::stoul(value());
-        else if (arg == "--events") o.events = std::stol(value());
+        else if (arg == "--events") {
+            o.events = std::stol(value());
+            eventsGiven = true;
+        }
         else if (arg == "--seconds") o.seconds = std::stol(value());
         else if (arg == "--hang-seconds") o.hangSeconds = std::stol(value());
         else if (arg == "--verbose") o.verbose = true;
         else if (arg == "--help") return false;
         else throw std::runtime_error("unknown argument " + arg);
     }
-    if (o.seconds > 0 && o.events <= 0) o.events = std::numeric_limits<long>::max();
+    // A run of a given time runs that time unless a number of events is given too.
+    if (o.seconds > 0 && !eventsGiven) o.events = std::numeric_limits<long>::max();
     return true;
 }
 
