@@ -195,6 +195,12 @@ void TQueryWorkflow::SetNewQueryPath(const std::string& path)
 {
     currentQueryPath_ = path;
     currentQueryEncoding_ = TextEncoding::Gb;
+    // Nothing of the query chosen before stays to be run under the new one's name.
+    queryFileText_.clear();
+    queryText_.clear();
+    workingSql_.clear();
+    ResetSlots();
+    paramCount_ = 0;
 }
 
 void TQueryWorkflow::SaveQueryText(const std::string& text) const
@@ -235,9 +241,13 @@ bool TQueryWorkflow::MakeReport(const std::string& title)
     if (!currentQueryPath_.empty()) {
         const std::string templatePath = ReportTemplatePath(currentQueryPath_);
         if (IsFile(templatePath) && ReadConfigBool("AutoUseTemplate")) {
+            reportShown_ = false;
             frReport1_->LoadFromFile(templatePath);
             TControlsOff off(*query1_);
-            frReport1_->ShowReport();
+            if (frReport1_->PrepareReport()) {
+                frReport1_->ShowPreparedReport();
+                reportShown_ = true;
+            }
             return true;
         }
     }
@@ -249,7 +259,9 @@ bool TQueryWorkflow::MakeReport(const std::string& title)
     builder.SetTitle(title);
     builder.SetParams(ReportParamText(slots_));
     builder.SetSettings(ReadTfrSettings(iniPath_));
+    reportShown_ = false;
     builder.Run();
+    reportShown_ = true;
     return false;
 }
 

@@ -46,7 +46,8 @@ public:
     // dictionary propagate; slots read before them stay filled. `resetPanel` is called where the
     // slots are reset, before the placeholders are read.
     bool SelectQuery(const std::string& name, const std::function<void()>& resetPanel = {});
-    // A new query file chosen by the operator: it becomes the current path, in the default encoding.
+    // A new query file chosen by the operator: it becomes the current path, in the default encoding,
+    // with no text and no parameters until it is saved and chosen.
     void SetNewQueryPath(const std::string& path);
     // Writes `text` to the current query file in the encoding it was read in.
     void SaveQueryText(const std::string& text) const;
@@ -63,6 +64,9 @@ public:
     // present, else the automatic report with `title`; shown through the report component. Returns
     // true when the template was used.
     bool MakeReport(const std::string& title);
+    // Whether the last MakeReport got as far as showing a prepared report (a template's preparation
+    // may be cancelled, by its dialog page for one).
+    bool ReportShown() const { return reportShown_; }
     // The designer's starting point for the query: its template, or an empty report when it has none;
     // either way saving from the designer writes the query's template.
     void OpenQueryTemplateOrNew();
@@ -105,6 +109,7 @@ private:
     std::string iniPath_;
     std::string currentQueryPath_;
     TextEncoding currentQueryEncoding_ = TextEncoding::Gb;
+    bool reportShown_ = false;
     std::string queryFileText_;
     std::string queryText_;
     std::string workingSql_;

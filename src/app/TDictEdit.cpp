@@ -6,6 +6,7 @@
 #include "base/Error.h"
 #include "base/File.h"
 #include "base/TextOps.h"
+#include "report/engine/ui/WrittenNotice.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace vantaro {
@@ -36,7 +38,9 @@ TDictEdit::TDictEdit(const std::string& programFolder, QWidget* parent)
     setSizeGripEnabled(true);
     resize(790, 466);
 
-    auto* outer = new QHBoxLayout(this);
+    auto* root = new QVBoxLayout(this);
+    auto* outer = new QHBoxLayout;
+    root->addLayout(outer, 1);
     auto* left = new QVBoxLayout;
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("ListBox1"));
@@ -85,6 +89,11 @@ TDictEdit::TDictEdit(const std::string& programFolder, QWidget* parent)
     buttons->addStretch();
     outer->addLayout(buttons);
 
+    status_ = new QStatusBar(this);
+    status_->setObjectName(QStringLiteral("StatusBar1"));
+    status_->setSizeGripEnabled(false);
+    root->addWidget(status_);
+
     auto* behaviour = new TEditorBehaviour(this);
     for (QWidget* w : {static_cast<QWidget*>(eId_), static_cast<QWidget*>(eCombobox_), static_cast<QWidget*>(eList_)})
         behaviour->Attach(w);
@@ -110,7 +119,9 @@ void TDictEdit::SaveFile()
     std::string text;
     for (int i = 0; i < list_->count(); ++i)
         text += list_->item(i)->text().toStdString() + "\r\n";
-    WriteTextFile(DictionaryPath(), text, encoding_);
+    const std::string path = DictionaryPath();
+    WriteTextFile(path, text, encoding_);
+    ShowWrittenNotice(status_, path);
 }
 
 void TDictEdit::DeleteLine()

@@ -11,6 +11,7 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QStatusBar;
 
 namespace vantaro {
 
@@ -39,6 +40,7 @@ private:
     QLineEdit* eId_;
     QComboBox* eCombobox_;
     QLineEdit* eList_;
+    QStatusBar* status_;
 };
 
 } // namespace vantaro

@@ -25,6 +25,7 @@
 #include "report/designer/TfrDesigner.h"
 #include "report/engine/Report.h"
 #include "report/engine/ui/TfrPreview.h"
+#include "report/engine/ui/WrittenNotice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,6 +52,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -249,7 +251,7 @@ TMain::~TMain()
 
 void TMain::BuildWidgets()
 {
-    setWindowTitle(Q("报表"));
+    UpdateCaption({});
     resize(688, 420);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -379,11 +381,6 @@ void TMain::BuildWidgets()
     grid_->Grid().ColumnDefValues().EndEllipsis = true;
     // A click on a column title sorts the rows by it (again: the other way round; Ctrl adds columns).
     grid_->Grid().ColumnDefValues().Title.TitleButton = true;
-    // The title click tells the column's data-type code; the window caption serves as the display.
-    grid_->Grid().OnTitleClick = [this](TColumnEh& column) {
-        if (TField* field = column.Field())
-            setWindowTitle(QString::number(static_cast<int>(field->DataType())));
-    };
     tabSheet1_->layout()->addWidget(grid_);
     pageControl_->addTab(tabSheet1_, Q("网格"));
 
@@ -408,13 +405,14 @@ void TMain::BuildWidgets()
 
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
-    statusPanel_ = new QLabel(status);
-    statusPanel_->setObjectName(QStringLiteral("StatusPanel0"));
-    statusPanel_->setFixedWidth(50);
-    status->addWidget(statusPanel_);
+    // The rows of the result, then how long the query took.
     loadStatus_ = new QLabel(status);
     loadStatus_->setObjectName(QStringLiteral("StatusPanel1"));
-    status->addWidget(loadStatus_, 1);
+    status->addWidget(loadStatus_);
+    statusPanel_ = new QLabel(status);
+    statusPanel_->setObjectName(QStringLiteral("StatusPanel0"));
+    statusPanel_->setMinimumWidth(50);
+    status->addWidget(statusPanel_, 1);
     setStatusBar(status);
 
     SetPanel5Height(ParamPanelHeight(0));
@@ -485,11 +483,7 @@ void TMain::BuildMenus()
     popup->addAction(action("N9", "载入网络设置", [this] { LoadGridSettings(); }));
     // Tool tips of disabled commands show in the menu too.
     popup->setToolTipsVisible(true);
-    // The menu opens over the rows, which are the scroll area's viewport.
-    QWidget* rows = grid_->viewport();
-    rows->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(rows, &QWidget::customContextMenuRequested, this,
-            [rows, popup](const QPoint& pos) { popup->popup(rows->mapToGlobal(pos)); });
+    grid_->SetPopupMenu(popup);
 
     // The window sees its keys before its controls.
     qApp->installEventFilter(this);
@@ -542,8 +536,10 @@ void TMain::SelectNode(QTreeWidgetItem* node)
         return;
     const std::string text = node->text(0).toStdString();
     panel13_->setText(Q(kNoQuery));
+    UpdateCaption({});
     const bool found = workflow_.SelectQuery(text, [&] {
         panel13_->setText(Q(text));
+        UpdateCaption(text);
         memo1_->setPlainText(Q(ReplaceAll(workflow_.QueryFileText(), "\r\n", "\n")));
         ResetPanel();
     });
@@ -568,8 +564,15 @@ void TMain::NewQuery()
         return;
     std::filesystem::path p(*path);
     p.replace_extension(".qry");
+    // The new query is the current one, with an empty text and no parameters until it is saved.
     workflow_.SetNewQueryPath(p.string());
     memo1_->clear();
+    tree_->setCurrentItem(nullptr);
+    tree_->clearSelection();
+    panel13_->setText(Q(p.stem().string()));
+    UpdateCaption(p.stem().string());
+    ResetPanel();
+    SetPanel5Height(ParamPanelHeight(0));
 }
 
 void TMain::SaveQuery()
@@ -579,6 +582,27 @@ void TMain::SaveQuery()
     for (const QString& line : lines)
         text += line.toStdString() + "\r\n";
     workflow_.SaveQueryText(text);
+    const std::string path = workflow_.CurrentQueryPath();
+    ShowWrittenNotice(statusBar(), path);
+    // A query new to the library appears in the tree, chosen, with the panel of what was saved.
+    const std::filesystem::path saved(path);
+    std::error_code ec;
+    if (!std::filesystem::equivalent(saved.parent_path(), std::filesystem::path(workflow_.LibraryPath()), ec))
+        return;
+    const QString name = Q(saved.stem().string());
+    if (!tree_->findItems(name, Qt::MatchExactly | Qt::MatchRecursive).isEmpty())
+        return;
+    FillTree();
+    const QList<QTreeWidgetItem*> found = tree_->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty())
+        return;
+    tree_->setCurrentItem(found.first());
+    SelectNode(found.first());
+}
+
+void TMain::UpdateCaption(const std::string& title)
+{
+    setWindowTitle(title.empty() ? Q("报表") : Q("报表 - " + title));
 }
 
 // ---- parameter panel ----
@@ -637,13 +661,8 @@ void TMain::resizeEvent(QResizeEvent* event)
 void TMain::TabPressed(std::uint32_t nowMs)
 {
     const TTabPress press = tracker_.Press(nowMs, pageControl_->currentIndex());
-    if (press.What == TTabPress::Kind::ClearCaption) {
-        setWindowTitle(QString());
-        return;
-    }
     if (press.What != TTabPress::Kind::Maximise)
         return;
-    setWindowTitle(Q(press.Caption));
     if (press.Tab > 1)
         return;
     if (workflow_.ReadConfigBool("DblClickMaxSize"))
@@ -694,6 +713,8 @@ void TMain::RunQuery()
         return;
     }
     Restore();
+    runClock_.start();
+    statusPanel_->clear();
     const TRunOutcome run =
         workflow_.Run([this](int slot) { return params_[static_cast<std::size_t>(slot)]->EditString(); });
     if (!run.Executed)
@@ -709,6 +730,15 @@ void TMain::RunQuery()
     loadStatus_->setText(Q(resultLoad_.StatusText()));
     if (workflow_.Query1().Loading())
         loadTimer_->start();
+    else
+        ShowQueryTime();
+}
+
+void TMain::ShowQueryTime()
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "用时 %.2f 秒", static_cast<double>(runClock_.elapsed()) / 1000.0);
+    statusPanel_->setText(Q(text));
 }
 
 void TMain::LoadTick()
@@ -721,6 +751,7 @@ void TMain::LoadTick()
     if (more)
         return;
     loadTimer_->stop();
+    ShowQueryTime();
     if (resultLoad_.ColumnsChanged())
         GridColumnFit();
 }
@@ -757,9 +788,6 @@ void TMain::FitGridColumns()
         TDBGridColumnsEh& columns = grid_->Grid().Columns();
         // Emptied, the collection is refilled with one default column per field.
         columns.Clear();
-        for (const std::string& caption : result.Captions)
-            setWindowTitle(Q(caption));
-        statusPanel_->setText(Q(result.StatusText));
         columns.BeginUpdate();
         const int n = std::min(columns.Count(), static_cast<int>(result.Columns.size()));
         for (int i = 0; i < n; ++i) {
@@ -885,8 +913,9 @@ void TMain::ReportAction()
         return;
     }
     Restore();
-    // With the template the operator stays on the tab they were on.
-    if (!workflow_.MakeReport(panel13_->text().toStdString()))
+    workflow_.MakeReport(panel13_->text().toStdString());
+    // The report is on the preview tab: in front once it is ready, whether from the template or not.
+    if (workflow_.ReportShown())
         pageControl_->setCurrentIndex(1);
 }
 

@@ -8,6 +8,7 @@
 #include "app/SqlAssembly.h"
 #include "app/TabPressTracker.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTabWidget>
 
@@ -146,11 +147,15 @@ protected:
 
 private:
     void BuildWidgets();
+    // The caption: the program, and the query's title when one is chosen.
+    void UpdateCaption(const std::string& title);
     void BuildMenus();
     void ResetPanel();
     void FillPanel();
     void SetPanel5Height(int height);
     void LoadTick();
+    // How long the last query took, to the end of reading its rows, in the status bar.
+    void ShowQueryTime();
     void FitGridColumns();
     void Maximise(int tab);
 
@@ -163,6 +168,7 @@ private:
     // The rows of a result behind its first screen, read a slice per turn of the event loop.
     TResultLoad resultLoad_;
     QTimer* loadTimer_ = nullptr;
+    QElapsedTimer runClock_;
 
     // Components.
     QVBoxLayout* clientLayout_ = nullptr;

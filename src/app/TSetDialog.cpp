@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QHideEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -141,6 +143,25 @@ TSetDialog::TSetDialog(const std::string& iniPath, QWidget* parent) : QDialog(pa
     outer->addWidget(buttons);
 
     Load();
+}
+
+void TSetDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    Load();
+    // Put back by its frame's corner: restoring the inner position would move it down by the title
+    // bar each time under some window managers.
+    if (lastPos_)
+        move(*lastPos_);
+}
+
+void TSetDialog::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        lastPos_ = pos();
 }
 
 void TSetDialog::Load()

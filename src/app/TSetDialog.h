@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,12 +26,18 @@ public:
     // The controls in component order (the order of loading and saving).
     const std::vector<QWidget*>& Controls() const { return controls_; }
 
+protected:
+    // Each opening shows what is stored (a cancelled edit is gone) where the dialog last was.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void Load();
 
     std::string iniPath_;
     std::vector<QWidget*> controls_;
     QLineEdit* backcolor_ = nullptr;
+    std::optional<QPoint> lastPos_;
 };
 
 } // namespace vantaro

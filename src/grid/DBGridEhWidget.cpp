@@ -2,11 +2,14 @@
 
 #include "platform/qt/QtCanvas.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace vantaro {
 
@@ -111,6 +114,16 @@ void TDBGridEhWidget::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Backtab: key = TGridKey::BackTab; break;
     case Qt::Key_Escape: key = TGridKey::Escape; break;
     case Qt::Key_A: key = TGridKey::A; break;
+    case Qt::Key_Menu:
+        OpenPopupMenu(std::nullopt);
+        return;
+    case Qt::Key_F10:
+        if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+            OpenPopupMenu(std::nullopt);
+            return;
+        }
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
     default: QAbstractScrollArea::keyPressEvent(event); return;
     }
     if (!grid_.KeyDown(key, ShiftOf(event->modifiers()))) QAbstractScrollArea::keyPressEvent(event);
@@ -155,6 +168,31 @@ void TDBGridEhWidget::wheelEvent(QWheelEvent* event) {
     if (steps == 0 && event->angleDelta().y() != 0) steps = event->angleDelta().y() > 0 ? 1 : -1;
     grid_.MouseWheel(steps);
     event->accept();
+}
+
+void TDBGridEhWidget::contextMenuEvent(QContextMenuEvent* event) {
+    if (!popupMenu_) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse) OpenPopupMenu(event->globalPos());
+    else OpenPopupMenu(std::nullopt);
+}
+
+void TDBGridEhWidget::OpenPopupMenu(std::optional<QPoint> global) {
+    // The Menu key may come both as a key and, on some window systems, as a context-menu event.
+    if (!popupMenu_ || popupMenu_->isVisible()) return;
+    if (!global) {
+        // Under the current cell, kept inside the rows when the cell is scrolled out of sight.
+        const QRect rows = viewport()->rect();
+        int x = grid_.SelectedIndex() >= 0 ? grid_.ColumnX(grid_.SelectedIndex()) : 0;
+        int y = grid_.DataTop() + (grid_.CurrentRow() - grid_.TopRow() + 1) * grid_.RowPitch();
+        x = std::clamp(x + 4, rows.left(), rows.right());
+        y = std::clamp(y, rows.top(), rows.bottom());
+        global = viewport()->mapToGlobal(QPoint(x, y));
+    }
+    popupMenu_->popup(*global);
 }
 
 void TDBGridEhWidget::focusInEvent(QFocusEvent* event) {

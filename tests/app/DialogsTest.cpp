@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "support/WindowInput.h"
 
 #include "app/TDictEdit.h"
 #include "app/TMain.h"
@@ -11,6 +12,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -115,7 +118,7 @@ TEST_F(Dialogs, SettingsDialogWritesItsKeysInOrder)
     EXPECT_EQ(ReadIniString(main.IniPath(), "system", "DateMask"), "");
 }
 
-TEST_F(Dialogs, SettingsAreLoadedOnlyWhenTheDialogIsCreated)
+TEST_F(Dialogs, SettingsShowWhatIsStoredEachTimeTheDialogOpens)
 {
     TMain main(Folder());
     TSetDialog* dialog = main.SetDialog();
@@ -125,7 +128,68 @@ TEST_F(Dialogs, SettingsAreLoadedOnlyWhenTheDialogIsCreated)
     EXPECT_FALSE(dialog->findChild<QCheckBox*>(QStringLiteral("HideZeros"))->isChecked());
     WriteIniString(main.IniPath(), "system", "DateMask", "yy/mm/dd");
     EXPECT_EQ(main.SetDialog(), dialog);
-    EXPECT_EQ(dateMask->text(), QStringLiteral("yyyy-mm-dd"));
+    QString shown;
+    WhenModal<TSetDialog>([&](TSetDialog& d) {
+        shown = dateMask->text();
+        Key(&d, Qt::Key_Escape);
+    });
+    main.OpenSettings();
+    EXPECT_EQ(shown, QStringLiteral("yy/mm/dd"));
+}
+
+TEST_F(Dialogs, SettingsCancelForgetsTheEditsAndTheDialogOpensWhereItWas)
+{
+    TMain main(Folder());
+    main.show();
+    QApplication::setActiveWindow(&main);
+    QMenuBar* bar = main.menuBar();
+    QAction* system = bar->actions().front();
+    ASSERT_EQ(system->text(), Q("系统(&S)"));
+    auto open = [&] {
+        Click(bar, bar->actionGeometry(system).center());
+        QMenu* menu = system->menu();
+        Click(menu, menu->actionGeometry(menu->actions().front()).center());
+    };
+    std::vector<QPoint> places;
+    std::vector<QString> shown;
+    // Typed over, then Esc; typed over, then 取消; then 确定 on what is shown, which is what is stored.
+    const std::function<void(TSetDialog&)> leave[] = {
+        [](TSetDialog& d) { Key(&d, Qt::Key_Escape); },
+        [](TSetDialog& d) {
+            auto* cancel = d.findChild<QPushButton*>(QStringLiteral("B_Cancel"));
+            Click(cancel, cancel->rect().center());
+        },
+        [](TSetDialog& d) {
+            auto* ok = d.findChild<QPushButton*>(QStringLiteral("B_OK"));
+            Click(ok, ok->rect().center());
+        }};
+    for (const auto& how : leave) {
+        const bool edit = &how != &leave[2];
+        WhenModal<TSetDialog>([&](TSetDialog& d) {
+            places.push_back(d.pos());
+            auto* dateMask = d.findChild<QLineEdit*>(QStringLiteral("DateMask"));
+            auto* maximise = d.findChild<QCheckBox*>(QStringLiteral("DblClickMaxSize"));
+            shown.push_back(dateMask->text() + (maximise->isChecked() ? "+" : "-"));
+            if (edit) {
+                Click(dateMask, QPoint(5, 5));
+                Key(dateMask, Qt::Key_A, Qt::ControlModifier);
+                Type(dateMask, QStringLiteral("dd.mm"));
+                Click(maximise, QPoint(5, maximise->height() / 2));
+                EXPECT_EQ(dateMask->text() + (maximise->isChecked() ? "+" : "-"), QStringLiteral("dd.mm-"));
+            }
+            how(d);
+        });
+        open();
+        ASSERT_FALSE(main.SetDialog()->isVisible());
+        EXPECT_EQ(ReadIniString(main.IniPath(), "system", "DateMask"), "yyyy-mm-dd");
+        EXPECT_TRUE(ReadIniBool(main.IniPath(), "system", "DblClickMaxSize"));
+    }
+    ASSERT_EQ(shown.size(), 3u);
+    for (const QString& s : shown)
+        EXPECT_EQ(s, QStringLiteral("yyyy-mm-dd+"));
+    ASSERT_EQ(places.size(), 3u);
+    EXPECT_EQ(places[1], places[0]);
+    EXPECT_EQ(places[2], places[0]);
 }
 
 TEST_F(Dialogs, SettingsOkRereadsTheShadingFlag)
@@ -133,8 +197,10 @@ TEST_F(Dialogs, SettingsOkRereadsTheShadingFlag)
     TMain main(Folder());
     ASSERT_TRUE(main.ShadingFlag());
     TSetDialog* dialog = main.SetDialog();
-    dialog->findChild<QCheckBox*>(QStringLiteral("BackColoreEnable"))->setChecked(false);
-    QTimer::singleShot(0, dialog, [dialog] { dialog->findChild<QPushButton*>(QStringLiteral("B_OK"))->click(); });
+    QTimer::singleShot(0, dialog, [dialog] {
+        dialog->findChild<QCheckBox*>(QStringLiteral("BackColoreEnable"))->setChecked(false);
+        dialog->findChild<QPushButton*>(QStringLiteral("B_OK"))->click();
+    });
     main.OpenSettings();
     EXPECT_FALSE(main.ShadingFlag());
     EXPECT_FALSE(ReadIniBool(main.IniPath(), "system", "BackColoreEnable"));

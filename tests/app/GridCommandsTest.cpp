@@ -1,5 +1,5 @@
-// The grid's commands in the main window: copy, grid settings files and "传输到EXCEL", driven through
-// their actions on a real query result.
+// The grid's commands in the main window: its pop-up menu opened by mouse and keyboard, copy, grid
+// settings files and "传输到EXCEL", on a real query result.
 #include "AppFixture.h"
 
 #include "../gridprint/ExportFixture.h"
@@ -10,9 +10,11 @@
 #include "grid/DBGridEhWidget.h"
 #include "gridprint/ExportVCLDBIF.h"
 #include "platform/Desktop.h"
+#include "support/WindowInput.h"
 
 #include <QAction>
 #include <QListWidget>
+#include <QMenu>
 #include <QTimer>
 #include <QShortcutEvent>
 #include <QTreeWidget>
@@ -52,6 +54,7 @@ protected:
         main->RunQuery();
         ASSERT_TRUE(errors.empty()) << errors.front();
         grid = main->findChild<TDBGridEhWidget*>(QStringLiteral("DBGridEh1"));
+        QApplication::setActiveWindow(main.get());
         grid->setFocus();
     }
     void TearDown() override
@@ -69,6 +72,27 @@ protected:
         a->trigger();
     }
 
+    // The pop-up menu on show, or null.
+    static QMenu* ShownMenu()
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->isVisible() ? menu : nullptr;
+    }
+    static QStringList Items(QMenu* menu)
+    {
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                texts << a->text();
+        return texts;
+    }
+    // The middle of a data cell of the grid, in its rows' coordinates.
+    QPoint Cell(int visCol, int row) const
+    {
+        const TDBGridEh& g = grid->Grid();
+        return {g.ColumnX(visCol) + 5, g.DataTop() + row * g.RowPitch() + g.RowPitch() / 2};
+    }
+
     RecordingDesktop desktop;
     Desktop* previous = nullptr;
     std::vector<std::string> warnings;
@@ -76,14 +100,51 @@ protected:
     TDBGridEhWidget* grid = nullptr;
 };
 
+TEST_F(GridCommands, PopupMenuOpensByMouseAndKeyboardAndItsItemsWork)
+{
+    const QStringList items = {QString::fromUtf8("全选"),     QString::fromUtf8("复制"),         QString::fromUtf8("设置"),
+                               QString::fromUtf8("打印网格"), QString::fromUtf8("传输到EXCEL"),
+                               QString::fromUtf8("保存网格设置"), QString::fromUtf8("载入网络设置")};
+    // A right press on a cell.
+    Click(grid->viewport(), Cell(1, 0), Qt::RightButton);
+    QMenu* menu = ShownMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Items(menu), items);
+    Key(menu, Qt::Key_Escape);
+    ASSERT_EQ(ShownMenu(), nullptr);
+
+    // The Menu key; Down and Enter choose the first item, "全选".
+    Key(grid, Qt::Key_Menu);
+    menu = ShownMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Items(menu), items);
+    Key(menu, Qt::Key_Down);
+    ASSERT_NE(menu->activeAction(), nullptr);
+    EXPECT_EQ(menu->activeAction()->text(), items[0]);
+    Key(menu, Qt::Key_Return);
+    EXPECT_EQ(ShownMenu(), nullptr);
+    EXPECT_EQ(grid->Grid().Selection().SelectionType(), gstAll);
+
+    // Shift+F10, and "复制" clicked with the mouse.
+    Key(grid, Qt::Key_F10, Qt::ShiftModifier);
+    menu = ShownMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* copy = menu->actions().at(1);
+    ASSERT_EQ(copy->text(), QString::fromUtf8("复制"));
+    Click(menu, menu->actionGeometry(copy).center());
+    EXPECT_EQ(ShownMenu(), nullptr);
+    ASSERT_EQ(desktop.clipboard.size(), 3u);
+    EXPECT_EQ(desktop.clipboard[0].Bytes, "编号\t名称\n01\t内科\n02\t外科 ");
+}
+
 TEST_F(GridCommands, CopyPutsTheSelectionOnTheClipboard)
 {
     // Nothing selected: nothing copied.
-    Trigger("A_copy");
+    Key(grid, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(desktop.clipboard.empty());
 
-    Trigger("A_SelAll");
-    Trigger("A_copy");
+    Key(grid, Qt::Key_A, Qt::ControlModifier);
+    Key(grid, Qt::Key_C, Qt::ControlModifier);
     ASSERT_EQ(desktop.clipboard.size(), 3u);
     EXPECT_EQ(desktop.clipboard[0].MimeType, kMimePlainText);
     EXPECT_EQ(desktop.clipboard[0].Bytes, "编号\t名称\n01\t内科\n02\t外科 ");
@@ -93,20 +154,24 @@ TEST_F(GridCommands, CopyPutsTheSelectionOnTheClipboard)
     // One row picked with Ctrl+click in the indicator column, then Ctrl+C on the grid.
     desktop.clipboard.clear();
     TDBGridEh& g = grid->Grid();
-    g.Selection().Clear();
-    g.Selection().Rows().Select(g.DataSet()->BookmarkAt(1), true);
+    Click(grid->viewport(), Cell(0, 0));
+    ASSERT_EQ(g.Selection().Rows().Count(), 0);
+    Click(grid->viewport(), QPoint(TDBGridEh::IndicatorWidth / 2, Cell(0, 1).y()), Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(g.Selection().Rows().Count(), 1);
+    const int current = g.DataSet()->RecNo();
     // Ctrl+C is the copy action's shortcut on the grid alone, so the editors keep their own.
-    auto* copy = main->findChild<QAction*>(QStringLiteral("A_copy"));
-    EXPECT_EQ(copy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
-    EXPECT_EQ(copy->shortcutContext(), Qt::WidgetShortcut);
-    EXPECT_TRUE(grid->actions().contains(copy));
-    QShortcutEvent shortcut(copy->shortcut(), false);
-    QApplication::sendEvent(copy, &shortcut);
+    Key(grid, Qt::Key_C, Qt::ControlModifier);
     ASSERT_EQ(desktop.clipboard.size(), 3u);
     EXPECT_EQ(desktop.clipboard[0].Bytes, "编号\t名称\n02\t外科 ");
     // The selection and the current record are as they were.
     EXPECT_EQ(g.Selection().Rows().Count(), 1);
-    EXPECT_EQ(g.DataSet()->RecNo(), 1);
+    EXPECT_EQ(g.DataSet()->RecNo(), current);
+    // In the query's text box Ctrl+C is the editor's own.
+    desktop.clipboard.clear();
+    auto* memo = main->findChild<QWidget*>(QStringLiteral("Memo1"));
+    Click(memo, QPoint(5, 5));
+    Key(memo, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(desktop.clipboard.empty());
 }
 
 TEST_F(GridCommands, TransferToExcelWritesTheSelectionAndOpensIt)

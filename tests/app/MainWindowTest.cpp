@@ -332,9 +332,9 @@ TEST_F(MainWindow, QuickDoublePressMaximisesTheTabAndEscRestores)
     auto* execute = Find<QPushButton>(main, "B_Execute");
 
     main.TabPressed(5000);
-    EXPECT_EQ(main.windowTitle(), QString());
     main.TabPressed(5180);
-    EXPECT_EQ(main.windowTitle(), Q("180:0"));
+    // The caption keeps the program's name: the interval is nothing for the operator.
+    EXPECT_EQ(main.windowTitle(), Q("报表"));
     EXPECT_EQ(execute->text(), Q("恢复(ESC)"));
     EXPECT_NE(grid->parentWidget(), sheet1);
     EXPECT_TRUE(grid->isVisible());
@@ -346,10 +346,10 @@ TEST_F(MainWindow, QuickDoublePressMaximisesTheTabAndEscRestores)
     EXPECT_EQ(grid->parentWidget(), sheet1);
     EXPECT_TRUE(Find(main, "Panel1")->isVisible());
 
-    // A slow second press only clears the caption.
+    // A slow second press does nothing.
     main.TabPressed(9000);
     main.TabPressed(9300);
-    EXPECT_EQ(main.windowTitle(), QString());
+    EXPECT_EQ(main.windowTitle(), Q("报表"));
     EXPECT_EQ(execute->text(), Q("查询(F5)"));
 }
 
@@ -362,7 +362,6 @@ TEST_F(MainWindow, WithoutMaximisingTheButtonStillTurnsIntoRestore)
     pages->setCurrentIndex(1);
     main.TabPressed(5000);
     main.TabPressed(5100);
-    EXPECT_EQ(main.windowTitle(), Q("100:1"));
     auto* report = Find<QPushButton>(main, "B_Report");
     EXPECT_EQ(report->text(), Q("恢复(ESC)"));
     EXPECT_EQ(Find(main, "frPreview1")->parentWidget(), Find(main, "TabSheet2"));
@@ -389,15 +388,14 @@ TEST_F(MainWindow, LeftPressesOnTheTabRowAreTimed)
         QApplication::sendEvent(bar, &release);
     };
     auto* execute = Find<QPushButton>(main, "B_Execute");
-    // Too slow: the second press only clears the caption.
+    // Too slow: the second press does nothing.
     click(70000);
     click(70300);
     EXPECT_NE(execute->text(), Q("恢复(ESC)"));
-    EXPECT_TRUE(main.windowTitle().isEmpty()) << main.windowTitle().toStdString();
-    // Quick enough: the tab is maximised and the caption shows the interval and the tab.
+    // Quick enough: the tab is maximised.
     click(70420);
     EXPECT_EQ(execute->text(), Q("恢复(ESC)"));
-    EXPECT_EQ(main.windowTitle(), Q("120:0"));
+    EXPECT_EQ(main.windowTitle(), Q("报表"));
 }
 
 TEST_F(MainWindow, EditorsTurnAquaWithTheFocusAndEnterMovesOn)

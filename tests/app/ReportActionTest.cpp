@@ -81,13 +81,15 @@ protected:
         auto* tree = main->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
         const auto items = tree->findItems(Q(name), Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_FALSE(items.isEmpty()) << name;
-        emit tree->itemClicked(items.first(), 0);
+        Click(tree->viewport(), tree->visualItemRect(items.first()).center());
     }
 
+    // A key where the query's text has the focus.
     void Press(Qt::Key key)
     {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(main->findChild<QWidget*>(QStringLiteral("Memo1")), &press);
+        auto* memo = main->findChild<QWidget*>(QStringLiteral("Memo1"));
+        memo->setFocus();
+        Key(memo, key);
     }
 
     void Trigger(const char* action) { main->findChild<QAction*>(QString::fromLatin1(action))->trigger(); }
@@ -202,6 +204,7 @@ TEST_F(ReportAction, ShownReportOpensThePreviewTab)
     // Without a result nothing is built, and the preview tab shows what it showed before.
     main.reset();
     main = std::make_unique<TMain>(Folder());
+    main->show();
     Select("明细");
     Press(Qt::Key_F8);
     EXPECT_EQ(shown, 1);
@@ -228,6 +231,7 @@ TEST_F(ReportAction, TemplateBesideTheQueryIsUsedWhenConfigured)
         SCOPED_TRACE(autoUse);
         WriteIni(autoUse ? "AutoUseTemplate=1\r\n" : "AutoUseTemplate=0\r\n");
         main = std::make_unique<TMain>(Folder());
+        main->show();
         errors.clear();
         Select("明细");
         Press(Qt::Key_F5);
@@ -240,8 +244,8 @@ TEST_F(ReportAction, TemplateBesideTheQueryIsUsedWhenConfigured)
         const std::vector<ShownText> shown = Previewed();
         EXPECT_EQ(FindText(shown, "模板的文字") != nullptr, autoUse);
         EXPECT_EQ(FindText(shown, "张三") != nullptr, !autoUse);
-        // With the template the operator stays on the tab they were on.
-        EXPECT_EQ(Tabs()->currentIndex(), autoUse ? 0 : 1);
+        // The preview tab is in front once the report is ready, from the template or not.
+        EXPECT_EQ(Tabs()->currentIndex(), 1);
         EXPECT_FALSE(main->Query1().ControlsDisabled());
     }
 }
@@ -331,6 +335,7 @@ TEST_F(ReportAction, NoColumnsToLayOutGivesTheMessageAndNoReport)
     ini.replace(ini.find("DateMask=yyyy-mm-dd"), 19, "DateMask=y");
     WriteGb(folder / "vantaro.ini", ini);
     main = std::make_unique<TMain>(Folder());
+    main->show();
     Select("日期");
     Press(Qt::Key_F5);
     ASSERT_TRUE(errors.empty()) << errors.front();

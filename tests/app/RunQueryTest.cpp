@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "support/WindowInput.h"
 
 #include "app/ColumnFit.h"
 #include "app/QtTranslations.h"
@@ -11,6 +12,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -72,13 +74,15 @@ protected:
         auto* tree = main->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
         const auto items = tree->findItems(Q(name), Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_FALSE(items.isEmpty()) << name;
-        emit tree->itemClicked(items.first(), 0);
+        Click(tree->viewport(), tree->visualItemRect(items.first()).center());
     }
 
+    // F5 where the query's text has the focus.
     void PressF5()
     {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
-        QApplication::sendEvent(main->findChild<QWidget*>(QStringLiteral("Memo1")), &press);
+        auto* memo = main->findChild<QWidget*>(QStringLiteral("Memo1"));
+        memo->setFocus();
+        Key(memo, Qt::Key_F5);
     }
 
     TDBGridEh& Grid() { return main->Grid()->Grid(); }
@@ -132,12 +136,16 @@ TEST_F(RunQuery, F5WithDefaultsShowsTheRowsOfTheDatabaseAndFitsTheColumns)
     EXPECT_EQ(main->RunState().RememberedStart, "2003-10-01 00:00:00");
     EXPECT_EQ(main->RunState().EndTime, "2003-12-31 23:59:59");
 
+    // The caption names the program and the query, the status bar the rows and the time taken: no
+    // figures of the column fit.
+    EXPECT_EQ(main->windowTitle(), Q("报表 - 明细"));
+    EXPECT_EQ(main->findChild<QLabel*>(QStringLiteral("StatusPanel1"))->text(), Q("共 4 行"));
+    const QString took = main->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->text();
+    EXPECT_TRUE(QRegularExpression(Q("^用时 \\d+\\.\\d\\d 秒$")).match(took).hasMatch()) << took.toStdString();
+
     // Units: integer 5, date 12, varchar(4) 4+2, varchar(20) 20/2, decimal 5 = 38.
-    EXPECT_EQ(main->windowTitle(), Q("38"));
     const float scale = static_cast<float>(main->Grid()->width() - 60) / 38.0f;
     ASSERT_LT(scale, 20.0f);
-    EXPECT_EQ(main->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->text().toStdString(),
-              ScaleText(scale));
     const int units[] = {5, 12, 6, 10, 5};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(Grid().Columns()[i].Width(), RoundToInt64(units[i] * static_cast<double>(scale)))
@@ -238,23 +246,17 @@ TEST_F(RunQuery, CrossTabShowsAColumnPerMonthATotalRowAndARowTotal)
                              {"合计", "42.5", "107.25", "149.75"}}));
 }
 
-TEST_F(RunQuery, TitleClickWritesTheFieldsTypeCodeIntoTheCaption)
+TEST_F(RunQuery, TitleClickSortsAndLeavesTheCaptionAlone)
 {
     Select("明细");
     PressF5();
     QWidget* rows = main->Grid()->viewport();
     TDBGridEh& grid = Grid();
-    const std::pair<int, const char*> cases[] = {{0, "3"}, {1, "11"}, {3, "1"}};
-    for (const auto& [column, code] : cases) {
+    for (const int column : {0, 1, 3}) {
         const QPoint at(grid.ColumnX(column) + grid.VisibleColumns()[static_cast<std::size_t>(column)]->Width() / 2,
                         grid.DataTop() / 2);
-        QMouseEvent press(QEvent::MouseButtonPress, at, rows->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(rows, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, rows->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(rows, &release);
-        EXPECT_EQ(main->windowTitle(), Q(code)) << column;
+        Click(rows, at);
+        EXPECT_EQ(main->windowTitle(), Q("报表 - 明细")) << column;
     }
     // Each click also sorted by its column, the last by 名称, keeping the current record.
     EXPECT_EQ(main->Query1().Fields(0).AsString(), "1");

@@ -400,8 +400,8 @@ void TfrDesignerModel::MouseDown(Point p, TfrKeyMods mods)
                     std::abs(p.x - b->Left) <= 2 && p.y >= std::max(a->Top, b->Top) - 2 &&
                     p.y <= std::min(a->Top + a->Height, b->Top + b->Height) + 2) {
                     drag_ = Drag::Edge;
-                    edgeLeft_ = a;
-                    edgeRight_ = b;
+                    edgeLeftId_ = a->ObjectId;
+                    edgeRightId_ = b->ObjectId;
                     return;
                 }
     }
@@ -524,14 +524,18 @@ void TfrDesignerModel::MouseMove(Point p, TfrKeyMods)
         }
         break;
     }
-    case Drag::Edge:
-        if (edgeLeft_ && edgeRight_ && Sizable(*edgeLeft_) && Sizable(*edgeRight_) &&
-            edgeLeft_->Width + dx >= 0 && edgeRight_->Width - dx >= 0) {
-            edgeLeft_->Width += dx;
-            edgeRight_->Left += dx;
-            edgeRight_->Width -= dx;
+    case Drag::Edge: {
+        const int li = FindById(edgeLeftId_), ri = FindById(edgeRightId_);
+        if (li < 0 || ri < 0) break;
+        TfrView* left = Page().Objects[static_cast<std::size_t>(li)].get();
+        TfrView* right = Page().Objects[static_cast<std::size_t>(ri)].get();
+        if (Sizable(*left) && Sizable(*right) && left->Width + dx >= 0 && right->Width - dx >= 0) {
+            left->Width += dx;
+            right->Left += dx;
+            right->Width -= dx;
         }
         break;
+    }
     default:
         break;
     }

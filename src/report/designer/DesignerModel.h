@@ -269,8 +269,10 @@ private:
     TfrHandle dragHandle_ = hNone;
     Rect scaleBox_;
     std::vector<Rect> scaleOrig_;
-    TfrView* edgeLeft_ = nullptr;
-    TfrView* edgeRight_ = nullptr;
+    // The two objects whose shared edge is dragged, by id: an undo or a deletion during the drag
+    // replaces or removes them.
+    int edgeLeftId_ = 0;
+    int edgeRightId_ = 0;
 
     std::deque<TfrUndoRec> undo_, redo_;
 };

@@ -1,4 +1,5 @@
 #include "report/designer/TfrDesignerForm.h"
+#include "report/engine/ui/WrittenNotice.h"
 
 #include "base/Error.h"
 #include "platform/UserSettings.h"
@@ -895,8 +896,16 @@ void TfrDesignerForm::showEvent(QShowEvent* event)
         shownOnce_ = true;
         model_.SetCurPage(0);
         pageView_->setFocus();
-        if (settings_.InspVisible && !pageEdit_) ShowInspector(true);
-        if (settings_.InsFieldsVisible && insFields_) ShowInsFields(true);
+        // The tool windows come once the designer itself is on the screen, so they open above it, not
+        // under it (the window of this show is mapped after this event).
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isVisible()) return;
+                if (settings_.InspVisible && !pageEdit_) ShowInspector(true);
+                if (settings_.InsFieldsVisible && insFields_) ShowInsFields(true);
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -1043,8 +1052,10 @@ bool TfrDesignerForm::SaveReport()
         bool saved = false;
         designer->OnSaveReport(report_, name, false, saved);
         if (!saved) return false;
+        ShowWrittenNotice(statusBar(), name);
     } else {
         report_.SaveToFile(report_.FileName);
+        ShowWrittenNotice(statusBar(), report_.FileName);
     }
     model_.Modified = false;
     UpdateAll();
@@ -1060,6 +1071,7 @@ bool TfrDesignerForm::SaveReportAs()
         designer->OnSaveReport(report_, name, true, saved);
         if (!saved) return false;
         report_.FileName = name;
+        ShowWrittenNotice(statusBar(), name);
         model_.Modified = false;
         UpdateAll();
         return true;
@@ -1083,16 +1095,19 @@ bool TfrDesignerForm::SaveReportAs()
         if (!comment.isEmpty())
             for (const QString& l : comment.split('\n')) description.push_back(S(l));
         report_.SaveTemplate(path.string(), description);
+        ShowWrittenNotice(statusBar(), path.string());
         return true;
     }
     if (selected == frd) {
         path.replace_extension(".frd");
         report_.Dictionary.SaveToFile(path.string());
+        ShowWrittenNotice(statusBar(), path.string());
         return true;
     }
     path.replace_extension(".frf");
     report_.SaveToFile(path.string());
     report_.FileName = path.string();
+    ShowWrittenNotice(statusBar(), path.string());
     model_.Modified = false;
     UpdateAll();
     return true;
@@ -1211,6 +1226,7 @@ void TfrDesignerForm::ShowInsFields(bool shown)
         }
         insFields_->Refill();
         insFields_->show();
+        insFields_->raise();
     } else {
         insFields_->hide();
     }
@@ -1228,6 +1244,7 @@ void TfrDesignerForm::ShowInspector(bool shown)
         }
         insp_->Refill();
         insp_->show();
+        insp_->raise();
     } else {
         insp_->hide();
     }

@@ -290,13 +290,26 @@ TfrInspForm::TfrInspForm(TfrDesignerModel& model, QWidget* parent) : QWidget(par
     table_->setItemDelegateForColumn(1, new InspDelegate(this));
     table_->setColumnWidth(0, 100);
     connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { RowDoubleClicked(row); });
-    connect(table_, &QTableWidget::cellActivated, this, [this](int row, int) {
-        if (row >= 0 && row < static_cast<int>(content_.Rows.size()) && (content_.Rows[row].Kind & ikDialog))
-            RowDoubleClicked(row);
-    });
+    // Not the view's "activated": a double click is an activation too, and the editor would open twice.
+    table_->installEventFilter(this);
     layout->addWidget(title_);
     layout->addWidget(table_, 1);
     resize(260, 420);
+}
+
+bool TfrInspForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // While a value is typed the key goes to its editor, not to the table.
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const int row = table_->currentRow();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && row >= 0 &&
+            row < static_cast<int>(content_.Rows.size()) && (content_.Rows[row].Kind & ikDialog)) {
+            RowDoubleClicked(row);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int TfrInspForm::SplitterPos() const { return table_->columnWidth(0); }

@@ -74,6 +74,10 @@ public:
     // The double-click of a row: toggles, steps, opens the colour or editor dialog.
     void RowDoubleClicked(int row);
 
+protected:
+    // Enter on a row with an editor opens it (a double click already does).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     const TfrInspRow* RowOf(const std::string& name) const;
     TfrDesignerModel& model_;

@@ -280,7 +280,7 @@ void TfrMemoView::DrawMemo() {
 }
 
 void TfrMemoView::Paint(Canvas& canvas) {
-    PaintCanvas = &canvas;
+    const TfrPaintScope painting(*this, canvas);
     const bool printing = !Designing();
     const bool autoWidth = (Flags & flAutoSize) && printing && !Memo.empty();
     if (autoWidth) {

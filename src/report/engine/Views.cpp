@@ -3,6 +3,7 @@
 #include "base/Locale.h"
 #include "base/Rounding.h"
 #include "base/TextOps.h"
+#include "report/engine/MemoLayout.h"
 #include "report/engine/Page.h"
 #include "report/engine/Report.h"
 #include "report/engine/StreamIO.h"
@@ -283,6 +284,12 @@ void TfrView::DeclareProperties() {
     AddProperty("Memo", frdtString);
     AddProperty("Tag", frdtString);
 }
+
+TfrPaintScope::TfrPaintScope(TfrView& view, Canvas& canvas) : view_(view), previous_(view.PaintCanvas) {
+    view.PaintCanvas = &canvas;
+}
+
+TfrPaintScope::~TfrPaintScope() { view_.PaintCanvas = previous_; }
 
 void TfrView::PaintBackground() {
     if (frEngine().FirstPassActive || !PaintCanvas) return;
@@ -749,7 +756,7 @@ TfrLineView::TfrLineView() {
 }
 
 void TfrLineView::Paint(Canvas& canvas) {
-    PaintCanvas = &canvas;
+    const TfrPaintScope painting(*this, canvas);
     if (Width > Height) {
         Height = 0;
         FrameTyp = frftTop;
@@ -874,13 +881,12 @@ void TfrBandView::DeclareProperties() {
 }
 
 Rect TfrBandView::TitleRect() const {
-    int len = 100;
-    if (PaintCanvas) {
-        PaintCanvas->Save();
-        PaintCanvas->SetFont(Font{"Arial", 8});
-        len = std::max(PaintCanvas->TextWidth(BandKindName(BandType())) + 8, 100);
-        PaintCanvas->Restore();
-    }
+    // Asked by the designer's hit tests between paints too: measured where a canvas always exists.
+    Canvas& measure = frMeasureCanvas();
+    measure.Save();
+    measure.SetFont(Font{"Arial", 8});
+    const int len = std::max(measure.TextWidth(BandKindName(BandType())) + 8, 100);
+    measure.Restore();
     if (IsVerticalBand(BandType())) return Rect{Left - 18, Top, Left, Top + len};
     return Rect{Left, Top - 18, Left + len, Top};
 }
@@ -896,7 +902,7 @@ Rect TfrBandView::ClipRegion(bool enlarged) const {
 }
 
 void TfrBandView::Paint(Canvas& canvas) {
-    PaintCanvas = &canvas;
+    const TfrPaintScope painting(*this, canvas);
     FrameWidth = 1;
     int kind = BandType();
     if (ParentPage) {
@@ -1014,7 +1020,7 @@ Variant TfrSubReportView::GetProperty(const std::string& name) const {
 }
 
 void TfrSubReportView::Paint(Canvas& canvas) {
-    PaintCanvas = &canvas;
+    const TfrPaintScope painting(*this, canvas);
     ApplyBandAlign();
     BeginPaint();
     PaintBackground();
@@ -1137,7 +1143,7 @@ const Image& PlaceholderImage() {
 } // namespace
 
 void TfrPictureView::Paint(Canvas& canvas) {
-    PaintCanvas = &canvas;
+    const TfrPaintScope painting(*this, canvas);
     ApplyBandAlign();
     BeginPaint();
     PaintBackground();
@@ -1226,7 +1232,7 @@ void TfrControl::PaintControl(Canvas& canvas) {
 }
 
 void TfrControl::Paint(Canvas& canvas) {
-    PaintCanvas = &canvas;
+    const TfrPaintScope painting(*this, canvas);
     BeginPaint();
     PaintControl(canvas);
     PaintFrame();

@@ -118,6 +118,21 @@ protected:
     void AddEnumProperty(const std::string& name, std::vector<std::string> names, std::vector<Variant> values);
 };
 
+class TfrView;
+
+// Sets a view's PaintCanvas for the length of one Paint and clears it after.
+class TfrPaintScope {
+public:
+    TfrPaintScope(TfrView& view, Canvas& canvas);
+    ~TfrPaintScope();
+    TfrPaintScope(const TfrPaintScope&) = delete;
+    TfrPaintScope& operator=(const TfrPaintScope&) = delete;
+
+private:
+    TfrView& view_;
+    Canvas* previous_;
+};
+
 class TfrView : public TfrObject {
 public:
     TfrView();
@@ -129,6 +144,8 @@ public:
     int SavedLeft = 0, SavedTop = 0, SavedWidth = 0, SavedHeightGeom = 0, SavedGapX = 0, SavedGapY = 0;
     float SavedFrameWidth = 1.0f;
     std::string NamePrefix = "View";
+    // The canvas of the Paint running now, null outside one: the canvas is the caller's and is gone
+    // after it. Anything measured between paints (hit areas, sizes) measures on frMeasureCanvas.
     Canvas* PaintCanvas = nullptr;
     Rect PaintRect;
     std::vector<std::string> ExpandedMemo;

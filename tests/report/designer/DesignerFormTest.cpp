@@ -4,11 +4,14 @@
 #include "report/designer/DesignerDialogs.h"
 #include "report/designer/TfrDesigner.h"
 #include "report/designer/TfrDesignerForm.h"
+#include "report/designer/TfrInsFieldsForm.h"
+#include "report/designer/TfrInspForm.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/Dataset.h"
 #include "report/engine/MemoFormat.h"
 #include "report/engine/Report.h"
 #include "report/engine/ui/TfrPreviewForm.h"
+#include "support/WindowInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +20,8 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QTableWidget>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -438,6 +443,101 @@ TEST_F(Designer, PageOptionsRules)
     ApplyPageOptions(page, in);
     EXPECT_EQ(page.PaperWidth, 1000);
     EXPECT_EQ(page.PaperHeight, 1500);
+}
+
+
+// ---- the window driven through the window system ----
+
+using namespace vantaro::test;
+
+TEST_F(Designer, ClickOnABandTitleAfterThePaintSelectsTheBand)
+{
+    TfrDesignerForm form(report);
+    form.resize(1000, 700);
+    form.show();
+    QApplication::processEvents();
+    form.Model().EditAfterInsert = false;
+    TfrBandView* band = form.Model().InsertBand(btMasterData, Rect{0, 200, 10, 220});
+    ASSERT_NE(band, nullptr);
+    form.Model().ClearSelection();
+    TfrDesignerPage* view = form.PageView();
+    // The sheet is painted and the canvas of that paint is gone when the click measures the title.
+    view->repaint();
+    Click(view, view->Origin() + QPoint(band->Left + 20, band->Top - 9));
+    EXPECT_EQ(form.Model().CurrentObject(), band);
+    view->repaint();
+    Click(view, view->Origin() + QPoint(30, 25));
+    ASSERT_NE(form.Model().CurrentObject(), nullptr);
+    EXPECT_EQ(form.Model().CurrentObject()->TypeCode, gtMemo);
+}
+
+TEST_F(Designer, ToolWindowsOpenAboveTheDesignerAndOneKeyTogglesThem)
+{
+    TfrDesignerForm form(report);
+    form.showMaximized();
+    TfrInspForm* insp = form.Inspector();
+    TfrInsFieldsForm* fields = form.InsFields();
+    ASSERT_NE(fields, nullptr);
+    auto onTop = [](QWidget* tool) {
+        return tool->isVisible() && QApplication::topLevelAt(tool->mapToGlobal(tool->rect().center())) == tool;
+    };
+    EXPECT_TRUE(WaitFor([&] { return onTop(insp) && onTop(fields); }));
+    // One press hides, one press shows, above the designer again.
+    for (auto [tool, key] : {std::pair<QWidget*, int>{insp, Qt::Key_F11}, std::pair<QWidget*, int>{fields, Qt::Key_Insert}}) {
+        Key(form.PageView(), key);
+        EXPECT_TRUE(WaitFor([&] { return !tool->isVisible(); })) << key;
+        form.activateWindow();
+        form.raise();
+        Key(form.PageView(), key);
+        EXPECT_TRUE(WaitFor([&] { return onTop(tool); })) << key;
+    }
+}
+
+TEST_F(Designer, DoubleClickOnAnInspectorRowOpensItsEditorOnce)
+{
+    TfrDesignerForm form(report);
+    form.resize(1000, 700);
+    form.show();
+    TfrDesignerPage* view = form.PageView();
+    ASSERT_TRUE(WaitFor([&] { return form.Inspector()->isVisible(); }));
+    Click(view, view->Origin() + QPoint(30, 25));
+    ASSERT_NE(form.Model().CurrentObject(), nullptr);
+    TfrInspForm* insp = form.Inspector();
+    const auto& rows = insp->Content().Rows;
+    const auto memo = std::find_if(rows.begin(), rows.end(), [](const TfrInspRow& r) { return r.Name == "Memo"; });
+    ASSERT_NE(memo, rows.end());
+    QTableWidget* table = insp->Table();
+    const QRect cell = table->visualItemRect(table->item(static_cast<int>(memo - rows.begin()), 0));
+    // Every editor that opens is counted and closed.
+    int opened = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+            ++opened;
+            d->reject();
+        }
+    });
+    poll.start(5);
+    DoubleClick(table->viewport(), cell.center());
+    WaitFor([] { return false; }, 200);
+    EXPECT_EQ(opened, 1);
+    // Enter on the row opens it too.
+    Key(table, Qt::Key_Return);
+    WaitFor([] { return false; }, 200);
+    EXPECT_EQ(opened, 2);
+}
+
+TEST_F(Designer, CtrlSSaysInTheStatusBarWhatWasWritten)
+{
+    const std::string path = (folder / "报表.frf").string();
+    report.FileName = path;
+    TfrDesignerForm form(report);
+    form.resize(1000, 700);
+    form.show();
+    QApplication::processEvents();
+    Key(form.PageView(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(form.statusBar()->currentMessage(), QString::fromStdString("已写入 " + path));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "report/engine/ui/TfrPreviewForm.h"
+#include "report/engine/ui/WrittenNotice.h"
 
 #include "base/Error.h"
 #include "platform/qt/QtCanvas.h"
@@ -756,7 +757,7 @@ void TfrPreviewForm::PrintToPdf(const std::string& fileName) {
     }
     if (progress) progress->Finish();
     Relayout(false);
-    const std::string done = "已写入 " + fileName + "（" + std::to_string(count) + " 页）";
+    const std::string done = WrittenNotice(fileName) + "（" + std::to_string(count) + " 页）";
     if (TellDone)
         TellDone(done);
     else
