@@ -84,9 +84,25 @@ inline void MouseEvent(QWidget* widget, QEvent::Type type, QPoint pos, Qt::Mouse
         modifiers);
 }
 
+// What a click-to-focus window manager does on a press: the window pressed on becomes the active one
+// (pop-ups excepted), so the keys that follow go to it.
+inline void ActivateOnPress(QWidget* w)
+{
+    QWindow* window = WindowOf(w);
+    if (window->type() == Qt::Popup || window->type() == Qt::ToolTip || QGuiApplication::focusWindow() == window)
+        return;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->window() != w->window() &&
+                                                            !modal->window()->isAncestorOf(w->window()))
+        return;
+    QWindowSystemInterface::handleWindowActivated(window, Qt::ActiveWindowFocusReason);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
 inline void MousePress(QWidget* w, QPoint pos, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
-    MouseEvent(w, QEvent::MouseButtonPress, pos, b, m);
+    QPointer<QWidget> guard(w);
+    ActivateOnPress(w);
+    if (guard) MouseEvent(w, QEvent::MouseButtonPress, pos, b, m);
 }
 inline void MouseRelease(QWidget* w, QPoint pos, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
