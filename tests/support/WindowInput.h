@@ -98,6 +98,21 @@ inline void ActivateOnPress(QWidget* w)
     QWindowSystemInterface::flushWindowSystemEvents();
 }
 
+// Brings the widget's window to the front with the keyboard focus, as the user's click on it would
+// under a window manager; whether it got there.
+inline bool Activate(QWidget* widget)
+{
+    QWidget* top = widget->window();
+    top->raise();
+    QWindowSystemInterface::handleWindowActivated(WindowOf(top), Qt::ActiveWindowFocusReason);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QElapsedTimer clock;
+    clock.start();
+    while (QApplication::activeWindow() != top && clock.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return QApplication::activeWindow() == top;
+}
+
 inline void MousePress(QWidget* w, QPoint pos, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
     QPointer<QWidget> guard(w);

@@ -1214,6 +1214,9 @@ void TfrDesignerForm::BuildInspector()
     };
     insp_->Editors["Memo"] = text;
     insp_->Editors["OnBeforePrint"] = text;
+    // F11 and Insert work in the tool windows too: a tool window just shown may hold the focus.
+    for (QWidget* tool : {static_cast<QWidget*>(insp_), static_cast<QWidget*>(insFields_)})
+        if (tool) tool->addActions({Action("InspBtn"), Action("InsFieldsBtn")});
 }
 
 void TfrDesignerForm::ShowInsFields(bool shown)

@@ -483,11 +483,10 @@ TEST_F(Designer, ToolWindowsOpenAboveTheDesignerAndOneKeyTogglesThem)
     };
     EXPECT_TRUE(WaitFor([&] { return onTop(insp) && onTop(fields); }));
     // One press hides, one press shows, above the designer again.
+    ASSERT_TRUE(Activate(&form));
     for (auto [tool, key] : {std::pair<QWidget*, int>{insp, Qt::Key_F11}, std::pair<QWidget*, int>{fields, Qt::Key_Insert}}) {
         Key(form.PageView(), key);
         EXPECT_TRUE(WaitFor([&] { return !tool->isVisible(); })) << key;
-        form.activateWindow();
-        form.raise();
         Key(form.PageView(), key);
         EXPECT_TRUE(WaitFor([&] { return onTop(tool); })) << key;
     }
@@ -534,7 +533,7 @@ TEST_F(Designer, CtrlSSaysInTheStatusBarWhatWasWritten)
     TfrDesignerForm form(report);
     form.resize(1000, 700);
     form.show();
-    QApplication::processEvents();
+    ASSERT_TRUE(Activate(&form));
     Key(form.PageView(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(form.statusBar()->currentMessage(), QString::fromStdString("已写入 " + path));
