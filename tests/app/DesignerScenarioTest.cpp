@@ -1,8 +1,8 @@
 // The report designer's tasks, done as a user does them, on a copy of the demo program folder: mouse and
 // keys through the window system only. A field of the field window is put on the data band, its font
 // and display format are changed in the inspector, a band is inserted, the object is dragged,
-// undone and redone, the template saved and read back, previewed, and the designer closed without and
-// with saving a further move.
+// undone and redone, the template saved and read back, the designer closed without and with saving a
+// further move, and the report previewed.
 #include "AppFixture.h"
 #include "support/WindowInput.h"
 
@@ -196,9 +196,13 @@ TEST_F(DesignerScenario, FieldPlacedFormattedMovedSavedPreviewedAndClosed)
         // text tool, a click on the band beside the field window, the field typed in the editor. (The
         // field window's own drag is carried by the platform's drag-and-drop, which takes the pointer
         // itself; input given through the window system does not reach it.)
+        // It is on show as the designer opens; Insert hides it and shows it again.
+        TfrInsFieldsForm* fields = d.InsFields();
+        ASSERT_TRUE(WaitFor([&] { return fields->isVisible(); }));
         Click(d.PageView(), OnPage(d, 5, data->Top + data->Height / 2));
         Key(&d, Qt::Key_Insert);
-        TfrInsFieldsForm* fields = d.InsFields();
+        EXPECT_TRUE(WaitFor([&] { return !fields->isVisible(); }));
+        Key(&d, Qt::Key_Insert);
         ASSERT_TRUE(WaitFor([&] { return fields->isVisible(); }));
         QListWidget* items = fields->Items();
         ASSERT_GT(items->count(), 0);
@@ -224,6 +228,10 @@ TEST_F(DesignerScenario, FieldPlacedFormattedMovedSavedPreviewedAndClosed)
 
         // The inspector (F11): the font through its dialog, then the display format.
         Click(d.PageView(), OnPage(d, memo->Left + 3, memo->Top + 3));
+        // The inspector too is on show; F11 hides it and shows it again.
+        ASSERT_TRUE(WaitFor([&] { return d.Inspector()->isVisible(); }));
+        Key(&d, Qt::Key_F11);
+        EXPECT_TRUE(WaitFor([&] { return !d.Inspector()->isVisible(); }));
         Key(&d, Qt::Key_F11);
         ASSERT_TRUE(WaitFor([&] { return d.Inspector()->isVisible(); }));
         WhenModal<QFontDialog>([](QFontDialog& f) {
@@ -281,24 +289,16 @@ TEST_F(DesignerScenario, FieldPlacedFormattedMovedSavedPreviewedAndClosed)
         ASSERT_NE(MemoSaying(page(), reference), nullptr);
         EXPECT_EQ(MemoSaying(page(), reference)->Left, moved);
 
-        // Saved (Ctrl+S) beside the query, previewed (Ctrl+P).
+        // Saved (Ctrl+S) beside the query.
         Key(&d, Qt::Key_S, Qt::ControlModifier);
         ASSERT_TRUE(fs::exists(TemplatePath()));
         savedBytes = ReadBytes(TemplatePath());
-        std::size_t pages = 0;
-        WhenModal<TfrPreviewForm>([&](TfrPreviewForm& p) {
-            pages = p.PageCount();
-            Key(&p, Qt::Key_Escape);
-        });
-        Key(&d, Qt::Key_P, Qt::ControlModifier);
-        EXPECT_GE(pages, 1u);
 
         // A change (the field dragged on), and the designer closed without saving it (否).
         memo = MemoSaying(page(), reference);
         ASSERT_NE(memo, nullptr);
         const int unsaved = memo->Left;
-        Drag(d.PageView(), OnPage(d, memo->Left + memo->Width - 4, memo->Top + 4),
-             OnPage(d, memo->Left + memo->Width + 36, memo->Top + 4));
+        Drag(d.PageView(), OnPage(d, memo->Left + 4, memo->Top + 4), OnPage(d, memo->Left + 44, memo->Top + 4));
         ASSERT_NE(MemoSaying(page(), reference), nullptr);
         EXPECT_GT(MemoSaying(page(), reference)->Left, unsaved);
         WhenModal<QMessageBox>([](QMessageBox& box) { Click(box.button(QMessageBox::No)); });
@@ -323,11 +323,19 @@ TEST_F(DesignerScenario, FieldPlacedFormattedMovedSavedPreviewedAndClosed)
         TfrMemoView* m = MemoSaying(page(), reference);
         ASSERT_NE(m, nullptr);
         const int from = m->Left;
-        Drag(d.PageView(), OnPage(d, m->Left + m->Width - 4, m->Top + 4), OnPage(d, m->Left + m->Width + 36, m->Top + 4));
+        Drag(d.PageView(), OnPage(d, m->Left + 4, m->Top + 4), OnPage(d, m->Left + 44, m->Top + 4));
         m = MemoSaying(page(), reference);
         ASSERT_NE(m, nullptr);
         kept = m->Left;
         EXPECT_GT(kept, from);
+        // Previewed (Ctrl+P): the report's pages.
+        std::size_t pages = 0;
+        WhenModal<TfrPreviewForm>([&](TfrPreviewForm& p) {
+            pages = p.PageCount();
+            Key(&p, Qt::Key_Escape);
+        });
+        Key(&d, Qt::Key_P, Qt::ControlModifier);
+        EXPECT_GE(pages, 1u);
         bool asked = false;
         WhenModal<QMessageBox>([&](QMessageBox& box) {
             asked = true;
