@@ -8,7 +8,7 @@ build="${VANTARO_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   set -euo pipefail
-  "$1/bin/app_tests" --gtest_filter="*Scenario*"
+  "$1/bin/app_tests" --gtest_filter="*Scenario*:Clerk.*:MainWindowInput.*"
   for window in main preview designer gridprint; do
     rc=0
     "$1/bin/random_input" --window "$window" --seed 29 --events 400 || rc=$?
