@@ -33,7 +33,9 @@ function(vantaro_tests name)
     return()
   endif()
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/FixedToday.cpp)
-  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Qt6::GuiPrivate: window tests deliver their input through the window system interface
+  # (tests/support/WindowInput.h).
+  target_link_libraries(${name} PRIVATE ${T_DEPS} Qt6::GuiPrivate GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE VANTARO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60

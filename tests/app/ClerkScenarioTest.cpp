@@ -198,7 +198,7 @@ TEST_F(Clerk, ADayWithTheDailyIncomeReport)
     // 设置 and back with Esc: the columns stay.
     const std::size_t shownColumns = grid.VisibleColumns().size();
     bool settingsShown = false;
-    OnNextModal<TSELECTFIELDS>([&](TSELECTFIELDS& d) {
+    WhenModal<TSELECTFIELDS>([&](TSELECTFIELDS& d) {
         settingsShown = true;
         Key(&d, Qt::Key_Escape);
     });
@@ -227,14 +227,14 @@ TEST_F(Clerk, ADayWithTheDailyIncomeReport)
     // 打印网格: the setup dialog, its preview of the grid, that preview written to PDF, then closed.
     const std::string gridPdf = (temp->Path() / "网格.pdf").string();
     int gridPages = 0;
-    OnNextModal<Tdbgrideh_print>([&](Tdbgrideh_print& setup) {
+    WhenModal<Tdbgrideh_print>([&](Tdbgrideh_print& setup) {
         Activate(&setup);
         auto* preview = setup.findChild<QPushButton*>(QStringLiteral("B_PREVIEW"));
         Click(preview, preview->rect().center());
         TPreviewFormEh& shown = TPreviewFormEh::Shared();
         if (WaitFor([&] { return shown.isVisible(); })) {
             gridPages = shown.Printer().PageCount();
-            OnNextModal<QFileDialog>([&](QFileDialog& ask) {
+            WhenModal<QFileDialog>([&](QFileDialog& ask) {
                 Activate(&ask);
                 auto* name = ask.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 if (!name) {
@@ -285,7 +285,7 @@ TEST_F(Clerk, ADayWithTheDailyIncomeReport)
     // Ctrl+F: a department of the report is found.
     const std::string department = rows.Fields(0).AsStringAt(0);
     bool findShown = false;
-    OnNextModal<QDialog>([&](QDialog& find) {
+    WhenModal<QDialog>([&](QDialog& find) {
         findShown = true;
         auto* edit = find.findChild<QLineEdit*>(QStringLiteral("Edit1"));
         // The window manager's part: the dialog just opened has the keyboard.

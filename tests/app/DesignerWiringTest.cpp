@@ -1,6 +1,7 @@
 // The designer from the main window, on a copy of the demo program folder: F5, F8, "设计报表", a new
 // text object in the data band, saved as the query's template; F8 again prints the new column.
 #include "support/Shell.h"
+#include "support/WindowInput.h"
 #include "AppFixture.h"
 
 #include "app/TMain.h"
@@ -42,6 +43,7 @@ using namespace vantaro;
 using vantaro::test::DemoFolder;
 using vantaro::test::DemoFolderBuilt;
 using vantaro::test::ShellOutput;
+using vantaro::test::WhenModal;
 
 namespace {
 
@@ -200,22 +202,6 @@ TEST_F(DesignerWiring, NewColumnFromTheDesignerPrintsAfterSavingTheTemplate)
     ASSERT_FALSE(total.empty());
     EXPECT_NE(after.find(total), std::string::npos) << total << "\n" << after;
     EXPECT_EQ(before.find(total), std::string::npos) << "the automatic report already shows " << total;
-}
-
-// Runs f on the first modal window of type W once it is open (the caller then opens it).
-template <typename W>
-void WhenModal(std::function<void(W&)> f)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        if (auto* w = dynamic_cast<W*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            f(*w);
-        }
-    });
-    timer->start();
 }
 
 int RedPixels(const std::string& pdf, const fs::path& folder)

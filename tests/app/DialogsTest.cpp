@@ -129,7 +129,7 @@ TEST_F(Dialogs, SettingsShowWhatIsStoredEachTimeTheDialogOpens)
     WriteIniString(main.IniPath(), "system", "DateMask", "yy/mm/dd");
     EXPECT_EQ(main.SetDialog(), dialog);
     QString shown;
-    OnNextModal<TSetDialog>([&](TSetDialog& d) {
+    WhenModal<TSetDialog>([&](TSetDialog& d) {
         shown = dateMask->text();
         Key(&d, Qt::Key_Escape);
     });
@@ -165,7 +165,7 @@ TEST_F(Dialogs, SettingsCancelForgetsTheEditsAndTheDialogOpensWhereItWas)
         }};
     for (const auto& how : leave) {
         const bool edit = &how != &leave[2];
-        OnNextModal<TSetDialog>([&](TSetDialog& d) {
+        WhenModal<TSetDialog>([&](TSetDialog& d) {
             places.push_back(d.pos());
             auto* dateMask = d.findChild<QLineEdit*>(QStringLiteral("DateMask"));
             auto* maximise = d.findChild<QCheckBox*>(QStringLiteral("DblClickMaxSize"));

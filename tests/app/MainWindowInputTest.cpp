@@ -118,7 +118,7 @@ TEST_F(MainWindowInput, ANewQuerySavedIsChosenInTheTreeWithItsOwnPanel)
 
 TEST_F(MainWindowInput, SavingTheDictionarySaysWhereItWasWritten)
 {
-    OnNextModal<TDictEdit>([&](TDictEdit& editor) {
+    WhenModal<TDictEdit>([&](TDictEdit& editor) {
         Click(editor.findChild<QPushButton*>(QStringLiteral("Button1")), QPoint(5, 5));
         EXPECT_EQ(editor.List()->count(), 6);
         Click(editor.findChild<QPushButton*>(QStringLiteral("Button5")), QPoint(5, 5));

@@ -369,16 +369,6 @@ TEST(ScriptDialogs, MessageBoxButtonsAndIconsFollowTheFlags)
     }
 }
 
-// Presses a button of the modal box once it is up.
-void WhenModal(std::function<void(QWidget*)> act)
-{
-    QTimer::singleShot(0, [act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr);
-        act(modal);
-    });
-}
-
 TEST(ScriptDialogs, MessageBoxAnswersWithThePressedButtonsCode)
 {
     App();
@@ -391,15 +381,11 @@ TEST(ScriptDialogs, MessageBoxAnswersWithThePressedButtonsCode)
     for (const Case& c : {Case{4, QMessageBox::No, idNo}, Case{3, QMessageBox::Yes, idYes},
                           Case{1, QMessageBox::NoButton, idCancel}, Case{0, QMessageBox::NoButton, idOk},
                           Case{2, QMessageBox::Retry, idRetry}}) {
-        WhenModal([&](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            ASSERT_NE(box, nullptr);
-            if (c.press == QMessageBox::NoButton) {
-                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                QApplication::sendEvent(box, &esc);
-            } else {
-                box->button(c.press)->click();
-            }
+        WhenModal<QMessageBox>([&](QMessageBox& box) {
+            if (c.press == QMessageBox::NoButton)
+                Key(&box, Qt::Key_Escape);
+            else
+                Click(box.button(c.press));
         });
         EXPECT_EQ(dialogs.MessageBox("正文", "", c.flags), c.code) << c.flags;
     }
@@ -410,19 +396,18 @@ TEST(ScriptDialogs, InputBoxGivesTheTypedTextOrReportsTheCancel)
     App();
     TScriptDialogs dialogs;
     std::string value = "默认";
-    WhenModal([](QWidget* w) {
-        auto* box = qobject_cast<QInputDialog*>(w);
-        ASSERT_NE(box, nullptr);
-        EXPECT_TRUE(box->windowTitle().isEmpty());
-        EXPECT_EQ(box->labelText(), Q("请输入科室"));
-        EXPECT_EQ(box->textValue(), Q("默认"));
-        box->setTextValue(Q("内科"));
-        box->accept();
+    WhenModal<QInputDialog>([](QInputDialog& box) {
+        EXPECT_TRUE(box.windowTitle().isEmpty());
+        EXPECT_EQ(box.labelText(), Q("请输入科室"));
+        EXPECT_EQ(box.textValue(), Q("默认"));
+        Key(&box, Qt::Key_A, Qt::ControlModifier);
+        Type(Q("内科"));
+        Key(&box, Qt::Key_Return);
     });
     EXPECT_TRUE(dialogs.InputQuery("", "请输入科室", value));
     EXPECT_EQ(value, "内科");
 
-    WhenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    WhenModal<QInputDialog>([](QInputDialog& box) { Key(&box, Qt::Key_Escape); });
     EXPECT_FALSE(dialogs.InputQuery("", "请输入科室", value));
     EXPECT_EQ(value, "内科");
 }

@@ -1,5 +1,6 @@
 // The designer window on the offscreen platform: its parts, settings, file commands and questions.
 #include "platform/UserSettings.h"
+#include "support/WindowInput.h"
 #include "report/designer/DesignerDialogs.h"
 #include "report/designer/TfrDesigner.h"
 #include "report/designer/TfrDesignerForm.h"
@@ -343,16 +344,12 @@ TEST_F(Designer, PreviewPreparesAndUndoStillFindsTheObjects)
 // Answers the next modal dialog of the given object name with `fill`, then OK.
 void AnswerDialog(const char* name, std::function<void(QDialog&)> fill)
 {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, name, fill] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || d->objectName() != name) return;
-        poll->stop();
-        poll->deleteLater();
-        fill(*d);
-        d->accept();
-    });
-    poll->start(10);
+    test::WhenModal<QDialog>(
+        [fill](QDialog& d) {
+            fill(d);
+            d.accept();
+        },
+        name);
 }
 
 TEST_F(Designer, HighlightDialogChangesTheSelectedTextAndUndoes)
