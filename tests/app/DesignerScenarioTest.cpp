@@ -276,12 +276,14 @@ TEST_F(DesignerScenario, FieldPlacedFormattedMovedSavedPreviewedAndClosed)
         // The object dragged to the right; undone and redone.
         memo = MemoSaying(page(), reference);
         ASSERT_NE(memo, nullptr);
+        // To the left, into the margin: to the right the next field would cover it, and a later drag
+        // could no longer grab it.
         const int left = memo->Left;
-        Drag(d.PageView(), OnPage(d, memo->Left + 4, memo->Top + 4), OnPage(d, memo->Left + 44, memo->Top + 4));
+        Drag(d.PageView(), OnPage(d, memo->Left + 3, memo->Top + 4), OnPage(d, memo->Left - 13, memo->Top + 4));
         memo = MemoSaying(page(), reference);
         ASSERT_NE(memo, nullptr);
         const int moved = memo->Left;
-        EXPECT_GT(moved, left + 20);
+        EXPECT_LT(moved, left - 10);
         Key(&d, Qt::Key_Z, Qt::ControlModifier);
         ASSERT_NE(MemoSaying(page(), reference), nullptr);
         EXPECT_EQ(MemoSaying(page(), reference)->Left, left);
@@ -298,7 +300,8 @@ TEST_F(DesignerScenario, FieldPlacedFormattedMovedSavedPreviewedAndClosed)
         memo = MemoSaying(page(), reference);
         ASSERT_NE(memo, nullptr);
         const int unsaved = memo->Left;
-        Drag(d.PageView(), OnPage(d, memo->Left + 4, memo->Top + 4), OnPage(d, memo->Left + 44, memo->Top + 4));
+        ASSERT_EQ(d.Model().ObjectAt({memo->Left + 3, memo->Top + 4}), memo) << "the field is covered";
+        Drag(d.PageView(), OnPage(d, memo->Left + 3, memo->Top + 4), OnPage(d, memo->Left + 11, memo->Top + 4));
         ASSERT_NE(MemoSaying(page(), reference), nullptr);
         EXPECT_GT(MemoSaying(page(), reference)->Left, unsaved);
         WhenModal<QMessageBox>([](QMessageBox& box) { Click(box.button(QMessageBox::No)); });
@@ -323,7 +326,8 @@ TEST_F(DesignerScenario, FieldPlacedFormattedMovedSavedPreviewedAndClosed)
         TfrMemoView* m = MemoSaying(page(), reference);
         ASSERT_NE(m, nullptr);
         const int from = m->Left;
-        Drag(d.PageView(), OnPage(d, m->Left + 4, m->Top + 4), OnPage(d, m->Left + 44, m->Top + 4));
+        ASSERT_EQ(d.Model().ObjectAt({m->Left + 3, m->Top + 4}), m) << "the field is covered";
+        Drag(d.PageView(), OnPage(d, m->Left + 3, m->Top + 4), OnPage(d, m->Left + 11, m->Top + 4));
         m = MemoSaying(page(), reference);
         ASSERT_NE(m, nullptr);
         kept = m->Left;
