@@ -110,31 +110,15 @@ export VANTARO_TEST_MY_DATABASE=vantaro_test
 export VANTARO_TEST_MY_USER=vantaro
 export VANTARO_TEST_MY_PASSWORD=$password
 
-"$client" --no-defaults --socket="$socket" -u root --default-character-set=utf8mb4 <<SQL
+{
+    cat <<SQL
 create database vantaro_test character set utf8mb4;
 create user 'vantaro'@'127.0.0.1' identified by '$password';
 grant all on *.* to 'vantaro'@'127.0.0.1';
 use vantaro_test;
--- A slice of the demo hospital schema.
-create table 医院信息描述表 (
-  fHospitalCode  varchar(20)  not null primary key,
-  fHospitalName  varchar(60)  not null,
-  fGrade         varchar(20),
-  fAddress       varchar(100),
-  fTelephone     varchar(20)
-);
-insert into 医院信息描述表 values ('H001', '  示范市第一人民医院 ', '三级甲等', '示范市健康路1号', '0571-88888888');
-create table 科室 (
-  科室编码  varchar(10) not null primary key,
-  科室名称  varchar(30) not null,
-  科室类别  varchar(10) not null,
-  位置      varchar(40)
-);
-insert into 科室 values
-  ('01', '内科', '临床', '门诊楼二层'),
-  ('02', '外科', '临床', '门诊楼三层'),
-  ('03', '检验科', '医技', null);
 SQL
+    cat "$(dirname "$0")/test-schema.sql"
+} | "$client" --no-defaults --socket="$socket" -u root --default-character-set=utf8mb4
 
 # The whole demo hospital in a database of its own, when the build has generated it.
 build="${VANTARO_BUILD_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build}"
