@@ -109,6 +109,16 @@ size_t Utf8SequenceLength(std::string_view s, size_t i)
     return len;
 }
 
+// The code point of the well-formed two- or three-byte UTF-8 sequence of length len at s[i].
+unsigned CodePointOfBmpSequence(std::string_view s, size_t i, size_t len)
+{
+    const auto c = static_cast<unsigned char>(s[i]);
+    unsigned cp = len == 2 ? c & 0x1F : c & 0x0F;
+    for (size_t k = 1; k < len; ++k)
+        cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return cp;
+}
+
 } // namespace
 
 bool IsValidUtf8(std::string_view s)
@@ -260,12 +270,8 @@ std::string Utf8ToCodePage936(std::string_view utf8, std::size_t& replaced)
         }
         const std::size_t len = Utf8SequenceLength(utf8, i);
         std::uint16_t code = GbTables::kNone;
-        if (len == 2 || len == 3) {
-            unsigned cp = len == 2 ? c & 0x1F : c & 0x0F;
-            for (std::size_t k = 1; k < len; ++k)
-                cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-            code = t.ToGb(cp);
-        }
+        if (len == 2 || len == 3)
+            code = t.ToGb(CodePointOfBmpSequence(utf8, i, len));
         if (code == GbTables::kNone) {
             out += '?';
             ++replaced;
@@ -295,10 +301,7 @@ std::string Utf8ToGb(std::string_view utf8)
         const std::size_t len = Utf8SequenceLength(utf8, i);
         if (len == 0 || len == 4)
             return IconvUtf8ToGb(utf8);
-        unsigned cp = len == 2 ? c & 0x1F : c & 0x0F;
-        for (std::size_t k = 1; k < len; ++k)
-            cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        const std::uint16_t code = t.ToGb(cp);
+        const std::uint16_t code = t.ToGb(CodePointOfBmpSequence(utf8, i, len));
         if (code == GbTables::kNone)
             return IconvUtf8ToGb(utf8);
         out += static_cast<char>(code >> 8);

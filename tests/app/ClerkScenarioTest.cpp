@@ -176,7 +176,7 @@ TEST_F(Clerk, ADayWithTheDailyIncomeReport)
     const std::string copied = desktop.clipboard[0].Bytes;
     // The titles, the two rows and the totals row of the grid.
     EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), 3) << copied;
-    EXPECT_EQ(copied.substr(0, copied.find('\n')), "科室\t日期\t就诊人次\t初诊人次\t药品费\t总金额");
+    EXPECT_EQ(copied.substr(0, copied.find("\r\n")), "科室\t日期\t就诊人次\t初诊人次\t药品费\t总金额");
     EXPECT_EQ(copied.substr(copied.rfind('\n') + 1, 6), "合计");
 
     // The grid menu with the mouse, closed with Esc; with the Menu key, 传输到EXCEL by the keys.

@@ -268,8 +268,9 @@ TEST(DemoFolder, GridPrintPreviewFromTheMainWindow)
             EXPECT_TRUE(has("门诊日报")) << i;
             EXPECT_FALSE(has("标题中间文字")) << i;
             EXPECT_TRUE(has("第" + std::to_string(i + 1) + "页")) << i;
-            // Column titles on every page (the first band starts with 年, the second with 总金额).
-            EXPECT_TRUE(has("年") || has("总金额")) << i;
+            // Column titles on every page, whichever band of columns it holds.
+            const char* titles[] = {"年", "月", "日", "就诊人次", "初诊人次", "挂号费", "药品费", "总金额", "统筹支付", "个人支付"};
+            EXPECT_TRUE(std::any_of(std::begin(titles), std::end(titles), has)) << i;
         }
         if (!snapshots.isEmpty()) {
             form.resize(1000, 760);

@@ -143,13 +143,14 @@ TEST_F(RunQuery, F5WithDefaultsShowsTheRowsOfTheDatabaseAndFitsTheColumns)
     const QString took = main->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->text();
     EXPECT_TRUE(QRegularExpression(Q("^用时 \\d+\\.\\d\\d 秒$")).match(took).hasMatch()) << took.toStdString();
 
-    // Units: integer 5, date 12, varchar(4) 4+2, varchar(20) 20/2, decimal 5 = 38.
-    const float scale = static_cast<float>(main->Grid()->width() - 60) / 38.0f;
-    ASSERT_LT(scale, 20.0f);
-    const int units[] = {5, 12, 6, 10, 5};
+    // The figures and the date take what their texts need (the grid's layout tests hold them to it);
+    // the two text columns share the rest of the width in proportion to their sizes: varchar(4) counts
+    // 4+2, varchar(20) 20/2.
+    int total = 0;
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(Grid().Columns()[i].Width(), RoundToInt64(units[i] * static_cast<double>(scale)))
-            << i;
+        total += Grid().Columns()[i].Width();
+    EXPECT_NEAR(total, main->Grid()->width() - 60, 5);
+    EXPECT_NEAR(Grid().Columns()[2].Width() * 10.0 / (Grid().Columns()[3].Width() * 6.0), 1.0, 0.03);
 
     // Painting reads every row without moving the result's cursor or telling anyone.
     main->Query1().Next();
