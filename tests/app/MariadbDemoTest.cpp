@@ -26,13 +26,16 @@ std::string Env(const char* name)
     return v ? v : "";
 }
 
-// The exported text with every number rounded to the cent: SQLite adds amounts as binary fractions
-// (a sum may read 578572.350000002), MariaDB as decimals; the totals are the same to the cent.
+// The exported text with every number rounded to the cent and without thousands separators: SQLite adds
+// amounts as binary fractions (a sum may read 578572.350000002), MariaDB as decimals, and MariaDB's sum of
+// whole numbers is a decimal (shown in the float format, "5,650.00") where SQLite's stays whole ("5650");
+// the totals are the same to the cent.
 std::string ToTheCent(const std::string& csv)
 {
     std::string out, field;
     auto flush = [&] {
         std::string bare = field.size() >= 2 && field.front() == '"' ? field.substr(1, field.size() - 2) : field;
+        std::erase(bare, ',');
         char* end = nullptr;
         const double v = std::strtod(bare.c_str(), &end);
         if (!bare.empty() && end == bare.c_str() + bare.size()) {
