@@ -123,6 +123,10 @@ std::vector<std::string> CheckPrintProject(TPrintProject& project, const std::st
                         "”不是数字：" + e.what());
         }
     }
+    return CapPrintCaptions(project, path);
+}
+
+std::vector<std::string> CapPrintCaptions(TPrintProject& project, const std::string& path) {
     std::vector<std::string> notices;
     for (std::size_t i = 0; i < kPrintLabelNames.size(); ++i) {
         std::string& caption = project.Labels[i].Caption;

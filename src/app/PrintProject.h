@@ -67,6 +67,8 @@ inline constexpr std::size_t kMaxPrintCaption = 4000;
 // with an Error naming the file and the margin; a text longer than kMaxPrintCaption is cut there and
 // a notice naming the file and the text is returned for each one cut.
 std::vector<std::string> CheckPrintProject(TPrintProject& project, const std::string& path);
+// The second half of that check alone: the texts cut to kMaxPrintCaption, a notice for each one cut.
+std::vector<std::string> CapPrintCaptions(TPrintProject& project, const std::string& path);
 
 // The footer centre as printed: the label's text with its page macros ("第[Page]页") made live, or
 // the page number alone when the text has none.

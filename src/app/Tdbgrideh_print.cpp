@@ -262,9 +262,16 @@ void Tdbgrideh_print::SaveProject() {
 
 void Tdbgrideh_print::LoadProject(const std::string& name) {
     if (name.empty()) return;
-    SetSettings(LoadPrintProject(PrintProjectPath(folder_, name), Settings()));
+    const std::string path = PrintProjectPath(folder_, name);
+    TPrintProject project = LoadPrintProject(path, Settings());
+    // A text longer than any sheet shows would be laid out again on every page: it is cut, and said.
+    const std::vector<std::string> notices = CapPrintCaptions(project, path);
+    SetSettings(project);
     const int index = cProject_->findText(Q(name));
     if (index >= 0) cProject_->setCurrentIndex(index);
+    std::string said;
+    for (const std::string& notice : notices) said += (said.empty() ? "" : "\n") + notice;
+    if (!said.empty()) Inform(said);
 }
 
 void Tdbgrideh_print::DeleteProject() {

@@ -173,6 +173,15 @@ TEST_F(GridPrint, DamagedOrForeignFilesLoadWhatTheyCan)
     // Through the dialog: loading one never raises, whatever the bytes.
     dialog->FillProjectList();
     for (const Case& c : cases) EXPECT_NO_THROW(dialog->LoadProject(std::string(c.name) + ".ps")) << c.name;
+    // A text longer than any sheet shows is cut where a character starts, and the dialog says so.
+    WriteFileAtomic(Folder() + "长标题.ps", "[L_TITLE_LEFT]\r\ncaption=" + std::string(3999, 'x') + std::string(100000, 'y') + "\r\n");
+    std::vector<std::string> said;
+    dialog->Inform = [&](const std::string& text) { said.push_back(text); };
+    dialog->LoadProject("长标题.ps");
+    EXPECT_EQ(dialog->Settings().Labels[plTitleLeft].Caption.size(), kMaxPrintCaption);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("长标题.ps"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("L_TITLE_LEFT"), std::string::npos) << said[0];
     // A file that went away changes nothing and says so.
     dialog->SetSettings(current);
     EXPECT_THROW(dialog->LoadProject("已删除.ps"), Error);
