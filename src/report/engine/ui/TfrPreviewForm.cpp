@@ -4,6 +4,7 @@
 #include "platform/qt/QtCanvas.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/EMFPages.h"
+#include "report/engine/ExportFilter.h"
 #include "report/engine/PdfExport.h"
 #include "report/engine/Printer.h"
 #include "report/engine/ui/TfrPrintForm.h"
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 namespace vantaro {
@@ -728,39 +730,88 @@ void TfrPreviewForm::LoadFrom(const std::string& fileName) {
 
 void TfrPreviewForm::SaveTo(const std::string& fileName) {
     if (!shown_) return;
+    // A name with an export filter's extension is written through that filter.
+    if (const TfrExportFilterClass* filter = frFindExportFilter(std::filesystem::path(fileName).extension().string())) {
+        ExportTo(fileName, *filter);
+        return;
+    }
     std::filesystem::path path = std::filesystem::path(fileName);
     path.replace_extension(".frp");
     shown_->SaveToFile(path.string());
 }
 
-void TfrPreviewForm::PrintToPdf(const std::string& fileName) {
-    if (!shown_) return;
-    struct TCancelled {};
+namespace {
+struct TCancelled {};
+} // namespace
+
+// Runs a writer of the shown pages with the progress window preparation uses: the page reached, and
+// Cancel, which stops the writing and leaves no file.
+static bool WriteWithProgress(const std::string& caption,
+                              const std::function<void(const std::function<void(std::size_t, std::size_t)>&)>& write) {
     std::unique_ptr<TfrProgress> progress = frEngineHooks().MakeProgress ? frEngineHooks().MakeProgress() : nullptr;
-    if (progress) progress->Start("正在写入 PDF - " + std::filesystem::path(fileName).filename().string());
-    const std::size_t count = shown_->Count();
+    if (progress) progress->Start(caption);
     try {
-        ExportPdf(*shown_, fileName, [&](std::size_t page, std::size_t pages) {
+        write([&](std::size_t page, std::size_t pages) {
             if (!progress) return;
             progress->SetLine("正在写入页:  " + std::to_string(page) + " 从 " + std::to_string(pages));
             if (progress->ProcessMessages()) throw TCancelled{};
         });
     } catch (const TCancelled&) {
         progress->Finish();
-        Relayout(false);
-        return;
+        return false;
     } catch (...) {
         if (progress) progress->Finish();
-        Relayout(false);
         throw;
     }
     if (progress) progress->Finish();
+    return true;
+}
+
+void TfrPreviewForm::PrintToPdf(const std::string& fileName) {
+    if (!shown_) return;
+    const std::size_t count = shown_->Count();
+    bool written = false;
+    try {
+        written = WriteWithProgress("正在写入 PDF - " + std::filesystem::path(fileName).filename().string(),
+                                    [&](const auto& progress) { ExportPdf(*shown_, fileName, progress); });
+    } catch (...) {
+        Relayout(false);
+        throw;
+    }
     Relayout(false);
+    if (!written) return;
     const std::string done = "已写入 " + fileName + "（" + std::to_string(count) + " 页）";
     if (TellDone)
         TellDone(done);
     else
         QMessageBox::information(this, Q("导出PDF"), Q(done));
+}
+
+void TfrPreviewForm::ExportTo(const std::string& fileName, const TfrExportFilterClass& filter) {
+    if (!shown_) return;
+    const std::size_t count = shown_->Count();
+    bool written = false;
+    try {
+        written = WriteWithProgress("正在导出 - " + std::filesystem::path(fileName).filename().string(),
+                                    [&](const auto& progress) { frExportToFile(*shown_, fileName, progress, &filter); });
+    } catch (...) {
+        Relayout(false);
+        throw;
+    }
+    Relayout(false);
+    if (!written) return;
+    const std::string done = count == 0 ? "报表没有页：已写入空文件 " + fileName
+                                        : "已写入 " + fileName + "（" + std::to_string(count) + " 页）";
+    if (TellDone)
+        TellDone(done);
+    else
+        QMessageBox::information(this, Q(filter.Description), Q(done));
+}
+
+std::string TfrPreviewForm::SaveFilters() {
+    std::string filters = "Report 文件 (*.frp)";
+    for (const TfrExportFilterClass& f : frExportFilters()) filters += ";;" + f.Description + " (*" + f.Extension + ")";
+    return filters;
 }
 
 void TfrPreviewForm::LoadCommand() {
@@ -780,8 +831,16 @@ void TfrPreviewForm::SaveCommand() {
     if (AskSaveName) {
         name = AskSaveName();
     } else {
-        QString f = QFileDialog::getSaveFileName(this, QString(), QString(), Q("Report 文件 (*.frp)"));
-        if (!f.isEmpty()) name = f.toStdString();
+        QString selected;
+        QString f = QFileDialog::getSaveFileName(this, QString(), QString(), Q(SaveFilters()), &selected);
+        if (!f.isEmpty()) {
+            // The chosen entry decides the format: its extension is added when the name lacks it.
+            for (const TfrExportFilterClass& filter : frExportFilters())
+                if (selected.endsWith(Q("(*" + filter.Extension + ")")) &&
+                    !f.endsWith(Q(filter.Extension), Qt::CaseInsensitive))
+                    f += Q(filter.Extension);
+            name = f.toStdString();
+        }
     }
     if (name) SaveTo(*name);
 }
