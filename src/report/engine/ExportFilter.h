@@ -56,9 +56,9 @@ public:
     // all of them, then writes.
     virtual int Passes() const { return 1; }
     virtual void OnBeginPass(int /*pass*/, std::size_t /*pageCount*/) {}
-    // Whether text objects measure their drawn lines for this filter; a filter that works on whole
-    // objects spares the measuring.
-    virtual bool WantsLines() const { return true; }
+    // Whether a text object (given with all but its lines) measures its drawn lines for this filter;
+    // a filter that works on whole objects spares the measuring where it can.
+    virtual bool WantsLines(const TfrExportObject& /*object*/) const { return true; }
     virtual void OnBeginPage(std::size_t /*index*/, const TfrEMFPage& /*page*/) {}
     virtual void OnObject(const TfrExportObject& object) = 0;
     virtual void OnEndPage(std::size_t /*index*/) {}

@@ -504,8 +504,8 @@ void TfrMemoView::Export(TfrExportFilter& filter) {
         continued = !end && std::any_of(Memo.begin(), Memo.end(), HasMarker);
     }
     // An auto-width object takes its width by painting, so it is measured in any case.
-    if (!filter.WantsLines() && !(Flags & flAutoSize)) {
-        o.Bounds = Rect{Left, Top, Left + Width, Top + Height};
+    o.Bounds = Rect{Left, Top, Left + Width, Top + Height};
+    if (!(Flags & flAutoSize) && !filter.WantsLines(o)) {
         filter.OnObject(o);
         return;
     }

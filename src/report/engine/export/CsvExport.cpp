@@ -12,16 +12,21 @@ TReportCsvExport::TReportCsvExport(AtomicFile& out) : out_(out) {
 
 void TReportCsvExport::WritePage(const TGridPage& page) {
     for (const auto& row : page.BandRows) {
-        if (!firstLine_) buffer_ += "\r\n";
-        firstLine_ = false;
-        bool first = true;
+        // Texts of the row; shading behind them is no value, and a row of blank cells no line.
+        std::string line;
+        bool first = true, any = false;
         for (std::size_t i : row) {
             const TfrExportObject& o = page.Objects[i];
-            if (o.Kind != TfrExportObject::TKind::Text) continue;
-            if (!first) buffer_ += Separator;
+            if (o.Kind != TfrExportObject::TKind::Text || !page.Placed[i]) continue;
+            if (!first) line += Separator;
             first = false;
-            buffer_ += CsvQuoted(o.Text);
+            any = any || !o.Text.empty();
+            line += CsvQuoted(o.Text);
         }
+        if (!any) continue;
+        if (!firstLine_) buffer_ += "\r\n";
+        firstLine_ = false;
+        buffer_ += line;
     }
     if (buffer_.size() > (1 << 20)) {
         out_.Write(buffer_);

@@ -59,10 +59,11 @@ void TReportHtmlExport::BeginWrite() {
     for (std::size_t c = 0; c + 1 < edges.size(); ++c) {
         const int w = std::max(1, edges[c + 1] - edges[c]);
         total += w;
-        colgroup_ += "<col style=\"width:" + std::to_string(w) + "px\">";
+        // The width attribute too, for readers that take no CSS.
+        colgroup_ += "<col width=\"" + std::to_string(w) + "\" style=\"width:" + std::to_string(w) + "px\">";
     }
     colgroup_ += "</colgroup>\n";
-    colgroup_ = "<table style=\"width:" + std::to_string(total) + "px\">" + colgroup_;
+    colgroup_ = "<table width=\"" + std::to_string(total) + "\" cellspacing=\"0\" style=\"width:" + std::to_string(total) + "px\">" + colgroup_;
 }
 
 std::string TReportHtmlExport::ClassOf(const TfrExportObject& o) {

@@ -56,12 +56,23 @@ std::vector<int> Merged(const std::vector<int>& sorted, int tolerance) {
     return out;
 }
 
-// Index of the boundary nearest to v.
-int Nearest(const std::vector<int>& edges, int v) {
-    auto it = std::lower_bound(edges.begin(), edges.end(), v);
-    if (it == edges.end()) return static_cast<int>(edges.size()) - 1;
-    if (it != edges.begin() && v - *(it - 1) < *it - v) --it;
-    return static_cast<int>(it - edges.begin());
+bool IsLabel(const TfrExportObject& o) {
+    return o.Kind == TfrExportObject::TKind::Text && o.FrameTyp == 0 && o.FillColor == clNone && !o.Text.empty();
+}
+
+bool IsDecoration(const TfrExportObject& o) { return o.Kind == TfrExportObject::TKind::Text && o.Text.empty(); }
+
+// Where an object sits on the grid: a label where its text is drawn, anything else its rectangle.
+Rect PlaceOf(const TfrExportObject& o) {
+    if (!IsLabel(o) || o.Lines.empty()) return o.Bounds;
+    Rect r = o.Lines.front().Bounds;
+    for (const TfrExportLine& l : o.Lines) {
+        r.left = std::min(r.left, l.Bounds.left);
+        r.top = std::min(r.top, l.Bounds.top);
+        r.right = std::max(r.right, l.Bounds.right);
+        r.bottom = std::max(r.bottom, l.Bounds.bottom);
+    }
+    return r;
 }
 
 bool InGrid(const TfrExportObject& o) {
@@ -69,6 +80,8 @@ bool InGrid(const TfrExportObject& o) {
 }
 
 } // namespace
+
+bool TReportGridFilter::WantsLines(const TfrExportObject& object) const { return IsLabel(object); }
 
 void TReportGridFilter::OnBeginPass(int pass, std::size_t pageCount) {
     pass_ = pass;
@@ -152,10 +165,10 @@ std::vector<TReportGridFilter::TBand> TReportGridFilter::Bands(std::size_t pageI
     std::vector<std::size_t> order(objects_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return objects_[a].Bounds.top < objects_[b].Bounds.top; });
+                     [&](std::size_t a, std::size_t b) { return PlaceOf(objects_[a]).top < PlaceOf(objects_[b]).top; });
     std::vector<TBand> bands;
     for (std::size_t i : order) {
-        const Rect& r = objects_[i].Bounds;
+        const Rect r = PlaceOf(objects_[i]);
         if (bands.empty() || r.top >= bands.back().Bottom - EdgeTolerance) {
             TBand b;
             b.Top = r.top;
@@ -202,7 +215,15 @@ std::vector<int> TReportGridFilter::RepeatedOf(const std::vector<TBand>& bands) 
     return marks;
 }
 
-int TReportGridFilter::ColumnOf(int x) const { return Nearest(edges_, x); }
+int TReportGridFilter::ColumnFrom(int x) const {
+    auto it = std::upper_bound(edges_.begin(), edges_.end(), x + EdgeTolerance);
+    return it == edges_.begin() ? 0 : static_cast<int>(it - edges_.begin()) - 1;
+}
+
+int TReportGridFilter::ColumnTo(int x) const {
+    auto it = std::lower_bound(edges_.begin(), edges_.end(), x - EdgeTolerance);
+    return it == edges_.end() ? static_cast<int>(edges_.size()) - 1 : static_cast<int>(it - edges_.begin());
+}
 
 void TReportGridFilter::OnEndPage(std::size_t index) {
     const std::vector<TBand> bands = Bands(index);
@@ -246,61 +267,88 @@ void TReportGridFilter::OnEndPage(std::size_t index) {
     objects_.clear();
 
     // Rows between the distinct top and bottom edges of what stays.
+    std::vector<Rect> places;
+    for (const TfrExportObject& o : page.Objects) places.push_back(PlaceOf(o));
     std::vector<int> ys;
-    for (const TfrExportObject& o : page.Objects) {
-        ys.push_back(o.Bounds.top);
-        ys.push_back(o.Bounds.bottom);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (IsDecoration(page.Objects[i])) continue;
+        ys.push_back(places[i].top);
+        ys.push_back(places[i].bottom);
     }
     std::sort(ys.begin(), ys.end());
     const std::vector<int> rows = Merged(ys, EdgeTolerance);
     for (std::size_t r = 0; r + 1 < rows.size(); ++r) page.RowHeights.push_back(rows[r + 1] - rows[r]);
+    if (page.RowHeights.empty() && !page.Objects.empty()) page.RowHeights.push_back(1);
 
     // Each object in its own cells, in the order it was drawn: one that finds its cells taken gets the
-    // free cells of its area, or a row of its own below the page.
+    // free cells of its area, or a row of its own below the page. Objects without text come last and
+    // only where nothing else is; under texts they lend them their fill.
     const int cols = ColumnCount();
-    std::vector<std::vector<bool>> used(page.RowHeights.size(), std::vector<bool>(static_cast<std::size_t>(cols), false));
+    std::vector<std::vector<int>> owner(page.RowHeights.size(), std::vector<int>(static_cast<std::size_t>(cols), -1));
     auto isFree = [&](int r0, int c0, int rs, int cs) {
         for (int r = r0; r < r0 + rs; ++r)
             for (int c = c0; c < c0 + cs; ++c)
-                if (used[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]) return false;
+                if (owner[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] >= 0) return false;
         return true;
     };
     auto take = [&](int r0, int c0, int rs, int cs, std::size_t object) {
         for (int r = r0; r < r0 + rs; ++r)
-            for (int c = c0; c < c0 + cs; ++c) used[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = true;
+            for (int c = c0; c < c0 + cs; ++c) owner[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = static_cast<int>(object);
         page.Cells.push_back({r0, c0, rs, cs, object});
+        page.Placed[object] = true;
     };
-    for (std::size_t i = 0; i < page.Objects.size(); ++i) {
-        const Rect& b = page.Objects[i].Bounds;
-        int r0 = rows.empty() ? 0 : Nearest(rows, b.top);
-        int r1 = rows.empty() ? 0 : Nearest(rows, b.bottom);
-        int c0 = ColumnOf(b.left), c1 = ColumnOf(b.right);
-        r0 = std::min(r0, std::max(0, static_cast<int>(page.RowHeights.size()) - 1));
-        c0 = std::min(c0, cols - 1);
-        const int rs = std::max(1, std::min(r1, static_cast<int>(page.RowHeights.size())) - r0);
-        const int cs = std::max(1, std::min(c1, cols) - c0);
-        if (page.RowHeights.empty()) {
-            // Objects without height: one row for them.
-            page.RowHeights.push_back(std::max(1, b.Height()));
-            used.emplace_back(static_cast<std::size_t>(cols), false);
+    page.Placed.assign(page.Objects.size(), false);
+    const int rowCount = static_cast<int>(page.RowHeights.size());
+    auto area = [&](const Rect& b, int& r0, int& rs, int& c0, int& cs) {
+        if (rows.size() < 2) {
+            r0 = 0;
+            rs = 1;
+        } else {
+            auto from = std::upper_bound(rows.begin(), rows.end(), b.top + EdgeTolerance);
+            r0 = std::clamp(static_cast<int>(from - rows.begin()) - 1, 0, rowCount - 1);
+            auto to = std::lower_bound(rows.begin(), rows.end(), b.bottom - EdgeTolerance);
+            const int r1 = to == rows.end() ? rowCount : static_cast<int>(to - rows.begin());
+            rs = std::max(1, std::min(r1, rowCount) - r0);
         }
-        if (isFree(r0, c0, rs, cs)) {
-            take(r0, c0, rs, cs, i);
-            continue;
+        c0 = std::min(ColumnFrom(b.left), cols - 1);
+        cs = std::max(1, std::min(ColumnTo(b.right), cols) - c0);
+    };
+    for (int decorations = 0; decorations < 2; ++decorations) {
+        for (std::size_t i = 0; i < page.Objects.size(); ++i) {
+            const bool decoration = IsDecoration(page.Objects[i]);
+            if (decoration != (decorations == 1)) continue;
+            int r0, rs, c0, cs;
+            area(places[i], r0, rs, c0, cs);
+            if (isFree(r0, c0, rs, cs)) {
+                take(r0, c0, rs, cs, i);
+                continue;
+            }
+            if (decoration) {
+                // Shading behind texts: they take its fill where they have none.
+                const TfrExportObject& d = page.Objects[i];
+                if (d.FillColor == clNone) continue;
+                for (int r = r0; r < r0 + rs; ++r)
+                    for (int c = c0; c < c0 + cs; ++c) {
+                        const int o = owner[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+                        if (o >= 0 && page.Objects[static_cast<std::size_t>(o)].FillColor == clNone && !IsDecoration(page.Objects[static_cast<std::size_t>(o)]))
+                            page.Objects[static_cast<std::size_t>(o)].FillColor = d.FillColor;
+                    }
+                continue;
+            }
+            bool placed = false;
+            for (int r = r0; r < r0 + rs && !placed; ++r)
+                for (int c = c0; c < c0 + cs && !placed; ++c)
+                    if (isFree(r, c, 1, 1)) {
+                        int w = 1;
+                        while (c + w < c0 + cs && isFree(r, c + w, 1, 1)) ++w;
+                        take(r, c, 1, w, i);
+                        placed = true;
+                    }
+            if (placed) continue;
+            page.RowHeights.push_back(std::max(1, places[i].Height()));
+            owner.emplace_back(static_cast<std::size_t>(cols), -1);
+            take(static_cast<int>(page.RowHeights.size()) - 1, c0, 1, cs, i);
         }
-        bool placed = false;
-        for (int r = r0; r < r0 + rs && !placed; ++r)
-            for (int c = c0; c < c0 + cs && !placed; ++c)
-                if (isFree(r, c, 1, 1)) {
-                    int w = 1;
-                    while (c + w < c0 + cs && isFree(r, c + w, 1, 1)) ++w;
-                    take(r, c, 1, w, i);
-                    placed = true;
-                }
-        if (placed) continue;
-        page.RowHeights.push_back(std::max(1, b.Height()));
-        used.emplace_back(static_cast<std::size_t>(cols), false);
-        take(static_cast<int>(page.RowHeights.size()) - 1, c0, 1, cs, i);
     }
     std::sort(page.Cells.begin(), page.Cells.end(),
               [](const TGridCell& a, const TGridCell& b) { return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col; });

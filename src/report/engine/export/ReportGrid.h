@@ -3,7 +3,10 @@
 // edges its row boundaries (edges closer than EdgeTolerance are one); an object spanning several
 // cells is one merged cell. Objects are grouped into band rows (objects whose heights overlap), which
 // is also how page headers and footers are recognised: the band rows every page begins (ends) with,
-// alike but for the page number. The pages are walked twice: once to find columns and repeated rows,
+// alike but for the page number. A label without frame or fill takes the cells its text is drawn
+// in rather than its whole rectangle (a title as wide as the page leaves room for the lines beside
+// it); an object without text only decorates: it takes cells nobody else wants, and lends its fill
+// to the texts it lies under. The pages are walked twice: once to find columns and repeated rows,
 // once to hand each finished page to the format.
 #pragma once
 
@@ -33,7 +36,8 @@ struct TGridPage {
     std::size_t Index = 0;  // prepared page
     std::vector<TfrExportObject> Objects;  // text objects and pictures kept on this page
     std::vector<int> RowHeights;  // pixels
-    std::vector<TGridCell> Cells;  // by row, then column; every object once, no two overlapping
+    std::vector<TGridCell> Cells;  // by row, then column; no two overlapping
+    std::vector<bool> Placed;      // per object: has a cell (shading behind texts has none)
     // Band rows from the top: their objects from left to right.
     std::vector<std::vector<std::size_t>> BandRows;
 };
@@ -45,7 +49,8 @@ public:
     TRepeatedRows Repeated = TRepeatedRows::Once;
 
     int Passes() const override { return 2; }
-    bool WantsLines() const override { return false; }
+    // Only labels (no frame, no fill) are placed by where their text is drawn.
+    bool WantsLines(const TfrExportObject& object) const override;
     void OnBeginPass(int pass, std::size_t pageCount) override;
     void OnBeginPage(std::size_t index, const TfrEMFPage& page) override;
     void OnObject(const TfrExportObject& object) override;
@@ -73,7 +78,9 @@ private:
     std::vector<TBand> Bands(std::size_t pageIndex) const;
     // Which bands of a page are headers (+1) and footers (-1), from their keys.
     std::vector<int> RepeatedOf(const std::vector<TBand>& bands) const;
-    int ColumnOf(int x) const;
+    // The first column boundary at or before x, and the first at or after it (within the tolerance).
+    int ColumnFrom(int x) const;
+    int ColumnTo(int x) const;
 
     int pass_ = 0;
     std::size_t pageCount_ = 0;

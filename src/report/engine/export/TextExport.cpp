@@ -32,20 +32,33 @@ void TReportTextExport::OnEndPage(std::size_t) {
         heights.push_back(std::max(1, p.Line.Bounds.Height()));
     }
     const double column = columns > 0 && pixels > 0 ? std::max(1.0, static_cast<double>(pixels) / static_cast<double>(columns)) : 7.0;
-    std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
-    const int pitch = heights[heights.size() / 2];
-
     std::stable_sort(lines_.begin(), lines_.end(), [](const TPlaced& a, const TPlaced& b) {
         return a.Line.Bounds.top != b.Line.Bounds.top ? a.Line.Bounds.top < b.Line.Bounds.top : a.Line.Bounds.left < b.Line.Bounds.left;
     });
-    std::size_t i = 0;
+    std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
+    const int lineHeight = heights[heights.size() / 2];
+    // Lines whose tops lie within half a line of a text row's first line share that row.
+    std::vector<std::pair<std::size_t, std::size_t>> rows;
+    for (std::size_t i = 0; i < lines_.size();) {
+        std::size_t j = i;
+        while (j < lines_.size() && lines_[j].Line.Bounds.top - lines_[i].Line.Bounds.top < lineHeight / 2 + 1) ++j;
+        rows.emplace_back(i, j);
+        i = j;
+    }
+    // One text line per usual step between rows; a larger gap keeps blank lines.
+    std::vector<int> steps;
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        steps.push_back(lines_[rows[r].first].Line.Bounds.top - lines_[rows[r - 1].first].Line.Bounds.top);
+    int pitch = lineHeight;
+    if (!steps.empty()) {
+        std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() / 2), steps.end());
+        pitch = std::max(lineHeight, steps[steps.size() / 2]);
+    }
+
     int lastTop = lines_.front().Line.Bounds.top;
     bool firstRow = true;
-    while (i < lines_.size()) {
-        // Lines whose tops lie within half a line of the row's first one share the text row.
+    for (const auto& [i, j] : rows) {
         const int top = lines_[i].Line.Bounds.top;
-        std::size_t j = i;
-        while (j < lines_.size() && lines_[j].Line.Bounds.top - top < pitch / 2 + 1) ++j;
         if (!firstRow) {
             buffer_ += "\r\n";
             const int blank = static_cast<int>(std::lround(static_cast<double>(top - lastTop) / pitch)) - 1;
@@ -71,7 +84,6 @@ void TReportTextExport::OnEndPage(std::size_t) {
             width = at + w;
         }
         buffer_ += text;
-        i = j;
     }
     if (buffer_.size() > (1 << 20)) {
         out_.Write(buffer_);

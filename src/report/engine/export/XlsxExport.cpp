@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/File.h"
+#include "report/engine/EMFPages.h"
 #include "report/engine/Views.h"
 #include "report/engine/export/CellValue.h"
 
@@ -85,10 +86,22 @@ void TReportXlsxExport::AddSheet() {
     sheet_ = workbook_add_worksheet(workbook_, name.c_str());
     if (!sheet_) throw Error("无法建立 XLSX 工作表");
     row_ = 0;
+    // Printed from the spreadsheet, the sheet takes the report's paper and fits its width.
+    if (paper_ > 0 && paper_ < 256) worksheet_set_paper(sheet_, static_cast<std::uint8_t>(paper_));
+    if (landscape_) worksheet_set_landscape(sheet_);
+    worksheet_fit_to_pages(sheet_, 1, 0);
     const std::vector<int>& edges = ColumnEdges();
     for (std::size_t c = 0; c + 1 < edges.size(); ++c)
         worksheet_set_column_pixels(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
                                     static_cast<std::uint32_t>(std::max(1, edges[c + 1] - edges[c])), nullptr);
+}
+
+void TReportXlsxExport::OnBeginPage(std::size_t index, const TfrEMFPage& page) {
+    if (paper_ < 0) {
+        paper_ = page.Size;
+        landscape_ = page.Orientation == 1;
+    }
+    TReportGridFilter::OnBeginPage(index, page);
 }
 
 void TReportXlsxExport::BeginWrite() { AddSheet(); }

@@ -29,6 +29,8 @@ public:
     // A sheet page break where each report page began.
     bool PageBreaks = false;
 
+    void OnBeginPage(std::size_t index, const TfrEMFPage& page) override;
+
 protected:
     void BeginWrite() override;
     void WritePage(const TGridPage& page) override;
@@ -46,6 +48,8 @@ private:
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
     int sheets_ = 0;
+    int paper_ = -1;  // the first page's paper code and orientation, for printing the sheet
+    bool landscape_ = false;
     unsigned row_ = 0;  // next row of the sheet
     std::vector<unsigned> breaks_;
     std::map<std::string, lxw_format*> formats_;
