@@ -62,9 +62,9 @@ bool IsLabel(const TfrExportObject& o) {
 
 bool IsDecoration(const TfrExportObject& o) { return o.Kind == TfrExportObject::TKind::Text && o.Text.empty(); }
 
-// Where an object sits on the grid: a label where its text is drawn, anything else its rectangle.
-Rect PlaceOf(const TfrExportObject& o) {
-    if (!IsLabel(o) || o.Lines.empty()) return o.Bounds;
+// Where a label's text is drawn; its rectangle when it has no lines.
+Rect TextOf(const TfrExportObject& o) {
+    if (o.Lines.empty()) return o.Bounds;
     Rect r = o.Lines.front().Bounds;
     for (const TfrExportLine& l : o.Lines) {
         r.left = std::min(r.left, l.Bounds.left);
@@ -73,6 +73,14 @@ Rect PlaceOf(const TfrExportObject& o) {
         r.bottom = std::max(r.bottom, l.Bounds.bottom);
     }
     return r;
+}
+
+// Where an object sits on the grid: a label in the rows its text is drawn in, anything else in its
+// rectangle. Across, a label first takes its whole width (a title centred over a table spans it).
+Rect PlaceOf(const TfrExportObject& o) {
+    if (!IsLabel(o)) return o.Bounds;
+    const Rect t = TextOf(o);
+    return Rect{o.Bounds.left, t.top, o.Bounds.right, t.bottom};
 }
 
 bool InGrid(const TfrExportObject& o) {
@@ -285,6 +293,7 @@ void TReportGridFilter::OnEndPage(std::size_t index) {
     // only where nothing else is; under texts they lend them their fill.
     const int cols = ColumnCount();
     std::vector<std::vector<int>> owner(page.RowHeights.size(), std::vector<int>(static_cast<std::size_t>(cols), -1));
+    std::vector<std::size_t> cellOf(page.Objects.size(), 0);
     auto isFree = [&](int r0, int c0, int rs, int cs) {
         for (int r = r0; r < r0 + rs; ++r)
             for (int c = c0; c < c0 + cs; ++c)
@@ -294,8 +303,27 @@ void TReportGridFilter::OnEndPage(std::size_t index) {
     auto take = [&](int r0, int c0, int rs, int cs, std::size_t object) {
         for (int r = r0; r < r0 + rs; ++r)
             for (int c = c0; c < c0 + cs; ++c) owner[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = static_cast<int>(object);
+        cellOf[object] = page.Cells.size();
         page.Cells.push_back({r0, c0, rs, cs, object});
         page.Placed[object] = true;
+    };
+    // A label whose width is wanted by a later object gives up what its text does not cover.
+    auto narrow = [&](int r0, int c0, int rs, int cs) {
+        for (int r = r0; r < r0 + rs; ++r)
+            for (int c = c0; c < c0 + cs; ++c) {
+                const int o = owner[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+                if (o < 0 || !IsLabel(page.Objects[static_cast<std::size_t>(o)])) continue;
+                TGridCell& cell = page.Cells[cellOf[static_cast<std::size_t>(o)]];
+                const Rect t = TextOf(page.Objects[static_cast<std::size_t>(o)]);
+                const int t0 = std::max(cell.Col, std::min(ColumnFrom(t.left), cols - 1));
+                const int t1 = std::min(cell.Col + cell.ColSpan, std::max(t0 + 1, ColumnTo(t.right)));
+                if (c >= t0 && c < t1) continue;
+                for (int rr = cell.Row; rr < cell.Row + cell.RowSpan; ++rr)
+                    for (int cc = cell.Col; cc < cell.Col + cell.ColSpan; ++cc)
+                        if (cc < t0 || cc >= t1) owner[static_cast<std::size_t>(rr)][static_cast<std::size_t>(cc)] = -1;
+                cell.Col = t0;
+                cell.ColSpan = t1 - t0;
+            }
     };
     page.Placed.assign(page.Objects.size(), false);
     const int rowCount = static_cast<int>(page.RowHeights.size());
@@ -319,6 +347,7 @@ void TReportGridFilter::OnEndPage(std::size_t index) {
             if (decoration != (decorations == 1)) continue;
             int r0, rs, c0, cs;
             area(places[i], r0, rs, c0, cs);
+            if (!decoration && !isFree(r0, c0, rs, cs)) narrow(r0, c0, rs, cs);
             if (isFree(r0, c0, rs, cs)) {
                 take(r0, c0, rs, cs, i);
                 continue;
