@@ -97,14 +97,17 @@ protected:
         EXPECT_EQ(Amounts(e.text), printed);
         // The CSV leaves page headers and footers out; amounts are not in them.
         EXPECT_EQ(Amounts(e.csv), printed);
-        // Every shown amount is stored as a number.
-        std::size_t numbers = 0;
-        for (const auto& row : e.raw)
-            for (const auto& c : row)
-                if (std::regex_match(c, std::regex("-?\\d+(\\.\\d+)?"))) ++numbers;
-        std::size_t amounts = 0;
-        for (const auto& [a, n] : printed) amounts += static_cast<std::size_t>(n);
-        EXPECT_GE(numbers, amounts);
+        // Every cell that shows an amount alone stores it as a number (amounts inside a text stay text).
+        static const std::regex amount("-?\\d{1,3}(,\\d{3})*\\.\\d\\d"), number("-?\\d+(\\.\\d+)?");
+        std::size_t amountCells = 0;
+        ASSERT_EQ(e.raw.size(), e.shown.size());
+        for (std::size_t r = 0; r < e.shown.size(); ++r)
+            for (std::size_t c = 0; c < e.shown[r].size(); ++c)
+                if (std::regex_match(e.shown[r][c], amount)) {
+                    ++amountCells;
+                    EXPECT_TRUE(c < e.raw[r].size() && std::regex_match(e.raw[r][c], number)) << e.shown[r][c];
+                }
+        EXPECT_GT(amountCells, 0u);
         // The web page: as many filled cells as LibreOffice finds.
         std::size_t filled = 0;
         for (const auto& row : e.htmlCells)
