@@ -111,10 +111,13 @@ lxw_format* TReportXlsxExport::FormatOf(const TfrExportObject& o, const std::str
     const int h = o.Alignment & 3;
     const std::uint8_t border = BorderStyle(o);
     const bool wrap = o.WordWrap || o.Text.find('\n') != std::string::npos;
-    char key[512];
-    std::snprintf(key, sizeof key, "%s|%d|%d%d%d%d|%u|%d|%d|%d|%d|%u|%d|%u|%u|%s", f.name.c_str(), f.size, f.bold, f.italic,
-                  f.underline, f.strikeOut, RgbValue(f.color), o.Alignment, wrap, o.FrameTyp, border, RgbValue(o.FrameColor),
-                  o.FillColor != clNone, o.FillColor != clNone ? RgbValue(o.FillColor) : 0u, 0u, numberFormat.c_str());
+    // The format's key: the style's fields as raw bytes (looked up for every cell, so no printing).
+    std::string key = f.name;
+    key += '\0';
+    const int fields[] = {f.size, f.bold, f.italic, f.underline, f.strikeOut, static_cast<int>(f.color), o.Alignment, wrap,
+                          o.FrameTyp, border, static_cast<int>(o.FrameColor), static_cast<int>(o.FillColor)};
+    key.append(reinterpret_cast<const char*>(fields), sizeof fields);
+    key += numberFormat;
     auto it = formats_.find(key);
     if (it != formats_.end()) return it->second;
     lxw_format* fmt = workbook_add_format(workbook_);

@@ -9,7 +9,7 @@
 
 #include "report/engine/export/ReportGrid.h"
 
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -52,7 +52,7 @@ private:
     bool landscape_ = false;
     unsigned row_ = 0;  // next row of the sheet
     std::vector<unsigned> breaks_;
-    std::map<std::string, lxw_format*> formats_;
+    std::unordered_map<std::string, lxw_format*> formats_;
 };
 
 } // namespace vantaro
