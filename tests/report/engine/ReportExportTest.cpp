@@ -12,6 +12,7 @@
 #include "report/engine/ExportFilter.h"
 #include "report/engine/export/CellValue.h"
 #include "report/engine/export/ReportExports.h"
+#include "report/engine/export/XlsxExport.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,26 @@ TEST_F(ReportExport, ReportWithoutPagesGivesValidEmptyFiles) {
     const std::string back = SofficeConvert(xlsx, "csv", "csv:Text - txt - csv (StarCalc):44,34,76");
     EXPECT_TRUE(ShellOutput("test -s '" + xlsx + "' && echo yes") == "yes\n");
     EXPECT_EQ(back.find_first_not_of("\r\n"), std::string::npos) << back;
+}
+
+// Asked for, each report page after the first begins a printed page of the sheet.
+TEST_F(ReportExport, WorkbookCanKeepThePageBreaks) {
+    if (std::system("command -v unzip >/dev/null 2>&1") != 0) GTEST_SKIP() << "unzip is not installed";
+    TfrReport r;
+    TwoPageReport(r);
+    const std::string file = dir_ / "breaks.xlsx";
+    for (bool breaks : {false, true}) {
+        AtomicFile out(file);
+        TReportXlsxExport xlsx(out);
+        xlsx.PageBreaks = breaks;
+        frExportPages(r.EMFPages, xlsx);
+        out.Commit();
+        const std::string sheet = ShellOutput("unzip -p '" + file + "' xl/worksheets/sheet1.xml");
+        // One break, where the second page begins.
+        std::size_t count = 0;
+        for (std::size_t at = sheet.find("<brk id=\""); at != std::string::npos; at = sheet.find("<brk id=\"", at + 1)) ++count;
+        EXPECT_EQ(count, breaks ? 1u : 0u) << sheet.substr(0, 300);
+    }
 }
 
 } // namespace
