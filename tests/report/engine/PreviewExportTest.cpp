@@ -80,17 +80,24 @@ TEST_F(PreviewExport, SaveDialogOffersTheFormatsAndWritesEach) {
     EXPECT_EQ(TfrPreviewForm::SaveFilters(),
               "Report 文件 (*.frp);;Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv);;网页 (*.html);;文本文件 (*.txt)");
     struct Case {
-        const char* name;
-        const char* holds;  // what the written file shows
+        const char* typed;   // the name typed in the dialog
+        const char* entry;   // the filter entry chosen
+        const char* file;    // the file written
+        const char* holds;   // what it shows
     };
-    for (const Case& c : {Case{"r.csv", "\"门诊收入日报表 第2页\""}, Case{"r.html", ">门诊收入日报表 第3页</td>"},
-                          Case{"r.txt", "门诊收入日报表 第1页"}, Case{"r.xlsx", "PK"}}) {
-        const std::string file = dir_ / c.name;
-        Form().AskSaveName = [&] { return std::optional<std::string>(file); };
+    for (const Case& c : {Case{"r", "CSV 文件 (*.csv)", "r.csv", "\"门诊收入日报表 第2页\""},
+                          Case{"r.html", "网页 (*.html)", "r.html", ">门诊收入日报表 第3页</td>"},
+                          Case{"r", "文本文件 (*.txt)", "r.txt", "门诊收入日报表 第1页"},
+                          Case{"r", "Excel 工作簿 (*.xlsx)", "r.xlsx", "PK"},
+                          Case{"r.xlsx", "Report 文件 (*.frp)", "r.frp", "\x18"}}) {
+        const std::string typed = dir_ / c.typed, file = dir_ / c.file;
+        Form().AskSaveNameAndFilter = [&] { return std::optional<std::pair<std::string, std::string>>({typed, c.entry}); };
         told_.clear();
         PressSave();
-        EXPECT_NE(ReadFileBytes(file).find(c.holds), std::string::npos) << c.name;
-        EXPECT_EQ(told_, "已写入 " + file + "（3 页）");
+        EXPECT_NE(ReadFileBytes(file).find(c.holds), std::string::npos) << c.file;
+        if (std::string(c.file) != "r.frp") {
+            EXPECT_EQ(told_, "已写入 " + file + "（3 页）");
+        }
     }
     // The pages are shown again afterwards.
     EXPECT_EQ(Form().PageCount(), 3u);
@@ -105,7 +112,9 @@ TEST_F(PreviewExport, CancelLeavesNoFile) {
         }
     };
     frEngineHooks().MakeProgress = [] { return std::make_unique<CancelOnSecond>(); };
-    Form().AskSaveName = [&] { return std::optional<std::string>(dir_ / "big.xlsx"); };
+    Form().AskSaveNameAndFilter = [&] {
+        return std::optional<std::pair<std::string, std::string>>({dir_ / "big", "Excel 工作簿 (*.xlsx)"});
+    };
     PressSave();
     EXPECT_TRUE(std::filesystem::is_empty(dir_.Path()));
     EXPECT_EQ(told_, "");

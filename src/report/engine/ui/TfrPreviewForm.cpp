@@ -730,11 +730,6 @@ void TfrPreviewForm::LoadFrom(const std::string& fileName) {
 
 void TfrPreviewForm::SaveTo(const std::string& fileName) {
     if (!shown_) return;
-    // A name with an export filter's extension is written through that filter.
-    if (const TfrExportFilterClass* filter = frFindExportFilter(std::filesystem::path(fileName).extension().string())) {
-        ExportTo(fileName, *filter);
-        return;
-    }
     std::filesystem::path path = std::filesystem::path(fileName);
     path.replace_extension(".frp");
     shown_->SaveToFile(path.string());
@@ -828,21 +823,29 @@ void TfrPreviewForm::LoadCommand() {
 void TfrPreviewForm::SaveCommand() {
     if (!shown_) return;
     std::optional<std::string> name;
-    if (AskSaveName) {
+    QString selected;
+    if (AskSaveNameAndFilter) {
+        if (auto chosen = AskSaveNameAndFilter()) {
+            name = chosen->first;
+            selected = Q(chosen->second);
+        }
+    } else if (AskSaveName) {
         name = AskSaveName();
     } else {
-        QString selected;
         QString f = QFileDialog::getSaveFileName(this, QString(), QString(), Q(SaveFilters()), &selected);
-        if (!f.isEmpty()) {
-            // The chosen entry decides the format: its extension is added when the name lacks it.
-            for (const TfrExportFilterClass& filter : frExportFilters())
-                if (selected.endsWith(Q("(*" + filter.Extension + ")")) &&
-                    !f.endsWith(Q(filter.Extension), Qt::CaseInsensitive))
-                    f += Q(filter.Extension);
-            name = f.toStdString();
-        }
+        if (!f.isEmpty()) name = f.toStdString();
     }
-    if (name) SaveTo(*name);
+    if (!name) return;
+    // The chosen entry decides the format: an export filter's entry writes through the filter (its
+    // extension added when the name lacks it), the first one saves the prepared report.
+    for (const TfrExportFilterClass& filter : frExportFilters()) {
+        if (selected != Q(filter.Description + " (*" + filter.Extension + ")")) continue;
+        std::string file = *name;
+        if (!QString::fromStdString(file).endsWith(Q(filter.Extension), Qt::CaseInsensitive)) file += filter.Extension;
+        ExportTo(file, filter);
+        return;
+    }
+    SaveTo(*name);
 }
 
 void TfrPreviewForm::ExportPdfCommand() {

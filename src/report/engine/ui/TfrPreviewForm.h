@@ -113,6 +113,8 @@ public:
 
     // Dialog replacements for tests; unset means the standard dialogs.
     std::function<std::optional<std::string>()> AskOpenName, AskSaveName, AskPdfName;
+    // The save dialog's answer: the file and the entry of the filter list chosen.
+    std::function<std::optional<std::pair<std::string, std::string>>()> AskSaveNameAndFilter;
     // Tells that a PDF or export file was written (text of the message); unset means a message box.
     std::function<void(const std::string& text)> TellDone;
     // Runs the print dialog in place of its modal loop; true for OK.
