@@ -1,12 +1,15 @@
 // The automatic report of the demo folder's big query (门诊就诊明细, every visit with its defaults), as the
-// report button and the report command make it: prepared (measure, build, prepare), then written to PDF.
+// report button and the report command make it: prepared (measure, build, prepare), then written to PDF
+// and to an Excel workbook (the workbook is asked to take at most twice the PDF's time).
 // Rows per second and the growth of the peak resident memory of each step, apart. Needs the demo program
 // folder beside the benchmark (ninja program_folder).
 #include "ReportBenchFixture.h"
 
 #include "app/QueryWorkflow.h"
 #include "db/Query.h"
+#include "report/engine/ExportFilter.h"
 #include "report/engine/PdfExport.h"
+#include "report/engine/export/ReportExports.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,5 +98,25 @@ void BM_AutoReportPdf(benchmark::State& state) {
     std::filesystem::remove(file);
 }
 BENCHMARK(BM_AutoReportPdf)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_AutoReportXlsx(benchmark::State& state) {
+    DemoReport& d = Demo();
+    if (!d.prepared) {
+        state.SkipWithError(d.error.empty() ? "the report was not prepared" : d.error.c_str());
+        return;
+    }
+    InstallReportExportFilters();
+    TfrReport& report = d.workflow->frReport1();
+    const std::string file = (std::filesystem::temp_directory_path() / "vantaro-bench-autoreport.xlsx").string();
+    const double before = PeakResidentMB();
+    for (auto _ : state) frExportToFile(report.EMFPages, file);
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(d.rows) * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+    state.counters["xlsx_MB"] = static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
+    state.counters["peak_growth_MB"] = PeakResidentMB() - before;
+    state.counters["peak_MB"] = PeakResidentMB();
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_AutoReportXlsx)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace

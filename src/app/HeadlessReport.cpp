@@ -19,6 +19,8 @@
 #include "gridprint/ExportXLS.h"
 #include "gridprint/ExportXLSX.h"
 #include "report/engine/BandEngine.h"
+#include "report/engine/ExportFilter.h"
+#include "report/engine/export/ReportExports.h"
 #include "report/engine/PdfExport.h"
 #include "report/engine/Printer.h"
 #include "report/engine/Report.h"
@@ -282,6 +284,47 @@ void PrintHeadless(TfrReport& report, const THeadlessRequest& request, std::ostr
     log << "已送往打印机 " << request.Printer << '\n';
 }
 
+// A file of --xlsx, --csv, --html or --txt and the export filter that writes it.
+struct TReportExportTarget {
+    const char* Option;
+    std::string File;
+    const TfrExportFilterClass* Filter;
+};
+
+// The export files asked for, checked before anything runs: each can be written, and no two files of
+// the command are the same.
+std::vector<TReportExportTarget> ReportExportTargets(const THeadlessRequest& request)
+{
+    InstallReportExportFilters();
+    std::vector<TReportExportTarget> out;
+    const std::pair<const char*, const std::string*> given[] = {
+        {"--xlsx", &request.XlsxFile}, {"--csv", &request.CsvFile}, {"--html", &request.HtmlFile}, {"--txt", &request.TxtFile}};
+    std::vector<std::pair<const char*, std::string>> files{{"--pdf", request.PdfFile}, {"--frp", request.FrpFile}};
+    for (const auto& [option, file] : given) {
+        if (file->empty())
+            continue;
+        CheckHeadlessTarget(*file, option);
+        for (const auto& [other, otherFile] : files) {
+            std::error_code ec;
+            if (!otherFile.empty() && (otherFile == *file || std::filesystem::equivalent(otherFile, *file, ec)))
+                throw Error(std::string(other) + " 和 " + option + " 不能是同一个文件：“" + *file + "”");
+        }
+        files.emplace_back(option, *file);
+        out.push_back({option, *file, frFindExportFilter(std::string(".") + (option + 2))});
+    }
+    return out;
+}
+
+void WriteReportExport(TfrEMFPages& pages, const TReportExportTarget& target, AtomicFile& out, std::ostream& log)
+{
+    TOncePerSecond pace;
+    const std::unique_ptr<TfrExportFilter> filter = target.Filter->Create(out);
+    frExportPages(pages, *filter, [&](std::size_t done, std::size_t total) {
+        if (pace.Due() || done == total)
+            log << "正在写入 " << (target.Option + 2) << ": " << done << " / " << total << '\n';
+    });
+}
+
 } // namespace
 
 std::string HeadlessUsage()
@@ -294,6 +337,10 @@ std::string HeadlessUsage()
            "                  2000-01-01 与参数栏中一样表示空日期。\n"
            "  --pdf 文件       把报表页写成 PDF 文件\n"
            "  --frp 文件       把准备好的报表页写成 .frp 文件（可在预览中打开）\n"
+           "  --xlsx 文件      把报表写成 Excel 工作簿（单元格按报表对象排列，数字为数值，页头页脚各一次）\n"
+           "  --csv 文件       把报表写成 CSV（每个带区行一行，分号分隔，UTF-8；不含页头页脚）\n"
+           "  --html 文件      把报表写成一个网页（每页一个表格）\n"
+           "  --txt 文件       把报表写成文本（按对象位置排列，页间用换页符）\n"
            "  --print 打印机   在该打印机上打印报表（打印机名同打印对话框中的名称）\n"
            "  --copies 份数    打印份数，逐份打印（默认 1）\n"
            "  --pages 页范围   要打印的页，如 1,3,5-12 或 3-（默认全部页）\n"
@@ -348,7 +395,7 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
             asked = asked || !qt;
         }
         for (const char* name : {"--report", "--export", "--grid-print", "--param", "--pdf", "--frp", "--print",
-                                 "--copies", "--pages", "--project", "--landscape", "--fit-width"})
+                                 "--copies", "--pages", "--project", "--landscape", "--fit-width", "--html"})
             asked = asked || IsOption(arg, name);
         for (const TFormatOption& f : kFormatOptions)
             asked = asked || IsOption(arg, f.Name);
@@ -359,6 +406,8 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
     THeadlessRequest request;
     bool haveReport = false, haveExport = false, haveGridPrint = false, haveCopies = false, havePages = false;
     int formats = 0;
+    // Every format option given, by name: --export takes one, --report the four of the export filters.
+    std::vector<std::pair<std::string, std::string>> formatFiles;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const TFormatOption* format = nullptr;
@@ -393,7 +442,10 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
         } else if (format) {
             request.Format = format->Format;
             request.ExportFile = OptionValue(args, i, format->Name);
+            formatFiles.emplace_back(format->Name, request.ExportFile);
             ++formats;
+        } else if (IsOption(arg, "--html")) {
+            formatFiles.emplace_back("--html", OptionValue(args, i, "--html"));
         } else if (IsOption(arg, "--print")) {
             request.Printer = Trim(OptionValue(args, i, "--print"));
             if (request.Printer.empty())
@@ -426,12 +478,26 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
             throw Error("--project、--landscape 和 --fit-width 只用于 --grid-print");
         if (formats != 1 || request.ExportFile.empty())
             throw Error("--export 要给出且只给出一个 --xls、--xlsx、--csv、--txt 或 --rtf 文件");
+        if (static_cast<int>(formatFiles.size()) != formats)
+            throw Error("--html 只用于 --report");
         return request;
     }
-    if (formats > 0)
-        throw Error("--xls、--xlsx、--csv、--txt、--rtf 属于 --export");
     if ((request.Landscape || request.FitWidth) && !haveGridPrint)
         throw Error("--landscape 和 --fit-width 只用于 --grid-print");
+    if (!haveReport && !formatFiles.empty())
+        throw Error("--xls、--xlsx、--csv、--txt、--rtf 属于 --export，--html 属于 --report");
+    for (const auto& [name, file] : formatFiles) {
+        std::string* target = name == "--xlsx" ? &request.XlsxFile : name == "--csv" ? &request.CsvFile
+                            : name == "--html" ? &request.HtmlFile : name == "--txt" ? &request.TxtFile : nullptr;
+        if (!target)
+            throw Error(name + " 只用于 --export；报表可写 --xlsx、--csv、--html 或 --txt");
+        if (!target->empty())
+            throw Error(name + " 给了两次");
+        if (file.empty())
+            throw Error(name + " 后面缺少文件名");
+        *target = file;
+    }
+    request.ExportFile.clear();
     if (haveGridPrint) {
         request.Command = THeadlessCommand::GridPrint;
         if (request.Query.empty())
@@ -448,8 +514,8 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
         throw Error("--project 只用于 --grid-print");
     if (!haveReport || request.Query.empty())
         throw Error("缺少 --report 查询名");
-    if (request.PdfFile.empty() && request.FrpFile.empty() && request.Printer.empty())
-        throw Error("至少要给出 --pdf、--frp 或 --print");
+    if (request.PdfFile.empty() && request.FrpFile.empty() && request.Printer.empty() && formatFiles.empty())
+        throw Error("至少要给出 --pdf、--frp、--xlsx、--csv、--html、--txt 或 --print");
     if ((haveCopies || havePages) && request.Printer.empty())
         throw Error("--copies 和 --pages 只用于 --print");
     return request;
@@ -503,6 +569,7 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
         if (SameTarget(request.PdfFile, request.FrpFile))
             throw Error("--pdf 和 --frp 不能是同一个文件：“" + request.FrpFile + "”");
     }
+    const std::vector<TReportExportTarget> exports = ReportExportTargets(request);
 
     TQueryWorkflow workflow(programFolder);
     const std::string title = RunRequestedQuery(workflow, request, log);
@@ -520,7 +587,7 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     // A page that cannot be written (a full disk) stops the preparation; it is told as the write
     // error it is, not as a fault of the report object that happened to be printing.
     std::optional<std::string> writeError;
-    if (!request.PdfFile.empty() && request.FrpFile.empty() && request.Printer.empty()) {
+    if (!request.PdfFile.empty() && request.FrpFile.empty() && request.Printer.empty() && exports.empty()) {
         pdf.emplace(request.PdfFile);
         streamed.emplace(*pdf);
         report.EMFPages.SetPageSink([&](TfrEMFPages& pages, std::size_t index) {
@@ -547,10 +614,19 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
         throw Error(*writeError);
     if (!errors.empty())
         throw Error("报表生成出错：" + errors);
-    if (!shown || report.EMFPages.Count() == 0)
+    const bool noPages = !shown || report.EMFPages.Count() == 0;
+    if (noPages && (!request.PdfFile.empty() || !request.FrpFile.empty() || !request.Printer.empty()))
         throw Error("报表没有生成任何页（" +
                     (result.UsedTemplate ? "报表模板“" + report.FileName + "”" : "查询“" + workflow.CurrentQueryPath() + "”的自动报表") +
                     "）");
+    // The export formats have an empty form: a report without pages gives empty files, and says so.
+    if (noPages)
+        log << "报表没有生成任何页：写入空文件\n";
+    std::array<std::optional<AtomicFile>, 4> exported;
+    for (std::size_t k = 0; k < exports.size(); ++k) {
+        exported[k].emplace(exports[k].File);
+        WriteReportExport(report.EMFPages, exports[k], *exported[k], log);
+    }
     result.Pages = report.EMFPages.Count();
     if (streamed) {
         // The last pages are final once the report is.
@@ -573,7 +649,9 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     // has been accepted, so a failed job leaves the earlier files as they were.
     if (!request.Printer.empty())
         PrintHeadless(report, request, log);
-    CommitTogether({pdf ? &*pdf : nullptr, frp ? &*frp : nullptr});
+    CommitTogether({pdf ? &*pdf : nullptr, frp ? &*frp : nullptr, exported[0] ? &*exported[0] : nullptr,
+                    exported[1] ? &*exported[1] : nullptr, exported[2] ? &*exported[2] : nullptr,
+                    exported[3] ? &*exported[3] : nullptr});
     return result;
 }
 
@@ -687,7 +765,8 @@ int HeadlessMain(const std::string& programFolder, const THeadlessRequest& reque
         }
         const THeadlessResult result = RunHeadlessReport(programFolder, request, std::cerr);
         std::cerr << (result.UsedTemplate ? "报表模板" : "自动报表") << ": " << result.Pages << " 页";
-        for (const std::string* file : {&request.PdfFile, &request.FrpFile, &request.Printer})
+        for (const std::string* file : {&request.PdfFile, &request.FrpFile, &request.XlsxFile, &request.CsvFile,
+                                        &request.HtmlFile, &request.TxtFile, &request.Printer})
             if (!file->empty())
                 std::cerr << " -> " << *file;
         std::cerr << '\n';

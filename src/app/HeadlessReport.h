@@ -1,8 +1,9 @@
 // The commands for unattended runs:
 //   vantaro --report QUERY [--param INDEX=VALUE ...] [--pdf FILE] [--frp FILE]
-//           [--print PRINTER [--copies N] [--pages TEXT]]
+//           [--xlsx FILE] [--csv FILE] [--html FILE] [--txt FILE] [--print PRINTER [--copies N] [--pages TEXT]]
 // runs a saved query of the program folder with its parameters and writes the report the report
-// button would show (the query's template or the automatic report) as PDF and/or prepared pages,
+// button would show (the query's template or the automatic report) as PDF, prepared pages and/or
+// the export formats,
 // and/or prints it, through the same code as the preview's print command;
 //   vantaro --export QUERY [--param INDEX=VALUE ...] (--xls|--xlsx|--csv|--txt|--rtf) FILE
 // runs it the same way and exports every row of the result grid as the window lays it out (display
@@ -37,6 +38,8 @@ struct THeadlessRequest {
     std::vector<std::pair<int, std::string>> Params; // slot index and the value typed for it
     std::string PdfFile;
     std::string FrpFile;
+    // --report: the report through the export filters, as the preview's save dialog offers them.
+    std::string XlsxFile, CsvFile, HtmlFile, TxtFile;
     std::string Printer;                             // printer name; empty: no printing
     int Copies = 1;                                  // collated copies
     std::string Pages;                               // page-range text; empty: every page

@@ -11,6 +11,7 @@
 #include "platform/qt/QtPlatform.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/Printer.h"
+#include "report/engine/export/ReportExports.h"
 
 #include <QMessageBox>
 #include <QStatusBar>
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     vantaro::TApplication app(argc, argv);
     vantaro::InstallFontSubstitutions();
     vantaro::InstallBandEngine();
+    vantaro::InstallReportExportFilters();
     // The printers of the platform (CUPS); without any, the virtual printer serves alone.
     vantaro::QtPrinterSource printers;
     vantaro::frPrinter().Initialize(&printers);

@@ -107,6 +107,18 @@ std::string QuoteText(std::string_view text)
     return out;
 }
 
+std::string CsvQuoted(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
 std::string UpperCase(std::string_view text)
 {
     std::string s(text);

@@ -26,6 +26,8 @@ std::string Between(std::string_view text, std::string_view opener, std::string_
 std::string ReplaceAll(std::string_view text, std::string_view pattern, std::string_view replacement);
 // An SQL string literal: the text between single quotes, each quote inside doubled.
 std::string QuoteText(std::string_view text);
+// A CSV value: the text between double quotes, each double quote inside doubled.
+std::string CsvQuoted(std::string_view text);
 
 std::string UpperCase(std::string_view text); // ASCII letters only
 std::string LowerCase(std::string_view text);

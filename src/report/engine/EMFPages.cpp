@@ -169,6 +169,23 @@ TfrPage& TfrEMFPages::LoadObjects(std::size_t index) {
 
 void TfrEMFPages::FreeObjects(std::size_t index) { (*this)[index].Page.reset(); }
 
+void TfrEMFPages::ExportPage(std::size_t index, TfrExportFilter& filter) {
+    DocModeScope printing(TfrDocMode::dmPrinting);
+    TfrEMFPage& p = (*this)[index];
+    std::unique_ptr<TfrPage> own;
+    TfrPage* page = p.Page.get();
+    if (!page) {
+        if (p.Spilled) {
+            const std::string stream = StreamOf(index);
+            own = ParseObjects(p, stream);
+        } else {
+            own = ParseObjects(p, p.Stream);
+        }
+        page = own.get();
+    }
+    for (const auto& o : page->Objects) o->Export(filter);
+}
+
 void TfrEMFPages::StoreObjects(std::size_t index) {
     TfrEMFPage& p = (*this)[index];
     if (!p.Page) return;

@@ -17,6 +17,7 @@
 namespace vantaro {
 
 class TfrReport;
+class TfrExportFilter;
 
 // Version byte of page streams and prepared-report files.
 inline constexpr int kPreparedVersion = 24;
@@ -82,6 +83,8 @@ public:
 
     // Paints the page scaled into the rectangle. A page whose Loaded flag is clear only frees its objects.
     void Draw(std::size_t index, Canvas& canvas, const Rect& rect, bool toPrinter = false);
+    // Reads the page's objects one by one and hands each to the export filter; none is kept.
+    void ExportPage(std::size_t index, TfrExportFilter& filter);
     // Topmost object under a point in page pixels; fires OnObjectClick (click) or OnMouseOverObject.
     // True when a handler was called.
     bool ObjectAt(std::size_t index, Point p, bool click);

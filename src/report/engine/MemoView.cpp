@@ -2,6 +2,7 @@
 // into prepared pages. (The object's properties and stream body live with the other views.)
 #include "base/Rounding.h"
 #include "base/TextOps.h"
+#include "report/engine/ExportFilter.h"
 #include "report/engine/MemoFormat.h"
 #include "report/engine/MemoLayout.h"
 #include "report/engine/Page.h"
@@ -12,6 +13,7 @@
 #include "report/script/ValueLookup.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace vantaro {
@@ -243,13 +245,19 @@ void TfrMemoView::DrawMemo() {
             const bool paragraphEnd = HasMarker(raw);
             std::string text = StripMarker(raw);
             // Left-aligned lines are drawn where they start; only the others need their width.
-            const long long tw = designWide || align != frtaLeft ? SpacedTextWidth(c, text, extra) : 0;
+            const long long tw = designWide || align != frtaLeft || exportLines_ ? SpacedTextWidth(c, text, extra) : 0;
             long long x = left + gapX, free = 0;
             if (designWide && tw > width) x = left + width - gapX - tw - 1;
             else if (align == frtaRight) x = left + width - gapX - tw - 1;
             else if (align == frtaCenter) x = left + gapX + (width - 2 * gapX - tw) / 2;
             else if (align == 3 && !paragraphEnd) free = width - 2 * gapX - tw;
-            DrawRun(c, x, y, text, extra, free, false, clip);
+            if (exportLines_) {
+                const long long w = free > 0 ? tw + free : tw;
+                exportLines_->push_back({Rect{SaturateToInt(x), SaturateToInt(y), SaturateToInt(x + w), SaturateToInt(y + fh)},
+                                         std::move(text), 0});
+            } else {
+                DrawRun(c, x, y, text, extra, free, false, clip);
+            }
             y += step;
             ++LinesShown;
         }
@@ -266,12 +274,18 @@ void TfrMemoView::DrawMemo() {
             if (ClipLines && x + fh > PaintRect.right) break;
             const bool paragraphEnd = HasMarker(raw);
             std::string text = StripMarker(raw);
-            const long long tw = align != frtaLeft ? SpacedTextWidth(c, text, extra) : 0;
+            const long long tw = align != frtaLeft || exportLines_ ? SpacedTextWidth(c, text, extra) : 0;
             long long y = top + height - gapY, free = 0;
             if (align == frtaRight) y = top + gapY + tw;
             else if (align == frtaCenter) y = top + height - gapY - (height - 2 * gapY - tw) / 2 - 1;
             else if (align == 3 && !paragraphEnd) free = height - 2 * gapY - tw;
-            DrawRun(c, x, y, text, extra, free, true, clip);
+            if (exportLines_) {
+                // Turned text: the line runs upwards from y.
+                exportLines_->push_back({Rect{SaturateToInt(x), SaturateToInt(y - tw), SaturateToInt(x + fh), SaturateToInt(y)},
+                                         std::move(text), 0});
+            } else {
+                DrawRun(c, x, y, text, extra, free, true, clip);
+            }
             x += step;
             ++LinesShown;
         }
@@ -323,7 +337,8 @@ void TfrMemoView::Paint(Canvas& canvas) {
             }
         }
     }
-    if (Visible && !frEngine().FirstPassActive && !Measuring && !ExpandedMemo.empty()) DrawMemo();
+    // Measuring for an export, the lines go to the export target instead of the canvas.
+    if (Visible && !frEngine().FirstPassActive && (!Measuring || exportLines_) && !ExpandedMemo.empty()) DrawMemo();
     if (!Measuring) PaintFrame();
     EndPaint();
 }
@@ -454,6 +469,76 @@ void TfrMemoView::WriteToPrepared(FrWriter& w) {
         throw;
     }
     restore();
+}
+
+// ---- export ----
+
+namespace {
+bool IsWordByte(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+} // namespace
+
+void TfrMemoView::Export(TfrExportFilter& filter) {
+    TfrExportObject o;
+    o.Kind = TfrExportObject::TKind::Text;
+    o.TextFont = MemoFont;
+    o.Alignment = Alignment;
+    o.WordWrap = (Flags & flWordWrap) != 0;
+    o.FrameTyp = FrameTyp;
+    o.FrameWidth = FrameWidth;
+    o.FrameColor = FrameColor;
+    o.FrameStyle = FrameStyle;
+    o.FillColor = FillColor;
+    // The text as written: lines a measurement wrapped (no paragraph mark at their end) join the next
+    // line again, with the space the wrap dropped between two words.
+    bool continued = false;
+    for (const std::string& raw : Memo) {
+        if (raw == std::string(1, kParagraphEnd)) continue;
+        const bool end = HasMarker(raw);
+        const std::string line = StripMarker(raw);
+        if (continued) {
+            if (!o.Text.empty() && !line.empty() && IsWordByte(o.Text.back()) && IsWordByte(line.front())) o.Text += ' ';
+        } else if (&raw != &Memo.front()) {
+            o.Text += '\n';
+        }
+        o.Text += line;
+        continued = !end && std::any_of(Memo.begin(), Memo.end(), HasMarker);
+    }
+    // An auto-width object takes its width by painting, so it is measured in any case.
+    o.Bounds = Rect{Left, Top, Left + Width, Top + Height};
+    if (!(Flags & flAutoSize) && !filter.WantsLines(o)) {
+        filter.OnObject(o);
+        return;
+    }
+    // Drawn at page scale on the measuring canvas; nothing is painted, each line is collected.
+    const double sx = ScaleX, sy = ScaleY;
+    const int ox = OffsetX, oy = OffsetY;
+    ScaleX = ScaleY = 1.0;
+    OffsetX = OffsetY = 0;
+    Measuring = 1;
+    exportLines_ = &o.Lines;
+    auto restore = [&] {
+        exportLines_ = nullptr;
+        Measuring = 0;
+        ScaleX = sx;
+        ScaleY = sy;
+        OffsetX = ox;
+        OffsetY = oy;
+    };
+    try {
+        Paint(frMeasureCanvas());
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    // After painting: an auto-width object has taken its width.
+    o.Bounds = Rect{Left, Top, Left + Width, Top + Height};
+    if (!o.Lines.empty()) {
+        o.Lines.front().FrameEdges |= FrameTyp & (frftLeft | frftRight | frftTop);
+        o.Lines.back().FrameEdges |= FrameTyp & (frftLeft | frftRight | frftBottom);
+        for (TfrExportLine& l : o.Lines) l.FrameEdges |= FrameTyp & (frftLeft | frftRight);
+    }
+    filter.OnObject(o);
 }
 
 } // namespace vantaro

@@ -21,6 +21,9 @@ class FrReader;
 class FrWriter;
 class TfrPage;
 class TfrBand;
+class TfrExportFilter;
+struct TfrExportLine;
+struct TfrExportObject;
 
 
 // Frame edges.
@@ -210,6 +213,8 @@ public:
     virtual void WriteToPrepared(FrWriter& w);
     // The outline for hit testing, including the frame; enlarged by 10 pixels on every side when asked.
     virtual Rect ClipRegion(bool enlarged) const;
+    // Hands the object (as it sits on a prepared page) to the export filter.
+    virtual void Export(TfrExportFilter& filter);
 
     // Moves the object by its BandAlign within the page before it is painted.
     void ApplyBandAlign();
@@ -265,6 +270,8 @@ public:
     std::vector<TfrMenuItem> MenuItems() const override;
     void LoadFromBlob(const Variant& value) override;
     void WriteToPrepared(FrWriter& w) override;
+    // Measures the text as drawing would and hands the object with each of its lines to the filter.
+    void Export(TfrExportFilter& filter) override;
 
     // Fills ExpandedMemo from Memo: the report's OnBeforePrint, else every line with its bracketed
     // expressions replaced by their display text.
@@ -288,6 +295,8 @@ private:
     // The font at scale 1 and unrotated: the one lines are wrapped and widths measured with.
     Font MeasuringFont() const;
     std::string measuredText_;  // the expanded text of the last CalcHeight (for Suppress)
+    // While Measuring for an export: where the drawn lines go instead of the canvas.
+    std::vector<TfrExportLine>* exportLines_ = nullptr;
 };
 
 class TfrLineView : public TfrStretcheable {
@@ -299,6 +308,7 @@ public:
     int MinHeight() override { return 1; }
     int RemainHeight() override { return 0; }
     Rect ClipRegion(bool enlarged) const override;
+    void Export(TfrExportFilter& filter) override;
 };
 
 class TfrBandView : public TfrView {
@@ -356,6 +366,7 @@ public:
     void SaveToStream(FrWriter& w) override;
     std::vector<TfrMenuItem> MenuItems() const override;
     void LoadFromBlob(const Variant& value) override;
+    void Export(TfrExportFilter& filter) override;
     // Where the graphic goes inside the paint rectangle, by the Stretched, KeepAspect and Center flags.
     Rect TargetRect() const;
 };

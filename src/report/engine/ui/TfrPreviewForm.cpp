@@ -5,6 +5,7 @@
 #include "platform/qt/QtCanvas.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/EMFPages.h"
+#include "report/engine/ExportFilter.h"
 #include "report/engine/PdfExport.h"
 #include "report/engine/Printer.h"
 #include "report/engine/ui/TfrPrintForm.h"
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 namespace vantaro {
@@ -734,34 +736,78 @@ void TfrPreviewForm::SaveTo(const std::string& fileName) {
     shown_->SaveToFile(path.string());
 }
 
-void TfrPreviewForm::PrintToPdf(const std::string& fileName) {
-    if (!shown_) return;
-    struct TCancelled {};
+namespace {
+struct TCancelled {};
+} // namespace
+
+// Runs a writer of the shown pages with the progress window preparation uses: the page reached, and
+// Cancel, which stops the writing and leaves no file.
+static bool WriteWithProgress(const std::string& caption,
+                              const std::function<void(const std::function<void(std::size_t, std::size_t)>&)>& write) {
     std::unique_ptr<TfrProgress> progress = frEngineHooks().MakeProgress ? frEngineHooks().MakeProgress() : nullptr;
-    if (progress) progress->Start("正在写入 PDF - " + std::filesystem::path(fileName).filename().string());
-    const std::size_t count = shown_->Count();
+    if (progress) progress->Start(caption);
     try {
-        ExportPdf(*shown_, fileName, [&](std::size_t page, std::size_t pages) {
+        write([&](std::size_t page, std::size_t pages) {
             if (!progress) return;
             progress->SetLine("正在写入页:  " + std::to_string(page) + " 从 " + std::to_string(pages));
             if (progress->ProcessMessages()) throw TCancelled{};
         });
     } catch (const TCancelled&) {
         progress->Finish();
-        Relayout(false);
-        return;
+        return false;
     } catch (...) {
         if (progress) progress->Finish();
-        Relayout(false);
         throw;
     }
     if (progress) progress->Finish();
+    return true;
+}
+
+void TfrPreviewForm::PrintToPdf(const std::string& fileName) {
+    if (!shown_) return;
+    const std::size_t count = shown_->Count();
+    bool written = false;
+    try {
+        written = WriteWithProgress("正在写入 PDF - " + std::filesystem::path(fileName).filename().string(),
+                                    [&](const auto& progress) { ExportPdf(*shown_, fileName, progress); });
+    } catch (...) {
+        Relayout(false);
+        throw;
+    }
     Relayout(false);
+    if (!written) return;
     const std::string done = WrittenNotice(fileName) + "（" + std::to_string(count) + " 页）";
     if (TellDone)
         TellDone(done);
     else
         QMessageBox::information(this, Q("导出PDF"), Q(done));
+}
+
+void TfrPreviewForm::ExportTo(const std::string& fileName, const TfrExportFilterClass& filter) {
+    if (!shown_) return;
+    const std::size_t count = shown_->Count();
+    bool written = false;
+    try {
+        written = WriteWithProgress("正在导出 - " + std::filesystem::path(fileName).filename().string(),
+                                    [&](const auto& progress) { frExportToFile(*shown_, fileName, progress, &filter); });
+    } catch (...) {
+        Relayout(false);
+        throw;
+    }
+    Relayout(false);
+    if (!written) return;
+    const std::string done = count == 0 ? "报表没有页：已写入空文件 " + fileName
+                                        : "已写入 " + fileName + "（" + std::to_string(count) + " 页）";
+    if (TellDone)
+        TellDone(done);
+    else
+        QMessageBox::information(this, Q(filter.Description), Q(done));
+}
+
+std::string TfrPreviewForm::SaveFilters() {
+    std::string filters = "Report 文件 (*.frp)";
+    for (const TfrExportFilterClass& f : frExportFilters()) filters += ";;" + f.Description + " (*" + f.Extension + ")";
+    return filters;
 }
 
 void TfrPreviewForm::LoadCommand() {
@@ -778,13 +824,29 @@ void TfrPreviewForm::LoadCommand() {
 void TfrPreviewForm::SaveCommand() {
     if (!shown_) return;
     std::optional<std::string> name;
-    if (AskSaveName) {
+    QString selected;
+    if (AskSaveNameAndFilter) {
+        if (auto chosen = AskSaveNameAndFilter()) {
+            name = chosen->first;
+            selected = Q(chosen->second);
+        }
+    } else if (AskSaveName) {
         name = AskSaveName();
     } else {
-        QString f = QFileDialog::getSaveFileName(this, QString(), QString(), Q("Report 文件 (*.frp)"));
+        QString f = QFileDialog::getSaveFileName(this, QString(), QString(), Q(SaveFilters()), &selected);
         if (!f.isEmpty()) name = f.toStdString();
     }
-    if (name) SaveTo(*name);
+    if (!name) return;
+    // The chosen entry decides the format: an export filter's entry writes through the filter (its
+    // extension added when the name lacks it), the first one saves the prepared report.
+    for (const TfrExportFilterClass& filter : frExportFilters()) {
+        if (selected != Q(filter.Description + " (*" + filter.Extension + ")")) continue;
+        std::string file = *name;
+        if (!QString::fromStdString(file).endsWith(Q(filter.Extension), Qt::CaseInsensitive)) file += filter.Extension;
+        ExportTo(file, filter);
+        return;
+    }
+    SaveTo(*name);
 }
 
 void TfrPreviewForm::ExportPdfCommand() {

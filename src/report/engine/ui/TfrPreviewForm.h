@@ -20,6 +20,8 @@ class QFrame;
 
 namespace vantaro {
 
+struct TfrExportFilterClass;
+
 class TfrEMFPages;
 class TfrPrintForm;
 class TfrReport;
@@ -91,6 +93,10 @@ public:
     // Writes the shown pages to a PDF file with the progress window preparation uses; Cancel there
     // stops the writing and leaves no file. Tells the operator when the file is written.
     void PrintToPdf(const std::string& fileName);
+    // The same through a registered export filter (Excel, CSV, web page, text).
+    void ExportTo(const std::string& fileName, const TfrExportFilterClass& filter);
+    // The save dialog's filter list: "Report 文件 (*.frp)", then one entry per registered export filter.
+    static std::string SaveFilters();
     // Prints the shown pages on the selected printer (the pages go back to the report meanwhile).
     void PrintPages(const TfrPrintChoice& choice);
 
@@ -107,7 +113,9 @@ public:
 
     // Dialog replacements for tests; unset means the standard dialogs.
     std::function<std::optional<std::string>()> AskOpenName, AskSaveName, AskPdfName;
-    // Tells that a PDF file was written (text of the message); unset means a message box.
+    // The save dialog's answer: the file and the entry of the filter list chosen.
+    std::function<std::optional<std::pair<std::string, std::string>>()> AskSaveNameAndFilter;
+    // Tells that a PDF or export file was written (text of the message); unset means a message box.
     std::function<void(const std::string& text)> TellDone;
     // Runs the print dialog in place of its modal loop; true for OK.
     std::function<bool(TfrPrintForm&)> RunPrintDialog;

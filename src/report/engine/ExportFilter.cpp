@@ -1,0 +1,116 @@
+#include "report/engine/ExportFilter.h"
+
+#include "base/Error.h"
+#include "base/File.h"
+#include "base/TextOps.h"
+#include "report/engine/EMFPages.h"
+#include "report/engine/Picture.h"
+#include "report/engine/Views.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace vantaro {
+
+namespace {
+
+std::vector<TfrExportFilterClass>& Filters() {
+    static std::vector<TfrExportFilterClass> filters;
+    return filters;
+}
+
+void CopyFrame(const TfrView& v, TfrExportObject& o) {
+    o.Bounds = Rect{v.Left, v.Top, v.Left + v.Width, v.Top + v.Height};
+    o.FrameTyp = v.FrameTyp;
+    o.FrameWidth = v.FrameWidth;
+    o.FrameColor = v.FrameColor;
+    o.FrameStyle = v.FrameStyle;
+    o.FillColor = v.FillColor;
+}
+
+} // namespace
+
+void frRegisterExportFilter(TfrExportFilterClass filter) {
+    for (TfrExportFilterClass& f : Filters())
+        if (SameText(f.Extension, filter.Extension)) {
+            f = std::move(filter);
+            return;
+        }
+    Filters().push_back(std::move(filter));
+}
+
+const std::vector<TfrExportFilterClass>& frExportFilters() { return Filters(); }
+
+const TfrExportFilterClass* frFindExportFilter(const std::string& extension) {
+    for (const TfrExportFilterClass& f : Filters())
+        if (SameText(f.Extension, extension)) return &f;
+    return nullptr;
+}
+
+void frExportPages(TfrEMFPages& pages, TfrExportFilter& filter, const TfrExportProgress& progress) {
+    const int passes = std::max(1, filter.Passes());
+    const std::size_t total = pages.Count() * static_cast<std::size_t>(passes);
+    std::size_t done = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        filter.OnBeginPass(pass, pages.Count());
+        for (std::size_t i = 0; i < pages.Count(); ++i) {
+            filter.OnBeginPage(i, pages[i]);
+            pages.ExportPage(i, filter);
+            filter.OnEndPage(i);
+            if (progress) progress(++done, total);
+        }
+    }
+    filter.OnEndDoc();
+}
+
+void frExportToFile(TfrEMFPages& pages, const std::string& fileName, const TfrExportProgress& progress,
+                    const TfrExportFilterClass* filter) {
+    if (!filter) filter = frFindExportFilter(std::filesystem::path(fileName).extension().string());
+    if (!filter) throw Error("没有能写“" + std::filesystem::path(fileName).extension().string() + "”文件的导出格式");
+    AtomicFile out(fileName);
+    std::unique_ptr<TfrExportFilter> f = filter->Create(out);
+    frExportPages(pages, *f, progress);
+    f.reset();
+    out.Commit();
+}
+
+// ---- objects handing themselves to a filter ----
+
+void TfrView::Export(TfrExportFilter&) {
+    // Bands, sub-report frames and dialog controls never reach a prepared page with content of their own.
+}
+
+void TfrLineView::Export(TfrExportFilter& filter) {
+    TfrExportObject o;
+    o.Kind = TfrExportObject::TKind::Line;
+    CopyFrame(*this, o);
+    filter.OnObject(o);
+}
+
+void TfrPictureView::Export(TfrExportFilter& filter) {
+    TfrExportObject o;
+    o.Kind = TfrExportObject::TKind::Picture;
+    CopyFrame(*this, o);
+    if (!Picture.IsEmpty()) {
+        if (Picture.Kind() == TfrGraphicKind::Jpeg) {
+            o.ImageBytes = Picture.Data();
+            o.ImageType = "image/jpeg";
+        } else if (Picture.Kind() == TfrGraphicKind::Bitmap) {
+            o.ImageBytes = Picture.Data();
+            o.ImageType = "image/bmp";
+        } else {
+            try {
+                const Image& image = Picture.Graphic();
+                if (!image.IsEmpty()) {
+                    o.ImageBytes = EncodeBmp(image);
+                    o.ImageType = "image/bmp";
+                }
+            } catch (const Error&) {
+                // An undecodable graphic goes out as an empty picture frame.
+            }
+        }
+    }
+    filter.OnObject(o);
+}
+
+} // namespace vantaro

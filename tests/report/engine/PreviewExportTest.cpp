@@ -1,0 +1,123 @@
+// The preview's save dialog with the export filters: the entries after "Report 文件", each format
+// written through Ctrl+S as the operator saves, with the progress window and its Cancel.
+#include "report/engine/EMFPages.h"
+#include "report/engine/ExportFilter.h"
+#include "report/engine/Report.h"
+#include "report/engine/export/ReportExports.h"
+#include "report/engine/ui/TfrPreview.h"
+#include "report/engine/ui/TfrPreviewForm.h"
+#include "report/engine/ui/TfrProgressForm.h"
+#include "base/File.h"
+#include "support/QtApp.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <filesystem>
+
+using namespace vantaro;
+
+namespace {
+
+class PreviewExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::EnsureGuiApp();
+        InstallReportExportFilters();
+        savedShow_ = TfrReport::ShowPreparedHook;
+        savedProgress_ = frEngineHooks().MakeProgress;
+        InstallPreviewHooks();
+        control_ = std::make_unique<TfrPreview>();
+        control_->SetShowToolbar(true);
+        control_->resize(800, 600);
+        control_->show();
+        report_.Preview = control_.get();
+        report_.PreviewButtons = pbZoom | pbLoad | pbSave | pbPrint | pbFind | pbExit;
+        TfrPage& design = report_.Pages.Add();
+        for (int i = 0; i < 3; ++i) {
+            report_.EMFPages.Add(design);
+            TfrMemoView memo;
+            memo.SetBounds(60, 60, 400, 30);
+            memo.Memo = {"门诊收入日报表 第" + std::to_string(i + 1) + "页"};
+            memo.FrameTyp = 15;
+            report_.EMFPages.AddObject(static_cast<std::size_t>(i), memo);
+        }
+        report_.ShowPreparedReport();
+        control_->activateWindow();
+        control_->setFocus();
+        QApplication::processEvents();
+        Form().TellDone = [this](const std::string& text) { told_ = text; };
+    }
+    void TearDown() override {
+        control_.reset();
+        frEngineHooks().MakeProgress = savedProgress_;
+        TfrReport::ShowPreparedHook = savedShow_;
+    }
+    TfrPreviewForm& Form() { return control_->Window(); }
+    // Ctrl+S as the keyboard gives it.
+    void PressSave() {
+        QWindow* w = control_->window()->windowHandle();
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(w, QEvent::KeyPress, Qt::Key_S,
+                                                                                            Qt::ControlModifier);
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(w, QEvent::KeyRelease, Qt::Key_S,
+                                                                                            Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+
+    TfrReport report_;
+    std::unique_ptr<TfrPreview> control_;
+    std::string told_;
+    test::TempFolder dir_;
+    std::function<void(TfrReport&)> savedShow_;
+    std::function<std::unique_ptr<TfrProgress>()> savedProgress_;
+};
+
+TEST_F(PreviewExport, SaveDialogOffersTheFormatsAndWritesEach) {
+    EXPECT_EQ(TfrPreviewForm::SaveFilters(),
+              "Report 文件 (*.frp);;Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv);;网页 (*.html);;文本文件 (*.txt)");
+    struct Case {
+        const char* typed;   // the name typed in the dialog
+        const char* entry;   // the filter entry chosen
+        const char* file;    // the file written
+        const char* holds;   // what it shows
+    };
+    for (const Case& c : {Case{"r", "CSV 文件 (*.csv)", "r.csv", "\"门诊收入日报表 第2页\""},
+                          Case{"r.html", "网页 (*.html)", "r.html", ">门诊收入日报表 第3页</td>"},
+                          Case{"r", "文本文件 (*.txt)", "r.txt", "门诊收入日报表 第1页"},
+                          Case{"r", "Excel 工作簿 (*.xlsx)", "r.xlsx", "PK"},
+                          Case{"r.xlsx", "Report 文件 (*.frp)", "r.frp", "\x18"}}) {
+        const std::string typed = dir_ / c.typed, file = dir_ / c.file;
+        Form().AskSaveNameAndFilter = [&] { return std::optional<std::pair<std::string, std::string>>({typed, c.entry}); };
+        told_.clear();
+        PressSave();
+        EXPECT_NE(ReadFileBytes(file).find(c.holds), std::string::npos) << c.file;
+        if (std::string(c.file) != "r.frp") {
+            EXPECT_EQ(told_, "已写入 " + file + "（3 页）");
+        }
+    }
+    // The pages are shown again afterwards.
+    EXPECT_EQ(Form().PageCount(), 3u);
+}
+
+// Cancel in the progress window while the second page is written: no file and no temporary.
+TEST_F(PreviewExport, CancelLeavesNoFile) {
+    struct CancelOnSecond : TfrProgressForm {
+        void SetLine(const std::string& text) override {
+            TfrProgressForm::SetLine(text);
+            if (text.find("正在写入页:  2") == 0) findChild<QPushButton*>("Button1")->click();
+        }
+    };
+    frEngineHooks().MakeProgress = [] { return std::make_unique<CancelOnSecond>(); };
+    Form().AskSaveNameAndFilter = [&] {
+        return std::optional<std::pair<std::string, std::string>>({dir_ / "big", "Excel 工作簿 (*.xlsx)"});
+    };
+    PressSave();
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.Path()));
+    EXPECT_EQ(told_, "");
+}
+
+} // namespace
