@@ -378,6 +378,18 @@ constexpr TFormatOption kFormatOptions[] = {
 
 } // namespace
 
+bool IsHeadlessValueOption(const std::string& arg)
+{
+    for (const char* name : {"--report", "--export", "--grid-print", "--param", "--pdf", "--frp", "--print",
+                             "--copies", "--pages", "--project", "--html"})
+        if (arg == name)
+            return true;
+    for (const TFormatOption& f : kFormatOptions)
+        if (arg == f.Name)
+            return true;
+    return false;
+}
+
 std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>& args)
 {
     // The window's own options are Qt's (-platform, -style, ...; Qt takes them with two dashes as

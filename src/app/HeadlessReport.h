@@ -55,6 +55,9 @@ std::string HeadlessUsage();
 // Reads the arguments after the program name. Nothing when they ask for neither command (the window
 // starts); an Error with the fault when they ask for one wrongly.
 std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>& args);
+// Whether `arg` is an option of the commands that takes the next argument as its value
+// ("--pdf FILE"); that value is never a file to open.
+bool IsHeadlessValueOption(const std::string& arg);
 
 struct THeadlessResult {
     int Pages = 0;

@@ -1,5 +1,6 @@
 #include "app/OpenFile.h"
 
+#include "app/HeadlessReport.h"
 #include "app/ProgramFolder.h"
 #include "base/Error.h"
 #include "base/TextOps.h"
@@ -22,20 +23,6 @@ std::optional<TFileKind> FileKindOf(const std::string& path)
     return std::nullopt;
 }
 
-namespace {
-
-// The options of the commands that take a value: their value is never the file to open.
-bool TakesValue(const std::string& arg)
-{
-    for (const char* name : {"--report", "--export", "--grid-print", "--param", "--pdf", "--frp", "--print",
-                             "--copies", "--pages", "--project", "--xls", "--xlsx", "--csv", "--txt", "--rtf"})
-        if (arg == name)
-            return true;
-    return false;
-}
-
-} // namespace
-
 TLaunchArgs SplitLaunchArgs(const std::vector<std::string>& args)
 {
     TLaunchArgs out;
@@ -53,7 +40,7 @@ TLaunchArgs SplitLaunchArgs(const std::vector<std::string>& args)
                 throw Error("--folder 后面缺少文件夹名");
             continue;
         }
-        if (TakesValue(arg)) {
+        if (IsHeadlessValueOption(arg)) {
             out.Rest.push_back(arg);
             if (i + 1 < args.size())
                 out.Rest.push_back(args[++i]);
