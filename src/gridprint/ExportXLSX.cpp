@@ -83,8 +83,12 @@ std::string CellRef(unsigned row, unsigned col)
     return letters + std::to_string(row + 1);
 }
 
+// The cells come in the sheet's order; the sheet is copied once, each value put in as it passes (a
+// replace in place would move the rest of the sheet for every cell).
 std::string PatchSheet(std::string xml, const std::vector<TExactNumber>& cells)
 {
+    std::string out;
+    out.reserve(xml.size() + cells.size() * 4);
     std::size_t pos = 0;
     for (const TExactNumber& cell : cells) {
         const std::size_t at = xml.find("<c r=\"" + CellRef(cell.Row, cell.Col) + "\"", pos);
@@ -92,10 +96,12 @@ std::string PatchSheet(std::string xml, const std::vector<TExactNumber>& cells)
         const std::size_t end = v == std::string::npos ? v : xml.find("</v>", v);
         if (end == std::string::npos)
             throw Error("XLSX 工作表中找不到单元格 " + CellRef(cell.Row, cell.Col));
-        xml.replace(v + 3, end - v - 3, cell.Text);
-        pos = v;
+        out.append(xml, pos, v + 3 - pos);
+        out += cell.Text;
+        pos = end;
     }
-    return xml;
+    out.append(xml, pos, std::string::npos);
+    return out;
 }
 
 } // namespace
