@@ -15,6 +15,7 @@
 #include "gridprint/PreviewFormEh.h"
 #include "gridprint/PrinterPreview.h"
 #include "platform/Desktop.h"
+#include "support/RecordingDesktop.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/Report.h"
 #include "report/engine/ui/TfrPreview.h"
@@ -37,19 +38,6 @@ using namespace vantaro::test;
 namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
-
-class RecordingDesktop : public Desktop {
-public:
-    std::vector<ClipboardItem> clipboard;
-    std::vector<std::string> opened;
-    void SetClipboard(const std::vector<ClipboardItem>& items) override { clipboard = items; }
-    std::string ClipboardData(const std::string&) override { return {}; }
-    bool OpenDocument(const std::string& path) override
-    {
-        opened.push_back(path);
-        return true;
-    }
-};
 
 QMenu* ShownMenu()
 {

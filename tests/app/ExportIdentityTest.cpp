@@ -11,6 +11,7 @@
 #include "db/Query.h"
 #include "grid/DBGridEhWidget.h"
 #include "platform/Desktop.h"
+#include "support/RecordingDesktop.h"
 #include "support/Shell.h"
 #include "support/WindowInput.h"
 
@@ -22,14 +23,6 @@ using namespace vantaro;
 using namespace vantaro::test;
 
 namespace {
-
-class RecordingDesktop : public Desktop {
-public:
-    std::vector<ClipboardItem> clipboard;
-    void SetClipboard(const std::vector<ClipboardItem>& items) override { clipboard = items; }
-    std::string ClipboardData(const std::string&) override { return {}; }
-    bool OpenDocument(const std::string&) override { return true; }
-};
 
 std::string WithoutBom(const std::string& bytes)
 {

@@ -10,6 +10,7 @@
 #include "grid/DBGridEhWidget.h"
 #include "gridprint/ExportVCLDBIF.h"
 #include "platform/Desktop.h"
+#include "support/RecordingDesktop.h"
 #include "support/WindowInput.h"
 
 #include <QAction>
@@ -23,21 +24,6 @@ using namespace vantaro;
 using namespace vantaro::test;
 
 namespace {
-
-// Records what the window asks of the desktop.
-class RecordingDesktop : public Desktop {
-public:
-    std::vector<ClipboardItem> clipboard;
-    std::vector<std::string> opened;
-    bool canOpen = true;
-    void SetClipboard(const std::vector<ClipboardItem>& items) override { clipboard = items; }
-    std::string ClipboardData(const std::string&) override { return {}; }
-    bool OpenDocument(const std::string& path) override
-    {
-        opened.push_back(path);
-        return canOpen;
-    }
-};
 
 class GridCommands : public ProgramFolder {
 protected:

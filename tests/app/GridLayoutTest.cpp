@@ -10,6 +10,7 @@
 #include "grid/DBGridEh.h"
 #include "grid/DBGridEhWidget.h"
 #include "platform/Desktop.h"
+#include "support/RecordingDesktop.h"
 #include "support/WindowInput.h"
 
 #include <QElapsedTimer>
@@ -19,14 +20,6 @@ using namespace vantaro;
 using namespace vantaro::test;
 
 namespace {
-
-class RecordingDesktop : public Desktop {
-public:
-    std::vector<ClipboardItem> clipboard;
-    void SetClipboard(const std::vector<ClipboardItem>& items) override { clipboard = items; }
-    std::string ClipboardData(const std::string&) override { return {}; }
-    bool OpenDocument(const std::string&) override { return true; }
-};
 
 class GridLayout : public ProgramFolder {
 protected:
