@@ -30,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QCheckBox>
 #include <QTreeWidget>
 
 using namespace vantaro;
@@ -217,6 +218,11 @@ TEST_F(Clerk, ADayWithTheDailyIncomeReport)
     int gridPages = 0;
     WhenModal<Tdbgrideh_print>([&](Tdbgrideh_print& setup) {
         Activate(&setup);
+        // Turned sideways with the dialog's own check box.
+        auto* landscape = setup.findChild<QCheckBox*>(QStringLiteral("c_landscape"));
+        ASSERT_NE(landscape, nullptr);
+        Click(landscape, QPoint(8, landscape->height() / 2));
+        EXPECT_TRUE(landscape->isChecked());
         auto* preview = setup.findChild<QPushButton*>(QStringLiteral("B_PREVIEW"));
         Click(preview, preview->rect().center());
         TPreviewFormEh& shown = TPreviewFormEh::Shared();
@@ -247,6 +253,8 @@ TEST_F(Clerk, ADayWithTheDailyIncomeReport)
     ClickItem(ShownMenu(), "打印网格");
     EXPECT_GT(gridPages, 0);
     EXPECT_TRUE(std::filesystem::exists(gridPdf));
+    const std::string gridInfo = ShellOutput("pdfinfo '" + gridPdf + "' 2>/dev/null");
+    EXPECT_NE(gridInfo.find("842 x 595"), std::string::npos) << gridInfo;
     Activate(main.get());
     ASSERT_TRUE(errors.empty()) << errors.front();
 
