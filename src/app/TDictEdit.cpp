@@ -6,7 +6,7 @@
 #include "base/Error.h"
 #include "base/File.h"
 #include "base/TextOps.h"
-#include "report/engine/ui/WrittenNotice.h"
+#include "platform/qt/WrittenNotice.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "gridprint/PreviewPdf.h"
+#include "platform/qt/WrittenNotice.h"
 #include "gridprint/PreviewPrint.h"
 #include "gridprint/PrintDBGridEh.h"
 #include "platform/Printers.h"
@@ -377,6 +378,7 @@ void TPreviewFormEh::ExportPdf() {
         return;
     }
     QApplication::restoreOverrideCursor();
+    ShowWrittenNotice(statusBar(), name.toStdString(), static_cast<std::size_t>(box_->Printer().PageCount()));
 }
 
 void TPreviewFormEh::PrintPages(const std::string& printer, int from, int to, int copies) {

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QCheckBox>
@@ -241,6 +242,9 @@ TEST_F(Clerk, ADayWithTheDailyIncomeReport)
             });
             auto* pdf = shown.findChild<QToolButton*>(QStringLiteral("tbtExportPdf"));
             Click(pdf, pdf->rect().center());
+            // The preview says what it wrote, as the report preview does.
+            EXPECT_EQ(shown.statusBar()->currentMessage().toStdString(),
+                      "已写入 " + gridPdf + "（" + std::to_string(gridPages) + " 页）");
             Activate(&shown);
             Key(&shown, Qt::Key_Escape);
             EXPECT_FALSE(shown.isVisible());

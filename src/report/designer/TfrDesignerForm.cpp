@@ -1,5 +1,5 @@
 #include "report/designer/TfrDesignerForm.h"
-#include "report/engine/ui/WrittenNotice.h"
+#include "platform/qt/WrittenNotice.h"
 
 #include "base/Error.h"
 #include "platform/UserSettings.h"

@@ -1,5 +1,5 @@
 #include "report/engine/ui/TfrPreviewForm.h"
-#include "report/engine/ui/WrittenNotice.h"
+#include "platform/qt/WrittenNotice.h"
 
 #include "base/Error.h"
 #include "platform/qt/QtCanvas.h"
@@ -776,7 +776,7 @@ void TfrPreviewForm::PrintToPdf(const std::string& fileName) {
     }
     Relayout(false);
     if (!written) return;
-    const std::string done = WrittenNotice(fileName) + "（" + std::to_string(count) + " 页）";
+    const std::string done = WrittenNotice(fileName, count);
     if (TellDone)
         TellDone(done);
     else
@@ -797,7 +797,7 @@ void TfrPreviewForm::ExportTo(const std::string& fileName, const TfrExportFilter
     Relayout(false);
     if (!written) return;
     const std::string done = count == 0 ? "报表没有页：已写入空文件 " + fileName
-                                        : "已写入 " + fileName + "（" + std::to_string(count) + " 页）";
+                                        : WrittenNotice(fileName, count);
     if (TellDone)
         TellDone(done);
     else
