@@ -64,10 +64,7 @@ else
 fi
 chmod 777 "$workdir/out" "$workdir/request/tmp"
 
-free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' 2>/dev/null \
-        || echo $((20000 + RANDOM % 30000))
-}
+. "$(dirname "${BASH_SOURCE[0]}")/free-port.sh"
 
 cat >"$workdir/root/cups-files.conf" <<EOF
 FileDevice Yes

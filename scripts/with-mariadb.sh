@@ -65,10 +65,7 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' 2>/dev/null \
-        || echo $((20000 + RANDOM % 30000))
-}
+. "$(dirname "${BASH_SOURCE[0]}")/free-port.sh"
 
 if ! "${run_as[@]}" "$install_db" --no-defaults --datadir="$data" --auth-root-authentication-method=socket \
         --skip-test-db --skip-name-resolve "${user_opt[@]}" >"$workdir/install.log" 2>&1; then
