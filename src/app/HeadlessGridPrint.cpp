@@ -15,12 +15,12 @@
 #include "gridprint/PrintDBGridEh.h"
 #include "gridprint/PreviewPrint.h"
 #include "gridprint/PrinterPreview.h"
+#include "platform/Metafile.h"
 #include "base/Error.h"
 #include "platform/Printers.h"
 #include "report/engine/Printer.h"
 #include "report/engine/ReportPrint.h"
 
-#include <chrono>
 #include <ostream>
 
 namespace vantaro {
@@ -79,29 +79,25 @@ THeadlessGridResult RunHeadlessGridPrint(const std::string& programFolder, const
     const double marginsCm = static_cast<double>(print.Page.LeftMargin + print.Page.RightMargin) / 10000.0;
     // (The fit leaves 60 pixels of its width to the indicator and the lines, which paper needs too.)
     headless.Refit(pages.FullPageWidth() - static_cast<int>(marginsCm / 2.54 * 96.0));
-    auto last = std::chrono::steady_clock::now();
+    TOncePerSecond pace;
     pages.OnPrinterPreviewChanged = [&] {
-        const auto now = std::chrono::steady_clock::now();
-        if (pages.Printing() && now - last >= std::chrono::seconds(1)) {
-            last = now;
+        if (pages.Printing() && pace.Due())
             log << "正在排页: " << pages.PageNumber() << '\n';
-        }
     };
-    print.PrintTo(pages);
     if (!request.Printer.empty()) {
+        print.PrintTo(pages);
         PrintPreviewPages(pages, *printers, request.Printer, ParsePageRange(request.Pages, pages.PageCount()),
                           request.Copies);
         log << "已送往打印机 " << request.Printer << '\n';
         return THeadlessGridResult{pages.PageCount(), workflow.Query1().RecordCount()};
     }
+    // Each page goes to the PDF as soon as it is laid out: memory stays flat over any number of pages.
     AtomicFile pdf(request.PdfFile);
-    ExportPreviewPdf(pages, pdf, 0, 0, [&](int page, int count) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - last >= std::chrono::seconds(1) || page == count) {
-            last = now;
-            log << "正在写入 PDF: " << page << " / " << count << '\n';
-        }
-    });
+    TPreviewPdfWriter writer(pdf, pages);
+    pages.OnPageDone = [&](const Metafile& page) { writer.Add(page); };
+    print.PrintTo(pages);
+    writer.Finish();
+    log << "正在写入 PDF: " << writer.Pages() << " / " << writer.Pages() << '\n';
     pdf.Commit();
     return THeadlessGridResult{pages.PageCount(), workflow.Query1().RecordCount()};
 }

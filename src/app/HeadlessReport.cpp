@@ -131,23 +131,16 @@ bool SameTarget(const std::string& a, const std::string& b)
     return a == b || (!ea && !eb && ra == rb) || fs::equivalent(a, b, ea);
 }
 
+bool TOncePerSecond::Due()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::seconds(1))
+        return false;
+    last_ = now;
+    return true;
+}
+
 namespace {
-
-// Progress lines on the console are kept to one a second.
-class TOncePerSecond {
-public:
-    bool Due()
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - last_ < std::chrono::seconds(1))
-            return false;
-        last_ = now;
-        return true;
-    }
-
-private:
-    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
-};
 
 // Preparation progress on the console: the page line at most once a second, and the last one.
 class TConsoleProgress : public TfrProgress {

@@ -19,6 +19,7 @@
 #include "db/DataSource.h"
 #include "grid/DBGridEh.h"
 
+#include <chrono>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -111,6 +112,15 @@ struct THeadlessExportResult {
 // reason when the file could not be written; it is written whole or not at all.
 THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const THeadlessRequest& request,
                                         std::ostream& log);
+
+// Progress lines on the console are kept to one a second.
+class TOncePerSecond {
+public:
+    bool Due();
+
+private:
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
 
 struct THeadlessGridResult {
     int Pages = 0;

@@ -116,8 +116,8 @@ std::string EllipsisText(Canvas& canvas, const std::string& text, int width) {
 void WriteCellText(Canvas& canvas, const Rect& cell, const std::string& text, const CellTextOptions& o) {
     if (o.fill) canvas.FillRect(cell, o.background);
     if (text.empty() || cell.IsEmpty()) return;
-    canvas.Save();
-    canvas.IntersectClip(cell);
+    // Each line is clipped to the cell by the canvas, and only where it would cross it: a clip of its
+    // own around every cell costs a PDF page thousands of clip paths.
     if (!o.wordWrap && o.layout == TTextLayout::tlTop && text.find_first_of("\r\n") == std::string::npos) {
         std::string s = o.endEllipsis ? EllipsisText(canvas, text, cell.Width() - o.dx) : text;
         int x = cell.left + o.dx;
@@ -155,7 +155,6 @@ void WriteCellText(Canvas& canvas, const Rect& cell, const std::string& text, co
             y += lineHeight;
         }
     }
-    canvas.Restore();
 }
 
 } // namespace vantaro

@@ -3,20 +3,43 @@
 #include "base/Error.h"
 #include "base/File.h"
 #include "gridprint/PrinterPreview.h"
-#include "platform/qt/QtCanvas.h"
+#include "gridprint/ScaledCanvas.h"
+#include "platform/Metafile.h"
+#include "platform/PdfCanvas.h"
 
-#include <QFile>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
+#include <cmath>
 
 namespace vantaro {
 
 namespace {
-// Drawn at a fine resolution so whole-pixel positions of the recording do not show.
-constexpr int kPdfDotsPerInch = 600;
+// Drawn finer than the recording's logical pixels, so the sheet keeps the paper's exact size.
+constexpr double kPdfUnitsPerInch = 600.0;
+constexpr double kUnitsPerPixel = kPdfUnitsPerInch / 96.0;
+int Units(double tenthMm) { return static_cast<int>(std::lround(tenthMm / 254.0 * kPdfUnitsPerInch)); }
+int Units(int pixels) { return static_cast<int>(std::lround(pixels * kUnitsPerPixel)); }
 } // namespace
+
+TPreviewPdfWriter::TPreviewPdfWriter(AtomicFile& out, const TPrinterPreview& preview)
+    : canvas_(std::make_unique<PdfCanvas>([&out](std::string_view bytes) { out.Write(bytes); }, kPdfUnitsPerInch)),
+      width_(Units(static_cast<double>(preview.Orientation() ? preview.PaperHeight() : preview.PaperWidth()))),
+      height_(Units(static_cast<double>(preview.Orientation() ? preview.PaperWidth() : preview.PaperHeight()))),
+      offsetX_(Units(preview.OffsetX())),
+      offsetY_(Units(preview.OffsetY())) {}
+
+TPreviewPdfWriter::~TPreviewPdfWriter() = default;
+
+void TPreviewPdfWriter::Add(const Metafile& page) {
+    canvas_->BeginPage(width_, height_);
+    TScaledCanvas printable(*canvas_, kUnitsPerPixel, offsetX_, offsetY_);
+    page.Play(printable);
+    canvas_->EndPage();
+    ++pages_;
+}
+
+void TPreviewPdfWriter::Finish() {
+    if (pages_ == 0) throw Error("没有可输出的页");
+    canvas_->Finish();
+}
 
 void ExportPreviewPdf(const TPrinterPreview& preview, AtomicFile& out, int from, int to,
                       const std::function<void(int, int)>& progress) {
@@ -25,41 +48,12 @@ void ExportPreviewPdf(const TPrinterPreview& preview, AtomicFile& out, int from,
     if (from <= 0) from = 1;
     if (to <= 0 || to > count) to = count;
     if (from > to) throw Error("页码范围不对：" + std::to_string(from) + " - " + std::to_string(to));
-    QFile device;
-    // The reason the system gave (a full disk, a quota) is what the operator can act on.
-    const auto failed = [&] {
-        const std::string reason = device.error() != QFileDevice::NoError ? device.errorString().toStdString()
-                                                                           : std::string("PDF 写入器无法开始");
-        return Error("无法写入文件 " + out.Path() + "：" + reason);
-    };
-    if (!device.open(out.Descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-        throw failed();
-    {
-        QPdfWriter writer(&device);
-        writer.setCreator(QStringLiteral("Vantaro"));
-        writer.setTitle(QString::fromStdString(preview.Title()));
-        writer.setResolution(kPdfDotsPerInch);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setPageSize(QPageSize(QSizeF(preview.FullPageWidth() * 25.4 / 96.0, preview.FullPageHeight() * 25.4 / 96.0),
-                                     QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
-        writer.setPageOrientation(QPageLayout::Portrait);
-        QPainter painter(&writer);
-        if (!painter.isActive()) throw failed();
-        const double k = kPdfDotsPerInch / 96.0;
-        painter.scale(k, k);
-        painter.translate(preview.OffsetX(), preview.OffsetY());
-        {
-            QtCanvas canvas(&painter);
-            for (int page = from; page <= to; ++page) {
-                if (page > from) writer.newPage();
-                preview.DrawPage(page - 1, canvas);
-                if (progress) progress(page - from + 1, to - from + 1);
-            }
-        }
-        painter.end();
+    TPreviewPdfWriter writer(out, preview);
+    for (int page = from; page <= to; ++page) {
+        writer.Add(preview.Page(page - 1));
+        if (progress) progress(page - from + 1, to - from + 1);
     }
-    if (!device.flush() || device.error() != QFileDevice::NoError) throw failed();
-    device.close();
+    writer.Finish();
 }
 
 void ExportPreviewPdf(const TPrinterPreview& preview, const std::string& fileName, int from, int to,

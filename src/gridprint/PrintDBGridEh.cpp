@@ -813,8 +813,9 @@ void Job::DrawPart(const Part& part, const std::vector<std::pair<RowRef, int>>& 
         int x = left_;
         for (int i = part.first; i <= part.last; ++i) {
             const Rect r{x, y, x + clipped_[static_cast<std::size_t>(i)], y + h};
+            // Everything a cell draws stays inside it (its text is clipped by the canvas where it
+            // would cross the cell), so no clip is set around it.
             C().Save();
-            C().IntersectClip(r);
             DrawCell(row, i, r);
             C().Restore();
             AddCellLines(r, i == part.first);

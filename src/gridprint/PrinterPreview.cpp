@@ -66,7 +66,14 @@ void TPrinterPreview::BeginDoc() {
     Changed();
 }
 
+void TPrinterPreview::HandOver() {
+    if (!OnPageDone || pages_.empty()) return;
+    OnPageDone(*pages_.back());
+    pages_.back() = std::make_unique<Metafile>(measure_.get());
+}
+
 void TPrinterPreview::NewPage() {
+    HandOver();
     pages_.push_back(std::make_unique<Metafile>(measure_.get()));
     ++pageNumber_;
     if (OnOpenPreviewer) OnOpenPreviewer();
@@ -74,6 +81,7 @@ void TPrinterPreview::NewPage() {
 }
 
 void TPrinterPreview::EndDoc() {
+    if (!aborted_) HandOver();
     pageNumber_ = -1;
     printing_ = false;
     if (OnOpenPreviewer) OnOpenPreviewer();

@@ -55,6 +55,10 @@ public:
     // Printer-setup action handed over by the producing component.
     std::function<void()> PrinterSetupAction;
 
+    // When set, each page is handed over as soon as it is finished and not kept, so memory stays flat
+    // over any number of pages; PageCount still counts them, and a handed-over page is empty.
+    std::function<void(const Metafile&)> OnPageDone;
+
     // Window hooks: a page finished (or the job ended), and any change of state.
     std::function<void()> OnOpenPreviewer;
     std::function<void()> OnPrinterPreviewChanged;
@@ -63,6 +67,7 @@ public:
 
 private:
     void Changed();
+    void HandOver();
 
     std::vector<std::unique_ptr<Metafile>> pages_;
     std::unique_ptr<vantaro::Canvas> measure_;

@@ -41,13 +41,22 @@ void Metafile::DrawImage(const Image& image, const Rect& target) {
     commands_.emplace_back(ImageCmd{std::make_shared<const Image>(image), target});
 }
 
+// Runs `measure` on the reference canvas with the recorded font, leaving the canvas's own font as it
+// was. Only the font is swapped: saving the whole canvas state around each of the thousands of
+// measures of a grid page costs more than the measures.
+template <typename F>
+auto Metafile::Measured(F measure) {
+    if (measure_->GetFont() == state_.font) return measure();
+    const Font own = measure_->GetFont();
+    measure_->SetFont(state_.font);
+    auto result = measure();
+    measure_->SetFont(own);
+    return result;
+}
+
 int Metafile::TextWidth(const std::string& text) {
     if (measure_) {
-        measure_->Save();
-        measure_->SetFont(state_.font);
-        int w = measure_->TextWidth(text);
-        measure_->Restore();
-        return w;
+        return Measured([&] { return measure_->TextWidth(text); });
     }
     // Without a reference canvas: half the height per byte, the width of a CJK character being two bytes.
     return static_cast<int>(text.size()) * state_.font.PixelHeight() / 2;
@@ -55,11 +64,7 @@ int Metafile::TextWidth(const std::string& text) {
 
 FontMetrics Metafile::GetFontMetrics() {
     if (measure_) {
-        measure_->Save();
-        measure_->SetFont(state_.font);
-        FontMetrics m = measure_->GetFontMetrics();
-        measure_->Restore();
-        return m;
+        return Measured([&] { return measure_->GetFontMetrics(); });
     }
     int h = state_.font.PixelHeight();
     int ascent = h * 9 / 10;

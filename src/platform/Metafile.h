@@ -53,6 +53,8 @@ public:
 
 private:
     struct State { Pen pen; Brush brush; Font font; };
+    template <typename F>
+    auto Measured(F measure);
     Canvas* measure_;
     State state_;
     std::vector<State> stack_;

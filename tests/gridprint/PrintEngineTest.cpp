@@ -5,6 +5,10 @@
 #include "grid/ColumnFooterEh.h"
 #include "base/File.h"
 #include "gridprint/PreviewPdf.h"
+#include "platform/qt/QtCanvas.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +274,60 @@ TEST_F(Engine, PdfHasTheRecordedPages) {
     for (const char* row : {"r1", "r60", "r120"}) EXPECT_NE(text.find(row), std::string::npos) << row;
     // One PDF page per recorded page (form feeds separate them).
     EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), target.PageCount());
+}
+
+// The sheet as the preview window draws it, at 96 pixels per inch on white.
+QImage SheetOnScreen(const TPrinterPreview& p, int index) {
+    QImage sheet(p.FullPageWidth(), p.FullPageHeight(), QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    painter.translate(p.OffsetX(), p.OffsetY());
+    {
+        QtCanvas canvas(&painter);
+        p.DrawPage(index, canvas);
+    }
+    painter.end();
+    return sheet;
+}
+
+// Grey levels of 4 x 4 pixel blocks: glyph edges may fall a pixel apart, shapes may not.
+std::vector<int> Blocks(const QImage& img) {
+    const QImage small = img.convertToFormat(QImage::Format_Grayscale8)
+                             .scaled(img.width() / 4, img.height() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    std::vector<int> v;
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x) v.push_back(qGray(small.pixel(x, y)));
+    return v;
+}
+
+TEST_F(Engine, PdfPagesLookAsThePreviewShowsThem) {
+    Fill(120);
+    Open();
+    print.PageHeader.CenterText = "门诊日报";
+    print.PageFooter.CenterText = "第&[Page]页";
+    for (const int orientation : {0, 1}) {
+        print.Orientation = orientation;
+        target.SetPaper(target.PaperWidth(), target.PaperHeight(), orientation);
+        print.PrintTo(target);
+        const std::string file = data.folder / "look.pdf";
+        ExportPreviewPdf(target, file);
+        const std::string png = data.folder / "look";
+        ASSERT_EQ(std::system(("pdftoppm -r 96 -f 1 -l 1 -png -singlefile '" + file + "' '" + png + "'").c_str()), 0);
+        const QImage pdf(QString::fromStdString(png + ".png"));
+        const QImage screen = SheetOnScreen(target, 0);
+        ASSERT_EQ(pdf.size(), screen.size()) << "orientation " << orientation;
+        const std::vector<int> a = Blocks(pdf), b = Blocks(screen);
+        int dark = 0, apart = 0;
+        long long total = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            dark += b[i] < 200;
+            apart += std::abs(a[i] - b[i]) > 60;
+            total += std::abs(a[i] - b[i]);
+        }
+        EXPECT_GT(dark, 200) << "the page has rows to compare";
+        EXPECT_LT(apart, static_cast<int>(a.size()) / 200) << "orientation " << orientation;
+        EXPECT_LT(static_cast<double>(total) / a.size(), 3.0) << "orientation " << orientation;
+    }
 }
 
 TEST(PrintMacros, ReplaceInAnyCaseButNotAfterADoubledAmpersand) {
