@@ -91,10 +91,11 @@ THeadlessGridResult RunHeadlessGridPrint(const std::string& programFolder, const
         log << "已送往打印机 " << request.Printer << '\n';
         return THeadlessGridResult{pages.PageCount(), workflow.Query1().RecordCount()};
     }
-    // Each page goes to the PDF as soon as it is laid out: memory stays flat over any number of pages.
+    // Each page goes to the PDF as soon as it is laid out, drawn on the second core while the next is
+    // laid out: memory stays flat over any number of pages.
     AtomicFile pdf(request.PdfFile);
-    TPreviewPdfWriter writer(pdf, pages);
-    pages.OnPageDone = [&](const Metafile& page) { writer.Add(page); };
+    TPreviewPdfWriter writer(pdf, pages, true);
+    pages.OnPageDone = [&](std::unique_ptr<Metafile> page) { writer.Add(std::move(page)); };
     print.PrintTo(pages);
     writer.Finish();
     log << "正在写入 PDF: " << writer.Pages() << " / " << writer.Pages() << '\n';

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/File.h"
+#include "base/Pipeline.h"
 #include "gridprint/PrinterPreview.h"
 #include "gridprint/ScaledCanvas.h"
 #include "platform/Metafile.h"
@@ -19,24 +20,44 @@ int Units(double tenthMm) { return static_cast<int>(std::lround(tenthMm / 254.0 
 int Units(int pixels) { return static_cast<int>(std::lround(pixels * kUnitsPerPixel)); }
 } // namespace
 
-TPreviewPdfWriter::TPreviewPdfWriter(AtomicFile& out, const TPrinterPreview& preview)
+TPreviewPdfWriter::TPreviewPdfWriter(AtomicFile& out, const TPrinterPreview& preview, bool background)
     : canvas_(std::make_unique<PdfCanvas>([&out](std::string_view bytes) { out.Write(bytes); }, kPdfUnitsPerInch)),
       width_(Units(static_cast<double>(preview.Orientation() ? preview.PaperHeight() : preview.PaperWidth()))),
       height_(Units(static_cast<double>(preview.Orientation() ? preview.PaperWidth() : preview.PaperHeight()))),
       offsetX_(Units(preview.OffsetX())),
-      offsetY_(Units(preview.OffsetY())) {}
+      offsetY_(Units(preview.OffsetY())) {
+    if (background)
+        background_ = std::make_unique<TPipelineStage<std::unique_ptr<Metafile>>>(
+            [this](std::unique_ptr<Metafile>& page) { Draw(*page); });
+}
 
-TPreviewPdfWriter::~TPreviewPdfWriter() = default;
+// The stage goes first: its thread may be drawing on the canvas.
+TPreviewPdfWriter::~TPreviewPdfWriter() { background_.reset(); }
 
-void TPreviewPdfWriter::Add(const Metafile& page) {
+void TPreviewPdfWriter::Draw(const Metafile& page) {
     canvas_->BeginPage(width_, height_);
     TScaledCanvas printable(*canvas_, kUnitsPerPixel, offsetX_, offsetY_);
     page.Play(printable);
     canvas_->EndPage();
+}
+
+void TPreviewPdfWriter::Add(const Metafile& page) {
+    if (background_) background_->Finish();  // pages in order: what was handed over goes first
+    background_.reset();
+    Draw(page);
+    ++pages_;
+}
+
+void TPreviewPdfWriter::Add(std::unique_ptr<Metafile> page) {
+    if (background_)
+        background_->Push(std::move(page));
+    else
+        Draw(*page);
     ++pages_;
 }
 
 void TPreviewPdfWriter::Finish() {
+    if (background_) background_->Finish();
     if (pages_ == 0) throw Error("没有可输出的页");
     canvas_->Finish();
 }

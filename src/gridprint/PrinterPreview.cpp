@@ -68,8 +68,9 @@ void TPrinterPreview::BeginDoc() {
 
 void TPrinterPreview::HandOver() {
     if (!OnPageDone || pages_.empty()) return;
-    OnPageDone(*pages_.back());
+    std::unique_ptr<Metafile> done = std::move(pages_.back());
     pages_.back() = std::make_unique<Metafile>(measure_.get());
+    OnPageDone(std::move(done));
 }
 
 void TPrinterPreview::NewPage() {

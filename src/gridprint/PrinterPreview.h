@@ -57,7 +57,7 @@ public:
 
     // When set, each page is handed over as soon as it is finished and not kept, so memory stays flat
     // over any number of pages; PageCount still counts them, and a handed-over page is empty.
-    std::function<void(const Metafile&)> OnPageDone;
+    std::function<void(std::unique_ptr<Metafile>)> OnPageDone;
 
     // Window hooks: a page finished (or the job ended), and any change of state.
     std::function<void()> OnOpenPreviewer;

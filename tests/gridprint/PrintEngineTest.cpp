@@ -330,6 +330,35 @@ TEST_F(Engine, PdfPagesLookAsThePreviewShowsThem) {
     }
 }
 
+// Pages handed over as they are laid out and drawn on a second thread give the bytes of the same
+// pages drawn one by one after the job.
+TEST_F(Engine, PdfStreamedInTheBackgroundIsTheSameFile) {
+    Fill(300);
+    Open();
+    print.PageFooter.CenterText = "第&[Page]页 共&[Pages]页";
+    print.PrintTo(target);
+    const std::string recorded = data.folder / "recorded.pdf";
+    ExportPreviewPdf(target, recorded);
+
+    TPrinterPreview streaming;
+    const std::string streamed = data.folder / "streamed.pdf";
+    AtomicFile out(streamed);
+    TPreviewPdfWriter writer(out, streaming, true);
+    int handed = 0;
+    streaming.OnPageDone = [&](std::unique_ptr<Metafile> page) {
+        writer.Add(std::move(page));
+        ++handed;
+    };
+    print.PrintTo(streaming);
+    writer.Finish();
+    out.Commit();
+    ASSERT_GT(handed, 2);
+    EXPECT_EQ(handed, target.PageCount());
+    EXPECT_EQ(streaming.PageCount(), target.PageCount());
+    EXPECT_TRUE(streaming.Page(0).Commands().empty()) << "a handed-over page is not kept";
+    EXPECT_EQ(ReadFileBytes(streamed), ReadFileBytes(recorded));
+}
+
 TEST(PrintMacros, ReplaceInAnyCaseButNotAfterADoubledAmpersand) {
     TPrintMacroValues v{"2026-12-12", "2026年12月12日", "10:11:12", 7};
     struct Case { const char* in; const char* out; };
