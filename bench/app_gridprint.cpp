@@ -1,12 +1,13 @@
 // Grid printing on the demo's largest query (门诊就诊明细, about 131,000 rows x 18 columns) as the
-// grid print command does it: the result recorded as pages through the print engine, then the
-// recorded pages written as PDF. Rows per second and peak memory (resident set, MB) are counters.
+// grid print command does it: the result laid out as pages through the print engine, each page
+// written to the PDF as it is finished. Rows per second and peak memory (resident set, MB) are counters.
 // Needs the demo program folder (ninja program_folder) beside the benchmark's bin folder, or
 // VANTARO_PROGRAM naming one.
 
 #include "app/FooterSums.h"
 #include "app/PrintProject.h"
 #include "app/QueryWorkflow.h"
+#include "base/File.h"
 #include "base/IniFile.h"
 #include "db/DataSource.h"
 #include "db/Query.h"
@@ -15,6 +16,7 @@
 #include "gridprint/PreviewPdf.h"
 #include "gridprint/PrintDBGridEh.h"
 #include "gridprint/PrinterPreview.h"
+#include "platform/Metafile.h"
 #include "platform/qt/QtPlatform.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -109,17 +112,28 @@ void BM_RecordPages(benchmark::State& state) {
     state.counters["peak_rss_MB"] = PeakRssMb();
 }
 
-void BM_RecordAndWritePdf(benchmark::State& state) {
+// As the grid print command writes a PDF: each page handed over as it is laid out, drawn on a second
+// thread (background = 1) or on the same one (background = 0).
+void BM_GridPrintPdf(benchmark::State& state) {
     Setup* s = Shared(state);
     if (!s) return;
+    const bool background = state.range(0) != 0;
     const int rows = s->workflow.Query1().RecordCount();
     const std::string file = (std::filesystem::temp_directory_path() / ("vantaro-bench-grid-" + std::to_string(getpid()) + ".pdf")).string();
+    int pages = 0;
     for (auto _ : state) {
         TPrinterPreview target;
+        AtomicFile out(file);
+        TPreviewPdfWriter writer(out, target, background);
+        target.OnPageDone = [&](std::unique_ptr<Metafile> page) { writer.Add(std::move(page)); };
         s->print.PrintTo(target);
-        ExportPreviewPdf(target, file);
+        writer.Finish();
+        out.Commit();
+        pages = target.PageCount();
     }
+    state.counters["bytes_per_page"] = static_cast<double>(std::filesystem::file_size(file)) / std::max(1, pages);
     std::filesystem::remove(file);
+    state.counters["pages"] = pages;
     state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()),
                                                       benchmark::Counter::kIsRate);
     state.counters["peak_rss_MB"] = PeakRssMb();
@@ -128,4 +142,4 @@ void BM_RecordAndWritePdf(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_RecordPages)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_RecordAndWritePdf)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_GridPrintPdf)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

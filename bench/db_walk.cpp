@@ -1,5 +1,9 @@
-// Opening a 100,000-row, 8-column query into a dataset and walking it, reading every field as
-// text; beside it the sqlite3 shell printing the same query to /dev/null, as the yardstick.
+// Opening a query into a dataset and walking it, reading every field as text; beside it the sqlite3
+// shell printing the same query to /dev/null, as the yardstick. Two sources (the benchmark's
+// argument): 0, a synthetic 100,000-row, 8-column table; 1, the demo database's largest query
+// (门诊就诊明细 over its default period, about 131,000 rows of 18 columns from five joined tables),
+// which needs the demo program folder (ninja program_folder) beside the bin folder, or
+// VANTARO_PROGRAM naming one.
 #include "db/Database.h"
 #include "db/Query.h"
 
@@ -18,6 +22,30 @@ namespace {
 
 constexpr int kRows = 100000;
 const char* const kQuery = "select 就诊ID, 门诊号, 姓名, 科室名称, 就诊时间, 诊断, 总金额, 医保标志 from 门诊就诊 order by 就诊ID";
+
+// The demo's 门诊就诊明细 as the program sends it with the default period of its parameter panel.
+const char* const kDemoQuery =
+    "select v.就诊ID as 就诊号, v.就诊时间, p.门诊号, p.姓名 as 病人姓名, p.性别,"
+    " k.科室名称 as 科室, d.姓名 as 医生, v.初复诊, v.诊断, f.费别名称 as 费别,"
+    " v.挂号费, v.检查费, v.化验费, v.治疗费, v.药品费, v.总金额, v.统筹支付, v.个人支付"
+    " from 门诊就诊 v join 病人 p on p.病人ID = v.病人ID join 科室 k on k.科室编码 = v.科室编码"
+    " join 医生 d on d.医生编码 = v.医生编码 join 费别 f on f.费别编码 = v.费别编码"
+    " where 1 = 1 and v.就诊时间 >= '2025-01-01 00:00:00' and '2026-12-31 23:59:59' >= v.就诊时间"
+    " order by v.就诊ID";
+
+std::filesystem::path DemoFolder()
+{
+    if (const char* p = std::getenv("VANTARO_PROGRAM")) return p;
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "program";
+}
+
+// The folder and statement of a source; an empty folder when the source is not there.
+struct Source {
+    std::filesystem::path folder;
+    const char* query;
+    bool synthetic;
+};
 
 // A program folder with a deterministic demo table, made once and removed at exit.
 struct Fixture {
@@ -85,17 +113,32 @@ double PeakMegabytes()
     return u.ru_maxrss / 1024.0;
 }
 
+Source SourceOf(benchmark::State& state)
+{
+    if (state.range(0) == 0)
+        return {TheFixture().folder, kQuery, true};
+    const std::filesystem::path demo = DemoFolder();
+    if (!std::filesystem::exists(demo / "hospital.db")) {
+        state.SkipWithError("demo program folder not built (ninja program_folder)");
+        return {{}, kDemoQuery, false};
+    }
+    return {demo, kDemoQuery, false};
+}
+
 void BM_OpenAndWalkAsText(benchmark::State& state)
 {
-    Fixture& f = TheFixture();
+    const Source src = SourceOf(state);
+    if (src.folder.empty())
+        return;
     vantaro::TDatabase db;
     db.AliasName = "OVRA";
-    db.IniFileName = (f.folder / "vantaro.ini").string();
+    db.IniFileName = (src.folder / "vantaro.ini").string();
     vantaro::TQuery q(&db);
-    q.SQL().Add(kQuery);
+    q.SQL().Add(src.query);
     q.Open(); // connect outside the timing
     q.Close();
     std::size_t bytes = 0;
+    int rows = 0;
     for (auto _ : state) {
         q.Close();
         q.Open();
@@ -103,25 +146,29 @@ void BM_OpenAndWalkAsText(benchmark::State& state)
         for (q.First(); !q.Eof(); q.Next())
             for (int i = 0; i < n; ++i)
                 bytes += q.Fields(i).AsString().size();
-        if (q.RecordCount() != kRows)
+        rows = q.RecordCount();
+        if (src.synthetic && rows != kRows)
             state.SkipWithError("wrong row count");
     }
     benchmark::DoNotOptimize(bytes);
-    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kRows) * state.iterations(),
+    state.counters["rows"] = rows;
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(),
                                                   benchmark::Counter::kIsRate);
     state.counters["peak_MB"] = PeakMegabytes();
 }
-BENCHMARK(BM_OpenAndWalkAsText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndWalkAsText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The yardstick: the sqlite3 command-line shell printing the same rows to /dev/null.
 void BM_Sqlite3ShellToDevNull(benchmark::State& state)
 {
-    Fixture& f = TheFixture();
+    const Source src = SourceOf(state);
+    if (src.folder.empty())
+        return;
     if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) {
         state.SkipWithError("the sqlite3 shell is not installed");
         return;
     }
-    std::string command = "sqlite3 '" + (f.folder / "hospital.db").string() + "' \"" + kQuery + "\" > /dev/null";
+    std::string command = "sqlite3 '" + (src.folder / "hospital.db").string() + "' \"" + src.query + "\" > /dev/null";
     auto childCpuMs = [] {
         rusage u{};
         getrusage(RUSAGE_CHILDREN, &u);
@@ -134,9 +181,7 @@ void BM_Sqlite3ShellToDevNull(benchmark::State& state)
     // Wall time suffers on a busy machine; the shell's own CPU time compares with the CPU column
     // of the dataset benchmark.
     state.counters["shell_cpu_ms"] = (childCpuMs() - before) / static_cast<double>(state.iterations());
-    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kRows) * state.iterations(),
-                                                  benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Sqlite3ShellToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sqlite3ShellToDevNull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
