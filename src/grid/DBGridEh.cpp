@@ -157,6 +157,9 @@ void TDBGridEh::EndLayout() {
 void TDBGridEh::LayoutChanged() {
     if (layoutLock_ > 0 || inLayout_) {
         layoutPending_ = layoutLock_ > 0 || layoutPending_;
+        // The sizes wait for the layout; the list of shown columns may not, as columns may have gone:
+        // input and painting while a long sort runs under the lock still read it.
+        RefreshVisibleColumns();
         return;
     }
     layoutPending_ = false;
@@ -327,18 +330,23 @@ void TDBGridEh::AutoFitWidths() {
     }
 }
 
-void TDBGridEh::InternalLayout() {
-    BuildColumns();
+void TDBGridEh::RefreshVisibleColumns() {
     visibleColumns_.clear();
     for (int i = 0; i < columns_.Count(); ++i)
         if (columns_[i].Visible()) visibleColumns_.push_back(&columns_[i]);
+    if (selectedIndex_ >= static_cast<int>(visibleColumns_.size()))
+        selectedIndex_ = std::max(0, static_cast<int>(visibleColumns_.size()) - 1);
+    SetLeftCol(leftCol_);
+}
+
+void TDBGridEh::InternalLayout() {
+    BuildColumns();
+    RefreshVisibleColumns();
     for (int i = 0; i < columns_.Count(); ++i)
         if (!columns_[i].Visible()) selection_.Columns().Forget(&columns_[i]);
     ComputeHeights();
     AutoFitWidths();
     if (useMultiTitle_ && autoFitColWidths_) ComputeHeights();  // widths changed the tree
-    if (selectedIndex_ >= static_cast<int>(visibleColumns_.size()))
-        selectedIndex_ = std::max(0, static_cast<int>(visibleColumns_.size()) - 1);
     SetLeftCol(leftCol_);
 }
 

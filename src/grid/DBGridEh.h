@@ -241,6 +241,8 @@ private:
     class Link;
     friend class Link;
 
+    // The shown columns, from the columns' list as it stands (no measuring).
+    void RefreshVisibleColumns();
     void InternalLayout();
     void BuildColumns();
     void ComputeHeights();

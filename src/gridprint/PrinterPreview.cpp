@@ -1,9 +1,11 @@
 #include "gridprint/PrinterPreview.h"
 
+#include "base/File.h"
 #include "platform/qt/QtCanvas.h"
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantaro {
@@ -30,6 +32,7 @@ TPrinterPreview::TPrinterPreview() : device_(std::make_unique<MeasureDevice>()) 
 
 TPrinterPreview::~TPrinterPreview() {
     pages_.clear();
+    unpacked_.clear();
     measure_.reset();
 }
 
@@ -50,7 +53,7 @@ int TPrinterPreview::PageHeight() const { return FullPageHeight() - 2 * OffsetY(
 
 vantaro::Canvas& TPrinterPreview::Canvas() {
     if (pages_.empty()) return *measure_;
-    return *pages_.back();
+    return *pages_.back().page;
 }
 
 void TPrinterPreview::Changed() {
@@ -59,7 +62,9 @@ void TPrinterPreview::Changed() {
 
 void TPrinterPreview::BeginDoc() {
     pages_.clear();
-    pages_.push_back(std::make_unique<Metafile>(measure_.get()));
+    unpacked_.clear();
+    scratch_.reset();
+    pages_.push_back({std::make_unique<Metafile>(measure_.get())});
     pageNumber_ = 1;
     aborted_ = false;
     printing_ = true;
@@ -68,14 +73,42 @@ void TPrinterPreview::BeginDoc() {
 
 void TPrinterPreview::HandOver() {
     if (!OnPageDone || pages_.empty()) return;
-    std::unique_ptr<Metafile> done = std::move(pages_.back());
-    pages_.back() = std::make_unique<Metafile>(measure_.get());
+    std::unique_ptr<Metafile> done = std::move(pages_.back().page);
+    pages_.back().page = std::make_unique<Metafile>(measure_.get());
     OnPageDone(std::move(done));
+}
+
+void TPrinterPreview::PackOld() {
+    if (OnPageDone || pages_.size() <= kLivePages) return;
+    Slot& old = pages_[pages_.size() - 1 - kLivePages];
+    if (!old.page) return;
+    if (!scratch_) scratch_ = std::make_unique<TScratchFile>();
+    const std::string packed = old.page->Pack();
+    old.at = scratch_->Append(packed);
+    old.size = packed.size();
+    old.page.reset();
+}
+
+const Metafile& TPrinterPreview::Page(int index) const {
+    const Slot& slot = pages_.at(static_cast<std::size_t>(index));
+    if (slot.page) return *slot.page;
+    for (std::size_t i = 0; i < unpacked_.size(); ++i) {
+        if (unpacked_[i].first != index) continue;
+        std::rotate(unpacked_.begin(), unpacked_.begin() + static_cast<std::ptrdiff_t>(i),
+                    unpacked_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return *unpacked_.front().second;
+    }
+    auto page = std::make_unique<Metafile>(measure_.get());
+    page->Unpack(scratch_->Read(slot.at, slot.size));
+    if (unpacked_.size() == 4) unpacked_.pop_back();
+    unpacked_.insert(unpacked_.begin(), {index, std::move(page)});
+    return *unpacked_.front().second;
 }
 
 void TPrinterPreview::NewPage() {
     HandOver();
-    pages_.push_back(std::make_unique<Metafile>(measure_.get()));
+    pages_.push_back({std::make_unique<Metafile>(measure_.get())});
+    PackOld();
     ++pageNumber_;
     if (OnOpenPreviewer) OnOpenPreviewer();
     Changed();

@@ -5,6 +5,7 @@
 #include "gridprint/VirtualPrinter.h"
 #include "platform/Metafile.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 namespace vantaro {
 
 class TPrintDBGridEh;
+class TScratchFile;
 
 class TPrinterPreview : public TVirtualPrinter {
 public:
@@ -44,9 +46,12 @@ public:
     void EndDoc() override;
     void ProcessMessages() override;
 
-    // Recorded pages.
+    // Recorded pages. The latest pages are kept as they were recorded and older ones packed in an
+    // unnamed scratch file, so a long job's memory does not grow with its pages; a packed page is
+    // unpacked when asked for, and the reference stays good while fewer than four other packed pages
+    // are asked for.
     int PageCount() const { return static_cast<int>(pages_.size()); }
-    const Metafile& Page(int index) const { return *pages_.at(static_cast<std::size_t>(index)); }
+    const Metafile& Page(int index) const;
     // Draws page index (0-based) with the printable area's origin at (0, 0).
     void DrawPage(int index, vantaro::Canvas& target) const;
 
@@ -68,8 +73,20 @@ public:
 private:
     void Changed();
     void HandOver();
+    // Packs the page finished kLivePages pages ago.
+    void PackOld();
 
-    std::vector<std::unique_ptr<Metafile>> pages_;
+    struct Slot {
+        std::unique_ptr<Metafile> page;  // null once packed
+        std::uint64_t at = 0;
+        std::size_t size = 0;
+    };
+    static constexpr std::size_t kLivePages = 64;
+
+    std::vector<Slot> pages_;
+    std::unique_ptr<TScratchFile> scratch_;
+    // Pages unpacked last, the latest first.
+    mutable std::vector<std::pair<int, std::unique_ptr<Metafile>>> unpacked_;
     std::unique_ptr<vantaro::Canvas> measure_;
     struct MeasureDevice;
     std::unique_ptr<MeasureDevice> device_;

@@ -5,6 +5,8 @@
 #include "platform/Canvas.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -48,6 +50,10 @@ public:
 
     // Replays the recording; the target's state is saved before and restored after.
     void Play(Canvas& target) const;
+    // The recording in a compact form (a small fraction of its size in memory), and back: a recorder
+    // keeps older pages so. Unpack replaces the commands; vantaro::Error on bytes Pack did not write.
+    std::string Pack() const;
+    void Unpack(std::string_view packed);
     const std::vector<Command>& Commands() const { return commands_; }
     void Clear();
 

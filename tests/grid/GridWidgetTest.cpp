@@ -4,8 +4,10 @@
 
 #include "platform/qt/QtPlatform.h"
 #include "support/QtApp.h"
+#include "support/WindowInput.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -182,6 +184,28 @@ TEST_F(GridWidget, SelectedRowsPaintHighlightedAndTitlesSortOnCtrlRelease) {
     click(2);
     QApplication::sendEvent(&widget, &ctrlUp);
     EXPECT_EQ(data.query.FieldByName("金额").AsStringAt(0), "7.25");
+}
+
+// Columns taken away while the layout waits (a long sort holds it and lets input through) leave the
+// current column among the ones shown: the pop-up menu opened from the keyboard is placed under it.
+TEST_F(GridWidget, ColumnsGoneWhileTheLayoutWaitsLeaveTheCurrentColumnShown) {
+    TDBGridEh& g = widget.Grid();
+    QMenu menu;
+    menu.addAction(QStringLiteral("复制"));
+    widget.SetPopupMenu(&menu);
+    widget.resize(160, 220);
+    App().processEvents();
+    g.SetSelectedIndex(3);
+    ASSERT_GT(g.LeftCol(), 0) << "the last column scrolled into view";
+    g.BeginLayout();
+    g.Columns().Delete(3);
+    g.Columns().Delete(2);
+    EXPECT_LT(g.SelectedIndex(), static_cast<int>(g.VisibleColumns().size()));
+    EXPECT_LT(g.LeftCol(), static_cast<int>(g.VisibleColumns().size()));
+    test::Key(&widget, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(test::WaitFor([&] { return menu.isVisible(); }));
+    menu.close();
+    g.EndLayout();
 }
 
 } // namespace

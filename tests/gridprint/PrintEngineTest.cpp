@@ -332,8 +332,9 @@ TEST_F(Engine, PdfPagesLookAsThePreviewShowsThem) {
 
 // Pages handed over as they are laid out and drawn on a second thread give the bytes of the same
 // pages drawn one by one after the job.
+// A job long enough that the recorder packs its older pages away: they come back as they were drawn.
 TEST_F(Engine, PdfStreamedInTheBackgroundIsTheSameFile) {
-    Fill(300);
+    Fill(6000);
     Open();
     print.PageFooter.CenterText = "第&[Page]页 共&[Pages]页";
     print.PrintTo(target);
@@ -352,7 +353,7 @@ TEST_F(Engine, PdfStreamedInTheBackgroundIsTheSameFile) {
     print.PrintTo(streaming);
     writer.Finish();
     out.Commit();
-    ASSERT_GT(handed, 2);
+    ASSERT_GT(handed, 80) << "more pages than the recorder keeps unpacked";
     EXPECT_EQ(handed, target.PageCount());
     EXPECT_EQ(streaming.PageCount(), target.PageCount());
     EXPECT_TRUE(streaming.Page(0).Commands().empty()) << "a handed-over page is not kept";

@@ -156,3 +156,40 @@ TEST(Metafile, MeasuresThroughTheReferenceCanvas) {
     // Measuring leaves the reference canvas's own font alone.
     EXPECT_EQ(ref.GetFont().size, 8);
 }
+
+// Every kind of drawing call, packed and unpacked, draws the same pixels; bytes it did not write
+// are refused, not drawn.
+TEST(Metafile, PackedAndUnpackedDrawsTheSame) {
+    EnsureGuiApp();
+    Metafile mf;
+    Scene(mf);
+    mf.SetBrush(Brush{0x00FF00, BrushStyle::Solid});
+    mf.Rectangle(Rect{60, 5, 90, -2000000000});
+    mf.SetFont(Font{"宋体", 9, -14, true, true, true, false, 134, 0xFF0000, 90});
+    mf.TextOut(70, 30, "门诊 12,345.60");
+    mf.IntersectClip(Rect{55, 0, 99, 39});
+    Image img;
+    img.width = 2;
+    img.height = 2;
+    img.pixels = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    mf.DrawImage(img, Rect{80, 20, 96, 36});
+    mf.SetPen(Pen{0x0000FF, 2, PenStyle::Dash});
+    mf.Line(2147483647, -5, -2147483647, 39);
+
+    const std::string packed = mf.Pack();
+    Metafile back;
+    back.Unpack(packed);
+    EXPECT_EQ(back.Pack(), packed);
+    EXPECT_EQ(back.Commands().size(), mf.Commands().size());
+    QImage a = WhiteImage(100, 40, 96), b = WhiteImage(100, 40, 96);
+    {
+        QtCanvas ca(&a), cb(&b);
+        mf.Play(ca);
+        back.Play(cb);
+    }
+    EXPECT_EQ(a, b);
+
+    for (const std::string& bad : {packed.substr(0, packed.size() - 3), std::string("\x0B", 1),
+                                   std::string("\x09\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01", 12)})
+        EXPECT_THROW(back.Unpack(bad), std::exception) << bad.size();
+}
