@@ -62,6 +62,25 @@ TEST(ZipWriter, EntriesReadBackWholeHoweverTheyAreWritten) {
     for (const auto& e : entries) EXPECT_TRUE(Part(file, e.name) == e.bytes) << e.name;
 }
 
+// Past 65,534 entries the count no longer fits the classic end record: the large-archive records
+// carry it, and unzip finds every entry.
+TEST(ZipWriter, ManyEntriesTakeTheLargeArchiveEndRecords) {
+    if (!HaveUnzip()) GTEST_SKIP() << "unzip is not installed";
+    test::TempFolder dir;
+    const std::string file = dir / "many.zip";
+    constexpr int kEntries = 70000;
+    {
+        AtomicFile out(file);
+        TZipWriter zip([&out](std::string_view b) { out.Write(b); });
+        for (int i = 0; i < kEntries; ++i) zip.Add("e" + std::to_string(i), std::to_string(i));
+        zip.Finish();
+        out.Commit();
+    }
+    EXPECT_EQ(ShellOutput("unzip -tq '" + file + "'").find("No errors"), 0u);
+    EXPECT_NE(ShellOutput("unzip -l '" + file + "' | tail -1").find(std::to_string(kEntries) + " files"), std::string::npos);
+    EXPECT_EQ(Part(file, "e69999"), "69999");
+}
+
 TEST(ZipWriter, RefusesEntriesOutOfOrder) {
     TZipWriter zip([](std::string_view) {});
     EXPECT_THROW(zip.Write("x"), Error);
