@@ -52,8 +52,10 @@ QApplication& App() {
     static char name[] = "bench_app_grid_f5";
     static char* argv[] = {name, nullptr};
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return app;
+    // Lives until the process ends: destroyed among the static objects at exit it would reach into Qt's
+    // SQL plugins after they are gone.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 std::filesystem::path Folder() {

@@ -308,10 +308,11 @@ std::vector<TReportExportTarget> ReportExportTargets(const THeadlessRequest& req
     return out;
 }
 
-void WriteReportExport(TfrEMFPages& pages, const TReportExportTarget& target, AtomicFile& out, std::ostream& log)
+void WriteReportExport(TfrEMFPages& pages, const TReportExportTarget& target, const TfrExportOptions& options,
+                       AtomicFile& out, std::ostream& log)
 {
     TOncePerSecond pace;
-    const std::unique_ptr<TfrExportFilter> filter = target.Filter->Create(out);
+    const std::unique_ptr<TfrExportFilter> filter = target.Filter->Create(out, options);
     frExportPages(pages, *filter, [&](std::size_t done, std::size_t total) {
         if (pace.Due() || done == total)
             log << "正在写入 " << (target.Option + 2) << ": " << done << " / " << total << '\n';
@@ -323,6 +324,7 @@ void WriteReportExport(TfrEMFPages& pages, const TReportExportTarget& target, At
 std::string HeadlessUsage()
 {
     return "用法: vantaro --report 查询名 [--param 编号=值 ...] [--pdf 文件] [--frp 文件]\n"
+           "              [--xlsx 文件 [--xlsx-page-breaks]] [--csv 文件 [--csv-page-headers]] [--html 文件] [--txt 文件]\n"
            "              [--print 打印机 [--copies 份数] [--pages 页范围]]\n"
            "  在程序目录的查询库中运行查询，按报表按钮的规则（报表模板或自动报表）生成报表，不打开窗口。\n"
            "  --param 编号=值  参数编号 0 到 7 的值，如同在参数栏中输入；空值去掉该条件；\n"
@@ -332,6 +334,8 @@ std::string HeadlessUsage()
            "  --frp 文件       把准备好的报表页写成 .frp 文件（可在预览中打开）\n"
            "  --xlsx 文件      把报表写成 Excel 工作簿（单元格按报表对象排列，数字为数值，页头页脚各一次）\n"
            "  --csv 文件       把报表写成 CSV（每个带区行一行，分号分隔，UTF-8；不含页头页脚）\n"
+           "  --xlsx-page-breaks  工作簿中每个报表页另起一个打印页\n"
+           "  --csv-page-headers  CSV 中保留每页的页头和页脚\n"
            "  --html 文件      把报表写成一个网页（每页一个表格）\n"
            "  --txt 文件       把报表写成文本（按对象位置排列，页间用换页符）\n"
            "  --print 打印机   在该打印机上打印报表（打印机名同打印对话框中的名称）\n"
@@ -341,7 +345,8 @@ std::string HeadlessUsage()
            "用法: vantaro --export 查询名 [--param 编号=值 ...] (--xls|--xlsx|--csv|--txt|--rtf) 文件\n"
            "  同样运行查询，把全部行按窗口中网格的列、显示格式和文字（带标题；配置 FooterSums 打开时另加合计行）\n"
            "  导出为一个文件：\n"
-           "  --xls  Excel 工作表（最多 65535 行数据）   --xlsx  Excel 工作簿（数值为数值，日期按 DateMask）\n"
+           "  --xls  Excel 工作表（连同标题和合计行最多 65536 行：65535 行数据，有合计行时 65534 行）\n"
+           "  --xlsx Excel 工作簿（数值为数值，日期按 DateMask）\n"
            "  --csv  以分号分隔的 CSV（UTF-8）          --txt   以制表符分隔的文本（UTF-8）\n"
            "  --rtf  RTF 表格\n"
            "用法: vantaro --grid-print 查询名 [--param 编号=值 ...] [--project 方案名] [--landscape] [--fit-width]\n"
@@ -371,11 +376,26 @@ constexpr TFormatOption kFormatOptions[] = {
 
 } // namespace
 
+namespace {
+
+// The commands' options besides the export formats of --export: whether each takes a value.
+struct TCommandOption {
+    const char* Name;
+    bool TakesValue;
+};
+constexpr TCommandOption kCommandOptions[] = {
+    {"--report", true},     {"--export", true},    {"--grid-print", true},        {"--param", true},
+    {"--pdf", true},        {"--frp", true},       {"--print", true},             {"--copies", true},
+    {"--pages", true},      {"--project", true},   {"--html", true},              {"--landscape", false},
+    {"--fit-width", false}, {"--xlsx-page-breaks", false}, {"--csv-page-headers", false},
+};
+
+} // namespace
+
 bool IsHeadlessValueOption(const std::string& arg)
 {
-    for (const char* name : {"--report", "--export", "--grid-print", "--param", "--pdf", "--frp", "--print",
-                             "--copies", "--pages", "--project", "--html"})
-        if (arg == name)
+    for (const TCommandOption& o : kCommandOptions)
+        if (o.TakesValue && arg == o.Name)
             return true;
     for (const TFormatOption& f : kFormatOptions)
         if (arg == f.Name)
@@ -399,9 +419,8 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
                 qt = qt || IsOption(arg.substr(1), std::string("-") + name);
             asked = asked || !qt;
         }
-        for (const char* name : {"--report", "--export", "--grid-print", "--param", "--pdf", "--frp", "--print",
-                                 "--copies", "--pages", "--project", "--landscape", "--fit-width", "--html"})
-            asked = asked || IsOption(arg, name);
+        for (const TCommandOption& o : kCommandOptions)
+            asked = asked || IsOption(arg, o.Name);
         for (const TFormatOption& f : kFormatOptions)
             asked = asked || IsOption(arg, f.Name);
     }
@@ -432,6 +451,10 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
             request.Landscape = true;
         } else if (arg == "--fit-width") {
             request.FitWidth = true;
+        } else if (arg == "--xlsx-page-breaks") {
+            request.XlsxPageBreaks = true;
+        } else if (arg == "--csv-page-headers") {
+            request.CsvPageHeaders = true;
         } else if (IsOption(arg, "--project")) {
             request.Project = Trim(OptionValue(args, i, "--project"));
         } else if (IsOption(arg, "--param")) {
@@ -481,6 +504,8 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
             throw Error("--pdf、--frp、--print、--copies 和 --pages 不能与 --export 一起用");
         if (!request.Project.empty() || request.Landscape || request.FitWidth)
             throw Error("--project、--landscape 和 --fit-width 只用于 --grid-print");
+        if (request.XlsxPageBreaks || request.CsvPageHeaders)
+            throw Error("--xlsx-page-breaks 和 --csv-page-headers 只用于 --report");
         if (formats != 1 || request.ExportFile.empty())
             throw Error("--export 要给出且只给出一个 --xls、--xlsx、--csv、--txt 或 --rtf 文件");
         if (static_cast<int>(formatFiles.size()) != formats)
@@ -503,6 +528,10 @@ std::optional<THeadlessRequest> ParseHeadlessArgs(const std::vector<std::string>
         *target = file;
     }
     request.ExportFile.clear();
+    if (request.XlsxPageBreaks && request.XlsxFile.empty())
+        throw Error("--xlsx-page-breaks 只用于 --report 的 --xlsx 文件");
+    if (request.CsvPageHeaders && request.CsvFile.empty())
+        throw Error("--csv-page-headers 只用于 --report 的 --csv 文件");
     if (haveGridPrint) {
         request.Command = THeadlessCommand::GridPrint;
         if (request.Query.empty())
@@ -630,7 +659,10 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     std::array<std::optional<AtomicFile>, 4> exported;
     for (std::size_t k = 0; k < exports.size(); ++k) {
         exported[k].emplace(exports[k].File);
-        WriteReportExport(report.EMFPages, exports[k], *exported[k], log);
+        TfrExportOptions options;
+        options.SheetPageBreaks = request.XlsxPageBreaks;
+        options.KeepPageHeaders = request.CsvPageHeaders;
+        WriteReportExport(report.EMFPages, exports[k], options, *exported[k], log);
     }
     result.Pages = report.EMFPages.Count();
     if (streamed) {

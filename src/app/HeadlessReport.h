@@ -1,6 +1,7 @@
 // The commands for unattended runs:
 //   vantaro --report QUERY [--param INDEX=VALUE ...] [--pdf FILE] [--frp FILE]
-//           [--xlsx FILE] [--csv FILE] [--html FILE] [--txt FILE] [--print PRINTER [--copies N] [--pages TEXT]]
+//           [--xlsx FILE [--xlsx-page-breaks]] [--csv FILE [--csv-page-headers]] [--html FILE] [--txt FILE]
+//           [--print PRINTER [--copies N] [--pages TEXT]]
 // runs a saved query of the program folder with its parameters and writes the report the report
 // button would show (the query's template or the automatic report) as PDF, prepared pages and/or
 // the export formats,
@@ -41,6 +42,8 @@ struct THeadlessRequest {
     std::string FrpFile;
     // --report: the report through the export filters, as the preview's save dialog offers them.
     std::string XlsxFile, CsvFile, HtmlFile, TxtFile;
+    bool XlsxPageBreaks = false;  // --xlsx-page-breaks: each report page begins a printed page of the sheet
+    bool CsvPageHeaders = false;  // --csv-page-headers: page headers and footers kept on every page
     std::string Printer;                             // printer name; empty: no printing
     int Copies = 1;                                  // collated copies
     std::string Pages;                               // page-range text; empty: every page

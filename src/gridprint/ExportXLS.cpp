@@ -44,10 +44,11 @@ std::string ReplacedCharactersNotice(std::size_t replaced)
 void TDBGridEhExportAsXLS::WritePrefix()
 {
     // Refuse before writing a record whose row number would wrap round.
-    const long long rows = (DBGridEh()->Options().Contains(dgTitles) ? 1LL : 0LL) + RecordTotal() + FooterRowCount();
-    if (rows > MaxRows)
-        throw TXlsLimitError("XLS 工作表最多容纳 65536 行（含标题和表尾），要导出的有 " + std::to_string(rows) +
-                             " 行；请导出为 XLSX 工作簿");
+    // The title row and the footer rows take rows of the sheet too: the data rows that fit depend on them.
+    const long long extra = (DBGridEh()->Options().Contains(dgTitles) ? 1LL : 0LL) + FooterRowCount();
+    if (extra + RecordTotal() > MaxRows)
+        throw TXlsLimitError("XLS 工作表最多容纳 65536 行，除去标题和合计行可放 " + std::to_string(MaxRows - extra) +
+                             " 行数据，要导出的有 " + std::to_string(RecordTotal()) + " 行；请导出为 XLSX 工作簿");
     row_ = 0;
     col_ = 0;
     replaced_ = 0;

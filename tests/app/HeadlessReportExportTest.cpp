@@ -4,6 +4,7 @@
 
 #include "app/HeadlessReport.h"
 #include "base/Error.h"
+#include "support/Shell.h"
 
 #include <sstream>
 
@@ -37,9 +38,32 @@ TEST(HeadlessReportExportArgs, ReportTakesTheExportFormatsExportKeepsItsOwn)
         {"--export", "q", "--xlsx", "a.xlsx", "--html", "a.html"},
         {"--grid-print", "q", "--pdf", "a.pdf", "--csv", "a.csv"},
         {"--report", "q", "--txt"},                               // no file
+        {"--report", "q", "--pdf", "a.pdf", "--xlsx-page-breaks"}, // an option of a file not given
+        {"--report", "q", "--xlsx", "a.xlsx", "--csv-page-headers"},
+        {"--export", "q", "--xlsx", "a.xlsx", "--xlsx-page-breaks"},
     };
     for (const auto& args : bad)
-        EXPECT_THROW(ParseHeadlessArgs(args), Error) << args[2];
+        EXPECT_THROW(ParseHeadlessArgs(args), Error) << args[2] << " " << args.back();
+}
+
+// The export options: each flag alone is a command's (the window does not start), and takes no value.
+TEST(HeadlessReportExportArgs, PageBreakAndPageHeaderOptions)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool breaks, headers;
+    };
+    for (const Case& c : {Case{{"--report", "q", "--xlsx", "a.xlsx", "--csv", "b.csv"}, false, false},
+                          Case{{"--report", "q", "--xlsx-page-breaks", "--xlsx", "a.xlsx"}, true, false},
+                          Case{{"--report", "q", "--csv", "b.csv", "--csv-page-headers", "--xlsx", "a.xlsx"}, false, true}}) {
+        const auto r = ParseHeadlessArgs(c.args);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->XlsxPageBreaks, c.breaks);
+        EXPECT_EQ(r->CsvPageHeaders, c.headers);
+    }
+    EXPECT_THROW(ParseHeadlessArgs({"--xlsx-page-breaks"}), Error);  // asks for the command, which lacks its parts
+    EXPECT_FALSE(IsHeadlessValueOption("--xlsx-page-breaks"));
+    EXPECT_FALSE(IsHeadlessValueOption("--csv-page-headers"));
 }
 
 class HeadlessReportExport : public ProgramFolder {
@@ -94,6 +118,38 @@ TEST_F(HeadlessReportExport, WritesEveryFormatTogetherOrNone)
     std::size_t temporaries = 0;
     for (const auto& e : std::filesystem::directory_iterator(folder)) temporaries += e.path().filename().string().front() == '.';
     EXPECT_EQ(temporaries, 0u);
+}
+
+// Asked for, the workbook breaks its printed pages where the report's pages begin, and the CSV keeps
+// the column titles every page repeats.
+TEST_F(HeadlessReportExport, PageBreakAndPageHeaderOptionsReachTheFiles)
+{
+    if (std::system("command -v unzip >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "unzip is not installed";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "hospital.db").string().c_str(), &db), SQLITE_OK);
+    Exec(db, "with recursive c(i) as (select 1 union all select i + 1 from c where i < 300) "
+             "insert into 收入 select '科' || i, i from c;");
+    sqlite3_close(db);
+    auto count = [](const std::string& text, const std::string& piece) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+        return n;
+    };
+    std::size_t pages = 0;
+    for (bool asked : {false, true}) {
+        THeadlessRequest r = Request();
+        r.PdfFile.clear();
+        r.HtmlFile.clear();
+        r.TxtFile.clear();
+        r.XlsxPageBreaks = r.CsvPageHeaders = asked;
+        pages = static_cast<std::size_t>(RunHeadlessReport(Folder(), r, log).Pages);
+        ASSERT_GT(pages, 2u);
+        const std::string sheet = ShellOutput("unzip -p '" + r.XlsxFile + "' xl/worksheets/sheet1.xml");
+        EXPECT_EQ(count(sheet, "<brk id="), asked ? pages - 1 : 0u);
+        // The column title "科室" on every page, or once at the top.
+        EXPECT_EQ(count(ReadBytes(folder / "out.csv"), "\"科室\""), asked ? pages : 0u);
+    }
 }
 
 } // namespace

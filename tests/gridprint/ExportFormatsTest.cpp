@@ -176,6 +176,28 @@ TEST_F(ExportFormats, XlsRefusesRowsItsCounterCannotNumber)
     EXPECT_EQ(recs[65537].body.substr(0, 2), Words({65535}));
 }
 
+// The refusal names the data rows that fit, which the title and the totals row take from.
+TEST_F(ExportFormats, XlsRefusalSaysHowManyDataRowsFit)
+{
+    data.Exec("create table big (n integer)");
+    data.Exec("with recursive c(i) as (select 1 union all select i + 1 from c where i < 65535) "
+              "insert into big select i from c");
+    data.Open("select n from big");
+    TableFooters footers;
+    footers.Rows = 1;
+    footers.Cells[{0, 0}] = {TExportFooterKind::Sum, "", "", taLeftJustify, clWindow, {}};
+    const std::string file = data.folder / "temp.xls";
+    TExportAllRows all;
+    // 65,535 rows fit under the title alone; with the totals row as well they do not.
+    ExportGridToFile<TDBGridEhExportAsXLS>(grid, file, &all);
+    try {
+        ExportGridToFile<TDBGridEhExportAsXLS>(grid, file, &all, &footers);
+        ADD_FAILURE() << "65,535 rows with a title and a totals row were written";
+    } catch (const TXlsLimitError& e) {
+        EXPECT_NE(std::string(e.what()).find("可放 65534 行数据，要导出的有 65535 行"), std::string::npos) << e.what();
+    }
+}
+
 TEST_F(ExportFormats, NoRowsSourceWritesNothingAndLeavesTheCursorAlone)
 {
     data.query.Next();

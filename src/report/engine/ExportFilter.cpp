@@ -64,11 +64,11 @@ void frExportPages(TfrEMFPages& pages, TfrExportFilter& filter, const TfrExportP
 }
 
 void frExportToFile(TfrEMFPages& pages, const std::string& fileName, const TfrExportProgress& progress,
-                    const TfrExportFilterClass* filter) {
+                    const TfrExportFilterClass* filter, const TfrExportOptions& options) {
     if (!filter) filter = frFindExportFilter(std::filesystem::path(fileName).extension().string());
     if (!filter) throw Error("没有能写“" + std::filesystem::path(fileName).extension().string() + "”文件的导出格式");
     AtomicFile out(fileName);
-    std::unique_ptr<TfrExportFilter> f = filter->Create(out);
+    std::unique_ptr<TfrExportFilter> f = filter->Create(out, options);
     frExportPages(pages, *f, progress);
     f.reset();
     out.Commit();

@@ -66,12 +66,25 @@ public:
     virtual void OnEndDoc() = 0;
 };
 
-// A registered filter: the save dialog's entry (Description " (*" Extension ")") and how to make one
-// writing into a file being written whole.
+// What the person exporting may choose beyond the file.
+struct TfrExportOptions {
+    bool SheetPageBreaks = false;  // each report page begins a printed page of the sheet
+    bool KeepPageHeaders = false;  // page headers and footers kept on every page, as printed
+};
+
+// One choice a format offers: the check box's text and the option it sets.
+struct TfrExportChoice {
+    std::string Caption;
+    bool TfrExportOptions::*Option;
+};
+
+// A registered filter: the save dialog's entry (Description " (*" Extension ")"), the choices it
+// offers and how to make one writing into a file being written whole.
 struct TfrExportFilterClass {
     std::string Description;  // "Excel 工作簿"
     std::string Extension;    // ".xlsx"
-    std::function<std::unique_ptr<TfrExportFilter>(AtomicFile& out)> Create;
+    std::function<std::unique_ptr<TfrExportFilter>(AtomicFile& out, const TfrExportOptions& options)> Create;
+    std::vector<TfrExportChoice> Choices;
 };
 
 // Registering an extension twice replaces the earlier entry.
@@ -90,6 +103,6 @@ void frExportPages(TfrEMFPages& pages, TfrExportFilter& filter, const TfrExportP
 // The same into `fileName` with the filter registered for its extension (or the one given): the file
 // appears complete or not at all. Error when no filter fits or the file cannot be written.
 void frExportToFile(TfrEMFPages& pages, const std::string& fileName, const TfrExportProgress& progress = {},
-                    const TfrExportFilterClass* filter = nullptr);
+                    const TfrExportFilterClass* filter = nullptr, const TfrExportOptions& options = {});
 
 } // namespace vantaro

@@ -9,11 +9,15 @@
 #include "report/engine/ui/TfrProgressForm.h"
 #include "base/File.h"
 #include "support/QtApp.h"
+#include "support/Shell.h"
 #include "support/TempFolder.h"
+#include "support/WindowInput.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -58,6 +62,15 @@ protected:
         TfrReport::ShowPreparedHook = savedShow_;
     }
     TfrPreviewForm& Form() { return control_->Window(); }
+    // Once the export options window shows: ticks its check box when asked, then OK, by mouse.
+    static void AnswerOptions(bool tick) {
+        test::WhenModal<QDialog>(
+            [tick](QDialog& d) {
+                if (tick) test::Click(d.findChild<QCheckBox*>());
+                test::Click(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+            },
+            "ExportOptions");
+    }
     // Ctrl+S as the keyboard gives it.
     void PressSave() {
         QWindow* w = control_->window()->windowHandle();
@@ -93,6 +106,9 @@ TEST_F(PreviewExport, SaveDialogOffersTheFormatsAndWritesEach) {
         const std::string typed = dir_ / c.typed, file = dir_ / c.file;
         Form().AskSaveNameAndFilter = [&] { return std::optional<std::pair<std::string, std::string>>({typed, c.entry}); };
         told_.clear();
+        // Excel and CSV ask for their options after the file.
+        const std::string entry = c.entry;
+        if (entry.find("xlsx") != std::string::npos || entry.find("csv") != std::string::npos) AnswerOptions(false);
         PressSave();
         EXPECT_NE(ReadFileBytes(file).find(c.holds), std::string::npos) << c.file;
         if (std::string(c.file) != "r.frp") {
@@ -115,9 +131,62 @@ TEST_F(PreviewExport, CancelLeavesNoFile) {
     Form().AskSaveNameAndFilter = [&] {
         return std::optional<std::pair<std::string, std::string>>({dir_ / "big", "Excel 工作簿 (*.xlsx)"});
     };
+    AnswerOptions(false);
     PressSave();
     EXPECT_TRUE(std::filesystem::is_empty(dir_.Path()));
     EXPECT_EQ(told_, "");
+}
+
+// The options window after the file: its check box keeps the page breaks in the workbook and the page
+// headers in the CSV; Cancel there writes nothing.
+TEST_F(PreviewExport, OptionsWindowDecidesPageBreaksAndPageHeaders) {
+    if (std::system("command -v unzip >/dev/null 2>&1") != 0) GTEST_SKIP() << "unzip is not installed";
+    // Three pages, each with the same heading over a line of its own.
+    report_.EMFPages.Clear();
+    for (int i = 0; i < 3; ++i) {
+        report_.EMFPages.Add(report_.Pages[0]);
+        TfrMemoView head;
+        head.SetBounds(60, 40, 400, 30);
+        head.Memo = {"门诊收入日报表"};
+        report_.EMFPages.AddObject(static_cast<std::size_t>(i), head);
+        TfrMemoView line;
+        line.SetBounds(60, 100, 400, 30);
+        line.Memo = {"金额 " + std::to_string(101 + i)};  // no page number: the rows differ from page to page
+        report_.EMFPages.AddObject(static_cast<std::size_t>(i), line);
+    }
+    report_.ShowPreparedReport();
+    QApplication::processEvents();
+    auto count = [](const std::string& text, const std::string& piece) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+        return n;
+    };
+    struct Case {
+        const char* entry;
+        bool tick;
+        const char* file;
+        const char* piece;  // what the box decides, and how often it shows
+        std::size_t times;
+    };
+    for (const Case& c : {Case{"Excel 工作簿 (*.xlsx)", false, "o.xlsx", "<brk id=", 0}, Case{"Excel 工作簿 (*.xlsx)", true, "o.xlsx", "<brk id=", 2},
+                          Case{"CSV 文件 (*.csv)", false, "o.csv", "门诊收入日报表", 0}, Case{"CSV 文件 (*.csv)", true, "o.csv", "门诊收入日报表", 3}}) {
+        SCOPED_TRACE(std::string(c.entry) + (c.tick ? " ticked" : ""));
+        const std::string file = dir_ / c.file;
+        Form().AskSaveNameAndFilter = [&] { return std::optional<std::pair<std::string, std::string>>({file, c.entry}); };
+        AnswerOptions(c.tick);
+        PressSave();
+        const std::string text = std::string(c.file) == "o.xlsx" ? test::ShellOutput("unzip -p '" + file + "' xl/worksheets/sheet1.xml")
+                                                                 : ReadFileBytes(file);
+        EXPECT_EQ(count(text, c.piece), c.times) << text.substr(0, 400);
+        EXPECT_EQ(count(text, "金额 103"), 1u);
+    }
+    // Cancel in the options window: no file.
+    const std::string file = dir_ / "none.csv";
+    Form().AskSaveNameAndFilter = [&] { return std::optional<std::pair<std::string, std::string>>({file, "CSV 文件 (*.csv)"}); };
+    test::WhenModal<QDialog>([](QDialog& d) { test::Click(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)); },
+                             "ExportOptions");
+    PressSave();
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 } // namespace

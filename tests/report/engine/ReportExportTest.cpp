@@ -282,4 +282,31 @@ TEST_F(ReportExport, WorkbookCanKeepThePageBreaks) {
     }
 }
 
+// A picture goes into the workbook over the cells its rectangle covers, and LibreOffice keeps it.
+TEST_F(ReportExport, WorkbookHoldsPicturesAnchoredAtTheirCells) {
+    if (std::system("command -v unzip >/dev/null 2>&1") != 0) GTEST_SKIP() << "unzip is not installed";
+    TfrReport r;
+    // Columns at 40, 140, 220, 320; rows at 80, 100, 120, 140. The picture covers columns 2 and 3 of
+    // the second and third rows.
+    AddPage(r, {{40, 80, 100, 20, "科室", 15}, {140, 80, 80, 20, "人次", 15}, {220, 80, 100, 20, "金额", 15},
+                {40, 100, 100, 20, "内科", 15}, {40, 120, 100, 20, "外科", 15}});
+    TfrPictureView pic;
+    pic.SetBounds(140, 100, 180, 40);
+    pic.Picture.SetJpeg(Gradient(180, 40), 85);
+    r.EMFPages.AddObject(0, pic);
+    const std::string file = Export(r, dir_, "picture.xlsx");
+    auto part = [&](const std::string& name) { return ShellOutput("unzip -p '" + file + "' '" + name + "'"); };
+    EXPECT_EQ(part("xl/media/image1.jpeg").compare(0, 2, "\xFF\xD8"), 0);
+    const std::string drawing = part("xl/drawings/drawing1.xml");
+    EXPECT_NE(drawing.find("<xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row>"), std::string::npos) << drawing;
+    EXPECT_NE(drawing.find("<xdr:to><xdr:col>3</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>3</xdr:row>"), std::string::npos) << drawing;
+    EXPECT_NE(part("xl/worksheets/sheet1.xml").find("<drawing r:id=\"rId1\"/>"), std::string::npos);
+    if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed (scripts/deps.sh installs it)";
+    const std::string ods = SofficeConvert(file, "ods", "ods");
+    ASSERT_FALSE(ods.empty());
+    WriteFileAtomic(dir_ / "back.ods", ods);
+    EXPECT_NE(ShellOutput("unzip -l '" + (dir_ / "back.ods") + "'").find("Pictures/"), std::string::npos);
+    EXPECT_EQ(CalcCells(file)[2][0], "外科");
+}
+
 } // namespace

@@ -783,13 +783,13 @@ void TfrPreviewForm::PrintToPdf(const std::string& fileName) {
         QMessageBox::information(this, Q("导出PDF"), Q(done));
 }
 
-void TfrPreviewForm::ExportTo(const std::string& fileName, const TfrExportFilterClass& filter) {
+void TfrPreviewForm::ExportTo(const std::string& fileName, const TfrExportFilterClass& filter, const TfrExportOptions& options) {
     if (!shown_) return;
     const std::size_t count = shown_->Count();
     bool written = false;
     try {
         written = WriteWithProgress("正在导出 - " + std::filesystem::path(fileName).filename().string(),
-                                    [&](const auto& progress) { frExportToFile(*shown_, fileName, progress, &filter); });
+                                    [&](const auto& progress) { frExportToFile(*shown_, fileName, progress, &filter, options); });
     } catch (...) {
         Relayout(false);
         throw;
@@ -802,6 +802,30 @@ void TfrPreviewForm::ExportTo(const std::string& fileName, const TfrExportFilter
         TellDone(done);
     else
         QMessageBox::information(this, Q(filter.Description), Q(done));
+}
+
+bool TfrPreviewForm::AskExportOptions(const TfrExportFilterClass& filter, TfrExportOptions& options) {
+    if (filter.Choices.empty()) return true;
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("ExportOptions"));
+    dialog.setWindowTitle(Q("导出选项 - " + filter.Description));
+    auto* layout = new QVBoxLayout(&dialog);
+    std::vector<QCheckBox*> boxes;
+    for (const TfrExportChoice& choice : filter.Choices) {
+        auto* box = new QCheckBox(Q(choice.Caption), &dialog);
+        box->setChecked(options.*choice.Option);
+        layout->addWidget(box);
+        boxes.push_back(box);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(Q("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Q("取消"));
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    for (std::size_t i = 0; i < boxes.size(); ++i) options.*filter.Choices[i].Option = boxes[i]->isChecked();
+    return true;
 }
 
 std::string TfrPreviewForm::SaveFilters() {
@@ -843,7 +867,9 @@ void TfrPreviewForm::SaveCommand() {
         if (selected != Q(filter.Description + " (*" + filter.Extension + ")")) continue;
         std::string file = *name;
         if (!QString::fromStdString(file).endsWith(Q(filter.Extension), Qt::CaseInsensitive)) file += filter.Extension;
-        ExportTo(file, filter);
+        TfrExportOptions options;
+        if (!AskExportOptions(filter, options)) return;
+        ExportTo(file, filter, options);
         return;
     }
     SaveTo(*name);

@@ -21,6 +21,7 @@ class QFrame;
 namespace vantaro {
 
 struct TfrExportFilterClass;
+struct TfrExportOptions;
 
 class TfrEMFPages;
 class TfrPrintForm;
@@ -94,7 +95,10 @@ public:
     // stops the writing and leaves no file. Tells the operator when the file is written.
     void PrintToPdf(const std::string& fileName);
     // The same through a registered export filter (Excel, CSV, web page, text).
-    void ExportTo(const std::string& fileName, const TfrExportFilterClass& filter);
+    void ExportTo(const std::string& fileName, const TfrExportFilterClass& filter, const TfrExportOptions& options);
+    // The window of the filter's choices ("导出选项"), one check box each; false when cancelled. Filters
+    // without choices ask nothing.
+    bool AskExportOptions(const TfrExportFilterClass& filter, TfrExportOptions& options);
     // The save dialog's filter list: "Report 文件 (*.frp)", then one entry per registered export filter.
     static std::string SaveFilters();
     // Prints the shown pages on the selected printer (the pages go back to the report meanwhile).
