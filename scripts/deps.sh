@@ -16,7 +16,7 @@ packages=(
   xvfb xauth poppler-utils strace unzip
   libcups2-dev cups cups-daemon cups-client ghostscript
   zlib1g-dev libreoffice-calc-nogui libreoffice-writer-nogui
-  libharfbuzz-dev libfontconfig-dev libdeflate-dev
+  libharfbuzz-dev libfontconfig-dev libdeflate-dev libicu-dev
   libmimalloc-dev
   dpkg-dev desktop-file-utils shared-mime-info man-db
   qt6-svg-dev libwmf-dev libemf2svg-dev

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <stdexcept>
 
 namespace vantaro::demo {
 
@@ -65,6 +66,16 @@ public:
         m->Format = kNumberFormat;
         m->FormatString = kMoney;
         return m;
+    }
+    // A picture read from a file, drawn whole and in proportion inside its box.
+    TfrPictureView* Picture(int left, int top, int width, int height, const std::filesystem::path& file)
+    {
+        auto* v = page_.Add<TfrPictureView>();
+        v->SetBounds(left, top, width, height);
+        if (!v->Picture.LoadFromFile(file.string())) throw std::runtime_error("cannot read the picture " + file.string());
+        v->Flags = flStretched | flPictRatio | flPictCenter;
+        Name(*v);
+        return v;
     }
     TfrSubReportView* SubReport(int left, int top, int width, int height, int page)
     {
@@ -291,14 +302,56 @@ void SideBySide(TfrReport& r)
     days.Money(270, 70, 110, 22, "[SUM(" + Field("总金额") + ")]");
 }
 
-const std::vector<std::pair<std::string, std::function<void(TfrReport&)>>>& Templates()
+// 门诊日报: the clinic's logo in every picture kind a template may hold above one row per day.
+void DailyWithLogos(TfrReport& r, const std::filesystem::path& logos)
 {
-    static const std::vector<std::pair<std::string, std::function<void(TfrReport&)>>> list{
-        {"科室收入日报", DailyByDepartment},
-        {"科室医生就诊明细", DepartmentsDoctorsVisits},
-        {"科室月收入横表", MonthsAcross},
-        {"科室诊断汇总", DiagnosesSplit},
-        {"科室收入对照", SideBySide},
+    Builder b(r);
+    b.Band(btReportTitle, 30, 170);
+    b.Title("门诊日报");
+    const std::pair<const char*, const char*> kinds[] = {
+        {"logo.bmp", "位图（RLE8）"}, {"logo.ico", "图标"},           {"logo-png.ico", "PNG 图标"},
+        {"logo.jpg", "JPEG"},         {"logo.emf", "增强型图元文件"}, {"logo.wmf", "Windows图元文件"},
+    };
+    int left = 30;
+    for (const auto& [file, label] : kinds) {
+        b.Picture(left, 72, 100, 66, logos / file)->FrameTyp = kAllFrames;
+        b.Text(left, 140, 100, 16, label, frtaCenter, false, 8);
+        left += 118;
+    }
+    b.Text(30, 176, 400, 14, "[开始时间] 至 [结束时间]", frtaLeft, false, 8);
+    b.Band(btMasterHeader, 210, 22);
+    const char* heads[] = {"日期", "就诊人次", "初诊人次", "总金额"};
+    for (int i = 0; i < 4; ++i) b.Text(30 + i * 150, 210, 150, 22, heads[i], frtaCenter, true)->FillColor = 0xE0E0E0;
+    b.Band(btMasterData, 240, 20, "frDBDataSet1");
+    b.Text(30, 240, 150, 20, Field("年") + "-" + Field("月") + "-" + Field("日"), frtaCenter, true);
+    b.Text(180, 240, 150, 20, Field("就诊人次"), frtaRight, true);
+    b.Text(330, 240, 150, 20, Field("初诊人次"), frtaRight, true);
+    b.Money(480, 240, 150, 20, Field("总金额"));
+    b.Band(btMasterFooter, 270, 22);
+    b.Text(30, 270, 150, 22, "合计", frtaCenter, true)->MemoFont.bold = true;
+    b.Text(180, 270, 150, 22, "[SUM(" + Field("就诊人次") + ")]", frtaRight, true);
+    b.Text(330, 270, 150, 22, "[SUM(" + Field("初诊人次") + ")]", frtaRight, true);
+    b.Money(480, 270, 150, 22, "[SUM(" + Field("总金额") + ")]");
+    b.PageFooter(310);
+}
+
+using Build = std::function<void(TfrReport&, const std::filesystem::path& logos)>;
+
+// A template that needs no pictures.
+Build Plain(void (*build)(TfrReport&))
+{
+    return [build](TfrReport& r, const std::filesystem::path&) { build(r); };
+}
+
+const std::vector<std::pair<std::string, Build>>& Templates()
+{
+    static const std::vector<std::pair<std::string, Build>> list{
+        {"科室收入日报", Plain(DailyByDepartment)},
+        {"科室医生就诊明细", Plain(DepartmentsDoctorsVisits)},
+        {"科室月收入横表", Plain(MonthsAcross)},
+        {"科室诊断汇总", Plain(DiagnosesSplit)},
+        {"科室收入对照", Plain(SideBySide)},
+        {"门诊日报", DailyWithLogos},
     };
     return list;
 }
@@ -312,12 +365,12 @@ std::vector<std::string> DemoTemplateNames()
     return names;
 }
 
-std::vector<std::string> WriteDemoTemplates(const std::string& libraryFolder)
+std::vector<std::string> WriteDemoTemplates(const std::string& libraryFolder, const std::string& logoFolder)
 {
     std::vector<std::string> files;
     for (const auto& [name, build] : Templates()) {
         TfrReport report;
-        build(report);
+        build(report, logoFolder);
         const std::string file = (std::filesystem::path(libraryFolder) / (name + ".frf")).string();
         report.SaveToFile(file);
         files.push_back(file);

@@ -1,6 +1,6 @@
 // vantaro_demo_templates: writes the report templates of the demo query library beside their queries.
 //
-//   vantaro_demo_templates <query library folder>
+//   vantaro_demo_templates <query library folder> <logo folder>
 #include "DemoTemplates.h"
 
 #include <exception>
@@ -9,12 +9,12 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: vantaro_demo_templates <query library folder>\n";
+    if (argc != 3) {
+        std::cerr << "usage: vantaro_demo_templates <query library folder> <logo folder>\n";
         return 2;
     }
     try {
-        for (const std::string& file : vantaro::demo::WriteDemoTemplates(argv[1])) std::cout << file << '\n';
+        for (const std::string& file : vantaro::demo::WriteDemoTemplates(argv[1], argv[2])) std::cout << file << '\n';
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "vantaro_demo_templates: " << e.what() << '\n';

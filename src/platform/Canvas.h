@@ -60,6 +60,9 @@ struct Font {
     int charset = 1;
     Color color = 0;
     int angle = 0;  // counter-clockwise rotation in degrees, about the text origin
+    // Right-to-left reading: the line's base direction is right to left, so its runs are ordered from
+    // the right (a run of digits or Latin inside stays left to right).
+    bool rightToLeft = false;
     bool operator==(const Font&) const = default;
     // Character height in logical pixels (96 per inch).
     int PixelHeight() const;
@@ -78,6 +81,40 @@ struct Image {
     std::vector<std::uint32_t> pixels;
     bool IsEmpty() const { return width <= 0 || height <= 0; }
     bool operator==(const Image&) const = default;
+};
+
+// A figure of straight and cubic Bezier pieces, in drawing units (fractions allowed).
+struct Path {
+    enum class Verb : std::uint8_t { Move, Line, Cubic, Close };
+    struct Point {
+        double x = 0, y = 0;
+    };
+    std::vector<Verb> verbs;
+    std::vector<Point> points;  // one for each Move and Line, three for each Cubic (two controls, the end)
+    void MoveTo(double x, double y) { verbs.push_back(Verb::Move), points.push_back({x, y}); }
+    void LineTo(double x, double y) { verbs.push_back(Verb::Line), points.push_back({x, y}); }
+    void CubicTo(double x1, double y1, double x2, double y2, double x, double y) {
+        verbs.push_back(Verb::Cubic);
+        points.insert(points.end(), {{x1, y1}, {x2, y2}, {x, y}});
+    }
+    void Close() { verbs.push_back(Verb::Close); }
+    bool IsEmpty() const { return verbs.empty(); }
+};
+
+// How a figure is painted: its inside filled, its outline stroked, or both.
+struct PathPaint {
+    enum class Cap : std::uint8_t { Flat, Round, Square };
+    enum class Join : std::uint8_t { Miter, Round, Bevel };
+    bool fill = false;
+    bool evenOdd = false;  // the fill rule: even-odd, else non-zero winding
+    Color fillColor = 0;
+    bool stroke = false;
+    Color strokeColor = 0;
+    double width = 1;             // drawing units
+    std::vector<double> dashes;   // on/off lengths in drawing units; empty for a solid line
+    Cap cap = Cap::Flat;
+    Join join = Join::Miter;
+    double miterLimit = 10;
 };
 
 // On/off run lengths of a styled one-pixel pen, as the desktop platform draws horizontal and vertical
@@ -112,6 +149,13 @@ public:
 
     virtual int TextWidth(const std::string& text) = 0;
     virtual FontMetrics GetFontMetrics() = 0;
+
+    // Figures, for canvases whose output keeps vector drawings as such (a PDF file). Where DrawsPaths
+    // is false, DrawPath and ClipPath draw nothing and a vector picture is drawn as a bitmap instead.
+    virtual bool DrawsPaths() const { return false; }
+    virtual void DrawPath(const Path& path, const PathPaint& paint) { (void)path, (void)paint; }
+    // Restricts later drawing to the figure's inside (intersected with the current clip) until Restore.
+    virtual void ClipPath(const Path& path, bool evenOdd) { (void)path, (void)evenOdd; }
 };
 
 } // namespace vantaro

@@ -1,7 +1,9 @@
 // A Canvas that writes a PDF file as it is drawn on: each page goes to the output when it ends, so
-// memory does not grow with the page count. Text is shaped once per font and string with HarfBuzz and
-// drawn as glyph runs of the installed fonts, which are embedded at the end as subsets (hb-subset) with
-// a ToUnicode map so the text extracts; rules are filled rectangles, each drawn once per page.
+// memory does not grow with the page count. Text is shaped once per font, string and direction with
+// HarfBuzz and drawn as glyph runs of the installed fonts, which are embedded at the end as subsets
+// (hb-subset) with a ToUnicode map so the text extracts; rules are filled rectangles, each drawn once
+// per page. Its pieces: PdfFonts.cpp (fonts and shaping), PdfWriter.cpp (objects, pages, the file),
+// PdfRules.cpp (rules), PdfPaths.cpp (figures) and this file's drawing.
 #pragma once
 
 #include "platform/Canvas.h"
@@ -54,6 +56,9 @@ public:
     void DrawImage(const Image& image, const Rect& target) override;
     int TextWidth(const std::string& text) override;
     FontMetrics GetFontMetrics() override;
+    bool DrawsPaths() const override { return true; }
+    void DrawPath(const Path& path, const PathPaint& paint) override;
+    void ClipPath(const Path& path, bool evenOdd) override;
 
     struct Face;
     struct FontSet;
@@ -94,10 +99,12 @@ private:
     // The string shaped last and its set, asked for again when a measured text is drawn.
     struct LastShaped {
         FontSet* set = nullptr;
+        bool rtl = false;
         std::string text;
         const Shaped* shaped = nullptr;
-        void Set(FontSet& s, const std::string& t, const Shaped* sh) {
+        void Set(FontSet& s, const std::string& t, bool r, const Shaped* sh) {
             set = &s;
+            rtl = r;
             text.assign(t);  // reuses the room of the last one
             shaped = sh;
         }
@@ -105,7 +112,10 @@ private:
 
     FontSet& Resolve(const Font& font);
     Face& FaceFor(const std::string& file, int index);
-    const Shaped& Shape(FontSet& fonts, const std::string& text);
+    // The text's glyph runs from the left; `rtl` makes its base direction right to left.
+    const Shaped& Shape(FontSet& fonts, const std::string& text, bool rtl);
+    void ShapeRun(FontSet& fonts, const std::string& text, std::size_t from, std::size_t to, bool rtl, Shaped& shaped,
+                  double& width);
     // Whether the text is made of characters the set's first face shapes to their nominal glyphs.
     bool Nominal(FontSet& fonts, const std::string& text);
     hb_buffer_t* Buffer();
@@ -117,6 +127,8 @@ private:
     void FlushRules();
     void SortRules();  // by line, then by run
     void Push();  // writes `q`
+    void PathOperators(const Path& path);  // the figure's m, l, c and h
+    void BeginClip();  // the first clip of this Save level pushes the graphics state
     int NewObject();
     void BeginObject(int number);
     void Out(std::string_view s);

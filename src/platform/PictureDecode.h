@@ -29,4 +29,10 @@ bool IsWindowsMetafile(const std::string& bytes);
 // metafile cannot be read.
 DecodedPicture RenderMetafile(const std::string& bytes, int scale = 3);
 
+// Draws an EMF or WMF stretched into `target` as figures, text and bitmaps on a canvas that draws
+// paths, so it stays a vector drawing with text that can be found. Draws nothing and answers false
+// when the canvas draws no paths, the metafile cannot be read, or it holds what only a bitmap shows
+// (gradients, patterns, transparency): the caller then draws RenderMetafile's bitmap.
+bool DrawMetafileVectors(const std::string& bytes, Canvas& canvas, const Rect& target);
+
 } // namespace vantaro

@@ -8,6 +8,7 @@
 #include "support/TempFolder.h"
 
 #include <QApplication>
+#include <QImage>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -36,6 +37,31 @@ inline bool DemoFolderBuilt()
 {
     const std::filesystem::path folder = DemoFolder();
     return std::filesystem::exists(folder / "查询库") && std::filesystem::exists(folder / "hospital.db");
+}
+
+// How many pictures of the demo clinic's logo (a red block, a blue disc, a green triangle) stand side
+// by side in the top third of a page: for each colour, the separate runs of columns that show it.
+inline std::vector<int> LogosInColour(const QImage& page)
+{
+    auto red = [](QRgb p) { return qRed(p) > 180 && qGreen(p) < 100 && qBlue(p) < 100; };
+    auto blue = [](QRgb p) { return qBlue(p) > 150 && qRed(p) < 100 && qGreen(p) < 130; };
+    auto green = [](QRgb p) { return qGreen(p) > 100 && qRed(p) < 100 && qBlue(p) < 100; };
+    std::vector<int> runs;
+    for (auto is : {+red, +blue, +green}) {
+        int count = 0, gap = 1 << 20;
+        for (int x = 0; x < page.width(); ++x) {
+            int hits = 0;
+            for (int y = 0; y < page.height() / 3; ++y) hits += is(page.pixel(x, y));
+            if (hits >= 3) {
+                if (gap > 4) ++count;  // pictures stand well apart; a column or two may miss inside one
+                gap = 0;
+            } else {
+                ++gap;
+            }
+        }
+        runs.push_back(count);
+    }
+    return runs;
 }
 
 inline void WriteGb(const std::filesystem::path& path, const std::string& utf8)

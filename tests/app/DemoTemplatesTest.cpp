@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 
 #include <cmath>
@@ -128,6 +129,7 @@ protected:
             ShellOutput("pdftoppm -r 60 -png '" + pdf + "' '" + QDir(snapshots).filePath(QString::fromStdString(query)).toStdString() + "'");
         std::string text = ShellOutput("pdftotext -layout " + crop_ + " '" + pdf + "' -");
         for (const std::string& crop : extraCrops_) extraTexts_.push_back(ShellOutput("pdftotext -layout " + crop + " '" + pdf + "' -"));
+        if (!keep_.empty()) std::filesystem::copy_file(pdf, keep_, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(pdf);
         return text;
     }
@@ -137,6 +139,7 @@ protected:
     std::string crop_;
     std::vector<std::string> extraCrops_;
     std::vector<std::string> extraTexts_;
+    std::string keep_;  // where Print keeps a copy of the PDF, when set
 };
 
 } // namespace
@@ -319,4 +322,32 @@ TEST_F(DemoTemplates, SideBySideSubReportsTotalLikeTheDatabase)
         if (l.size() == 4 && l[1].size() == 10 && l[1][4] == '-') gotRows.push_back(l);
     EXPECT_EQ(gotRows, wantRows);
     EXPECT_NE(rightText.find("\f"), std::string::npos);
+}
+
+// The daily report under the clinic's logo in every picture kind: each logo shows its red block, blue
+// disc and green triangle on the page; the metafiles are drawings in the file, the others its images.
+TEST_F(DemoTemplates, DailyReportShowsTheLogoInEveryPictureKind)
+{
+    const test::TempFolder folder("vantaro-demo-logos");
+    keep_ = folder / "logos.pdf";
+    const std::string text = Print("门诊日报");
+    EXPECT_NE(text.find("门诊日报"), std::string::npos) << text;
+    for (const char* label : {"位图（RLE8）", "PNG 图标", "JPEG", "增强型图元文件", "Windows图元文件"})
+        EXPECT_NE(text.find(label), std::string::npos) << label;
+    // Bitmap, icon, PNG icon and JPEG are images; the two metafiles are not.
+    const std::string images = ShellOutput("pdfimages -list '" + keep_ + "'");
+    int pictures = 0;
+    std::istringstream rows(images);
+    for (std::string row; std::getline(rows, row);) {
+        std::istringstream fields(row);
+        std::string page, num, type;
+        fields >> page >> num >> type;
+        pictures += type == "image";  // an icon's mask is listed as its own row
+    }
+    EXPECT_EQ(pictures, 4) << images;
+
+    ASSERT_EQ(std::system(("pdftoppm -r 96 -f 1 -l 1 -png -singlefile '" + keep_ + "' '" + (folder / "page") + "'").c_str()), 0);
+    const QImage page(QString::fromStdString(folder / "page.png"));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(test::LogosInColour(page), (std::vector<int>{6, 6, 6}));
 }

@@ -272,3 +272,19 @@ TEST_F(DemoPrint, ReportCommandFailsClearlyAndPrintsNothing)
     EXPECT_FALSE(printer.ReadJob());
     EXPECT_EQ(printer.CompletedJobs(), jobs);
 }
+
+// A page of pictures through the printer: the job the scheduler wrote shows the logo in every kind.
+TEST_F(DemoPrint, PicturesOfEveryKindReachThePrinter)
+{
+    std::ostringstream log;
+    THeadlessRequest request = Request("门诊日报", "1");
+    RunHeadlessReport(folder.string(), request, log);
+    EXPECT_EQ(log.str().find("错误"), std::string::npos) << log.str();
+    ASSERT_TRUE(printer.ReadJob()) << log.str();
+    const test::TempFolder png("vantaro-print-logos");
+    ShellOutput("pdftoppm -r 96 -f 1 -l 1 -png -singlefile '" + printer.PdfFile() + "' '" + (png / "page") + "' 2>/dev/null");
+    const QImage page(QString::fromStdString(png / "page.png"));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(test::LogosInColour(page), (std::vector<int>{6, 6, 6}));
+    EXPECT_NE(printer.PageTexts().front().find("门诊日报"), std::string::npos);
+}

@@ -48,6 +48,8 @@ public:
     TestPrinter& operator=(const TestPrinter&) = delete;
 
     bool Available() const { return !name_.empty(); }
+    // The last job read back (ReadJob) as a PDF file.
+    const std::string& PdfFile() const { return pdf_; }
     const std::string& Name() const { return name_; }
 
     // Waits until the scheduler has no job left for the printer.

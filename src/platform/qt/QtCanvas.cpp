@@ -247,6 +247,7 @@ void QtCanvas::TextOut(int x, int y, const std::string& text, const Rect* clip) 
     painter_->save();
     if (clip) IntersectClip(*clip);
     painter_->setPen(ToQColor(state_.font.color));
+    painter_->setLayoutDirection(state_.font.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     const QString s = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
     const double ascent = state_.resolved->metrics.ascent();
     if (state_.font.angle != 0) {

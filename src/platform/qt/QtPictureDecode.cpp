@@ -3,8 +3,10 @@
 // by libwmf's bitmap device.
 #include "platform/PictureDecode.h"
 
+#include "base/Codec.h"
 #include "base/Error.h"
 #include "platform/qt/QtCanvas.h"
+#include "platform/qt/QtMetafileSvg.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -15,9 +17,14 @@
 #include <emf2svg.h>
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+#include <libwmf/ipa.h>
+#include <libwmf/macro.h>
+#include <libwmf/svg.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -77,20 +84,74 @@ std::string EmfToSvg(const std::string& bytes, int width, int height)
     return svg;
 }
 
+// libwmf's SVG device names each colour by the nearest of the SVG colour names. Its drawing calls are
+// wrapped so that what each call wrote gets the exact colours of its pen, brush or text instead.
+struct WmfSvgOutput {
+    std::string text;
+    wmfFunctionReference device{};  // the SVG device's own calls
+};
+thread_local WmfSvgOutput* wmfOutput = nullptr;
+
+int WmfAppend(char* s, void* context)
+{
+    static_cast<std::string*>(context)->append(s);
+    return 0;
+}
+
+int WmfRewind(void* context)
+{
+    static_cast<std::string*>(context)->clear();
+    return 0;
+}
+
+void ExactColour(std::string& text, std::size_t from, const char* property, const wmfRGB& c)
+{
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%02x%02x%02x", c.r, c.g, c.b);
+    const std::string key = std::string(property) + ":";
+    for (std::size_t at = text.find(key, from); at != std::string::npos; at = text.find(key, at + 1)) {
+        if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '-')) continue;
+        std::size_t v = at + key.size();
+        while (v < text.size() && text[v] == ' ') ++v;
+        std::size_t end = v;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '#')) ++end;
+        if (end == v || text.compare(v, end - v, "none") == 0) continue;
+        text.replace(v, end - v, hex);
+    }
+}
+
+// Calls the device's drawing call `slot` and puts the drawing's exact colours into what it wrote.
+template <typename T, void (*wmfFunctionReference::*Slot)(wmfAPI*, T*), bool Text = false>
+void Exact(wmfAPI* api, T* draw)
+{
+    WmfSvgOutput& out = *wmfOutput;
+    const std::size_t from = out.text.size();
+    (out.device.*Slot)(api, draw);
+    const wmfDC* dc = draw->dc;
+    if (!dc) return;
+    if (Text) {
+        ExactColour(out.text, from, "fill", dc->textcolor);
+        return;
+    }
+    if (dc->brush) ExactColour(out.text, from, "fill", *WMF_BRUSH_COLOR(dc->brush));
+    if (dc->pen) ExactColour(out.text, from, "stroke", *WMF_PEN_COLOR(dc->pen));
+}
+
 // Owns a libwmf session; everything it allocated goes with it.
 class WmfSession {
 public:
-    WmfSession()
+    // `svg`: the session writes SVG text rather than a bitmap.
+    explicit WmfSession(bool svg = false)
     {
         wmfAPI_Options options{};
-        options.function = wmf_gd_function;
+        options.function = svg ? wmf_svg_function : wmf_gd_function;
         const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
         if (wmf_api_create(&api_, flags, &options) != wmf_E_None) {
             if (api_) wmf_api_destroy(api_);
             api_ = nullptr;
             throw Error("Windows图元文件无法读取");
         }
-        if (!(WMF_GD_GetData(api_)->flags & WMF_GD_SUPPORTS_PNG)) {
+        if (!svg && !(WMF_GD_GetData(api_)->flags & WMF_GD_SUPPORTS_PNG)) {
             wmf_api_destroy(api_);
             api_ = nullptr;
             throw Error("Windows图元文件无法读取");
@@ -108,33 +169,8 @@ public:
     // Draws the metafile `scale` times its 96-dpi size (given back in width and height).
     Image Render(std::string& bytes, int scale, int& width, int& height)
     {
-        if (wmf_mem_open(api_, reinterpret_cast<unsigned char*>(bytes.data()), static_cast<long>(bytes.size())) !=
-            wmf_E_None)
-            throw Error("Windows图元文件无法读取");
-        open_ = true;
-        wmfD_Rect bbox{};
-        if (wmf_scan(api_, 0, &bbox) != wmf_E_None) throw Error("Windows图元文件无法读取");
-        unsigned int w = 0, h = 0;
-        if (wmf_display_size(api_, &w, &h, 96, 96) != wmf_E_None || w == 0 || h == 0)
-            throw Error("Windows图元文件没有大小");
-        width = static_cast<int>(std::min<unsigned>(w, kMaxSide));
-        height = static_cast<int>(std::min<unsigned>(h, kMaxSide));
+        wmfD_Rect bbox = Open(bytes, width, height);
         scale = FittingScale(scale, width, height);
-        // A placeable metafile shows the frame its header gives, cutting what lies outside as the
-        // desktop does; the scan's box holds everything drawn.
-        if (Le32(bytes, 0) == 0x9AC6CDD7u) {
-            auto s16 = [&](std::size_t at) {
-                return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
-                                                 (static_cast<unsigned char>(bytes[at + 1]) << 8));
-            };
-            const double inch = static_cast<std::uint16_t>(s16(14));
-            if (inch > 0 && s16(10) > s16(6) && s16(12) > s16(8)) {
-                bbox.TL.x = static_cast<float>(s16(6) / inch * 72);
-                bbox.TL.y = static_cast<float>(s16(8) / inch * 72);
-                bbox.BR.x = static_cast<float>(s16(10) / inch * 72);
-                bbox.BR.y = static_cast<float>(s16(12) / inch * 72);
-            }
-        }
         wmf_gd_t* device = WMF_GD_GetData(api_);
         device->type = wmf_gd_png;
         device->flags |= WMF_GD_OUTPUT_MEMORY;
@@ -157,7 +193,77 @@ public:
         return DecodeImageBytes(std::string(device->memory, at));
     }
 
+    // The metafile as an SVG drawing of its 96-dpi size (given back in width and height).
+    std::string Svg(std::string& bytes, int& width, int& height)
+    {
+        wmfD_Rect bbox = Open(bytes, width, height);
+        wmf_svg_t* device = WMF_SVG_GetData(api_);
+        WmfSvgOutput output;
+        wmfStream stream{&output.text, WmfAppend, WmfRewind};
+        device->out = &stream;
+        device->bbox = bbox;
+        device->width = static_cast<unsigned>(width);
+        device->height = static_cast<unsigned>(height);
+        device->flags |= WMF_SVG_INLINE_IMAGES;
+        auto* calls = static_cast<wmfFunctionReference*>(api_->function_reference);
+        output.device = *calls;
+        using F = wmfFunctionReference;
+        calls->flood_interior = Exact<wmfFlood_t, &F::flood_interior>;
+        calls->flood_exterior = Exact<wmfFlood_t, &F::flood_exterior>;
+        calls->draw_pixel = Exact<wmfDrawPixel_t, &F::draw_pixel>;
+        calls->draw_pie = Exact<wmfDrawArc_t, &F::draw_pie>;
+        calls->draw_chord = Exact<wmfDrawArc_t, &F::draw_chord>;
+        calls->draw_arc = Exact<wmfDrawArc_t, &F::draw_arc>;
+        calls->draw_ellipse = Exact<wmfDrawArc_t, &F::draw_ellipse>;
+        calls->draw_line = Exact<wmfDrawLine_t, &F::draw_line>;
+        calls->poly_line = Exact<wmfPolyLine_t, &F::poly_line>;
+        calls->draw_polygon = Exact<wmfPolyLine_t, &F::draw_polygon>;
+        calls->draw_polypolygon = Exact<wmfPolyPoly_t, &F::draw_polypolygon>;
+        calls->draw_rectangle = Exact<wmfDrawRectangle_t, &F::draw_rectangle>;
+        calls->region_paint = Exact<wmfPolyRectangle_t, &F::region_paint>;
+        calls->draw_text = Exact<wmfDrawText_t, &F::draw_text, true>;
+        wmfOutput = &output;
+        const bool played = wmf_play(api_, 0, &bbox) == wmf_E_None;
+        wmfOutput = nullptr;
+        *calls = output.device;
+        device->out = nullptr;
+        if (!played || output.text.empty()) throw Error("Windows图元文件无法绘制");
+        return std::move(output.text);
+    }
+
 private:
+    // Opens the metafile and gives its frame (in the library's units) and 96-dpi size.
+    wmfD_Rect Open(std::string& bytes, int& width, int& height)
+    {
+        if (wmf_mem_open(api_, reinterpret_cast<unsigned char*>(bytes.data()), static_cast<long>(bytes.size())) !=
+            wmf_E_None)
+            throw Error("Windows图元文件无法读取");
+        open_ = true;
+        wmfD_Rect bbox{};
+        if (wmf_scan(api_, 0, &bbox) != wmf_E_None) throw Error("Windows图元文件无法读取");
+        unsigned int w = 0, h = 0;
+        if (wmf_display_size(api_, &w, &h, 96, 96) != wmf_E_None || w == 0 || h == 0)
+            throw Error("Windows图元文件没有大小");
+        width = static_cast<int>(std::min<unsigned>(w, kMaxSide));
+        height = static_cast<int>(std::min<unsigned>(h, kMaxSide));
+        // A placeable metafile shows the frame its header gives, cutting what lies outside as the
+        // desktop does; the scan's box holds everything drawn.
+        if (Le32(bytes, 0) == 0x9AC6CDD7u) {
+            auto s16 = [&](std::size_t at) {
+                return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
+                                                 (static_cast<unsigned char>(bytes[at + 1]) << 8));
+            };
+            const double inch = static_cast<std::uint16_t>(s16(14));
+            if (inch > 0 && s16(10) > s16(6) && s16(12) > s16(8)) {
+                bbox.TL.x = static_cast<float>(s16(6) / inch * 72);
+                bbox.TL.y = static_cast<float>(s16(8) / inch * 72);
+                bbox.BR.x = static_cast<float>(s16(10) / inch * 72);
+                bbox.BR.y = static_cast<float>(s16(12) / inch * 72);
+            }
+        }
+        return bbox;
+    }
+
     wmfAPI* api_ = nullptr;
     bool open_ = false;
 };
@@ -179,6 +285,22 @@ Image RenderSvg(const std::string& svg, int width, int height)
 }
 
 } // namespace
+
+std::string MetafileSvg(const std::string& bytes, int& width, int& height)
+{
+    if (IsEnhancedMetafile(bytes)) {
+        if (!EmfSize(bytes, width, height)) throw Error("增强型图元文件没有大小");
+        return EmfToSvg(bytes, width, height);
+    }
+    if (IsWindowsMetafile(bytes)) {
+        std::string copy = bytes;
+        WmfSession session(true);
+        std::string svg = session.Svg(copy, width, height);
+        // The library writes text in the code page it was drawn in.
+        return IsValidUtf8(svg) ? svg : DecodeText(svg).text;
+    }
+    throw Error("不是图元文件");
+}
 
 Image DecodeImageBytes(const std::string& bytes)
 {

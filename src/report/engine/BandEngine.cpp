@@ -1085,6 +1085,8 @@ void TfrBandEngine::DrawBand(TfrBand* band)
         band->Top = page.CurY;
         if (band->PageBreak) {
             DrawPageBreak(band, h);
+        } else if (h <= 0) {
+            // A band a script shrank to nothing takes no room, and its objects do not print.
         } else {
             const bool moved = DrawObjects(band);
             if (band->HasCrossObjects) DrawCross(band, h);

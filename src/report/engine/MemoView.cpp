@@ -80,14 +80,21 @@ void DrawRun(Canvas& c, long long x, long long y, const std::string& text, int c
         i += len;
     }
     if (spaces == 0) free = 0;
+    // A right-to-left line lays its pieces from its far end back.
+    const bool backwards = c.GetFont().rightToLeft && !rotated;
+    long long total = backwards ? free : 0;
+    if (backwards)
+        for (const auto& token : tokens) total += SpacedTextWidth(c, token.first, charExtra);
     long long pos = 0;
     int k = 0;
     for (const auto& [t, space] : tokens) {
+        const long long w = SpacedTextWidth(c, t, charExtra);
         if (!space) {
             if (rotated) c.TextOut(DrawCoord(x), DrawCoord(y - pos), t, &clip);
+            else if (backwards) c.TextOut(DrawCoord(x + total - pos - w), DrawCoord(y), t, &clip);
             else c.TextOut(DrawCoord(x + pos), DrawCoord(y), t, &clip);
         }
-        pos += SpacedTextWidth(c, t, charExtra);
+        pos += w;
         if (space && free > 0) {
             pos += free * (k + 1) / spaces - free * k / spaces;
             ++k;
@@ -221,6 +228,7 @@ void TfrMemoView::DrawMemo() {
     Font f = MemoFont;
     f.size = std::clamp(f.size, 1, 500);
     f.height = fh;
+    f.rightToLeft = (Flags & flRTLReading) != 0;
     const int extra = Round(CharSpacing * ScaleX);
     const Rect clip{PaintRect.left + 1, PaintRect.top, PaintRect.right - 2, PaintRect.bottom - 1};
     const int th = Round(TextHeight * ScaleY);

@@ -1,5 +1,6 @@
 #include "report/engine/Picture.h"
 
+#include "base/Codec.h"
 #include "base/Error.h"
 #include "platform/PictureDecode.h"
 
@@ -463,9 +464,77 @@ int TfrPicture::Height() const {
     return height_;
 }
 
+namespace {
+
+// The texts of an old-style metafile's text records, placed in the frame of its placeable header or,
+// without one, of its window. Their bytes are the system's code page unless they read as UTF-8.
+std::vector<TfrPictureText> WmfTexts(const std::string& d) {
+    std::vector<TfrPictureText> out;
+    auto s16 = [&](size_t at) { return static_cast<double>(static_cast<std::int16_t>(Le16(d, at))); };
+    size_t at = 0;
+    double fl = 0, ft = 0, fw = 0, fh = 0;
+    if (d.size() >= 22 && Le32(d, 0) == 0x9AC6CDD7u) {
+        fl = s16(6);
+        ft = s16(8);
+        fw = s16(10) - fl;
+        fh = s16(12) - ft;
+        at = 22;
+    }
+    if (d.size() < at + 18) return out;
+    at += static_cast<size_t>(Le16(d, at + 2)) * 2;
+    double wox = 0, woy = 0, wex = 0, wey = 0;
+    struct Placed {
+        std::string text;
+        double x, y;
+    };
+    std::vector<Placed> placed;
+    while (at + 6 <= d.size()) {
+        const size_t size = static_cast<size_t>(Le32(d, at)) * 2;
+        const unsigned function = Le16(d, at + 4);
+        if (size < 6 || size > d.size() - at || function == 0) break;
+        const size_t p = at + 6, end = at + size;
+        if (function == 0x020B && p + 4 <= end) {  // window origin, y first
+            woy = s16(p);
+            wox = s16(p + 2);
+        } else if (function == 0x020C && p + 4 <= end) {  // window extent
+            wey = s16(p);
+            wex = s16(p + 2);
+        } else if (function == 0x0521 && p + 2 <= end) {  // text out: length, bytes, y, x
+            const size_t n = Le16(d, p), padded = (n + 1) & ~size_t{1};
+            if (p + 2 + padded + 4 <= end) placed.push_back({d.substr(p + 2, n), s16(p + 4 + padded), s16(p + 2 + padded)});
+        } else if (function == 0x0A32 && p + 8 <= end) {  // extended text out: y, x, length, options, [rectangle], bytes
+            const size_t n = Le16(d, p + 4);
+            const size_t text = p + 8 + ((Le16(d, p + 6) & 0x0006) ? 8 : 0);
+            if (text + n <= end) placed.push_back({d.substr(text, n), s16(p + 2), s16(p)});
+        }
+        at = end;
+    }
+    if (fw == 0 || fh == 0) {
+        fl = wox;
+        ft = woy;
+        fw = wex;
+        fh = wey;
+    }
+    if (fw == 0 || fh == 0) return out;
+    for (Placed& t : placed) {
+        while (!t.text.empty() && (t.text.back() == '\0')) t.text.pop_back();
+        if (t.text.empty()) continue;
+        TfrPictureText pt;
+        pt.Text = IsValidUtf8(t.text) ? t.text : DecodeText(t.text).text;
+        // The reference point stands for the text's box, as for an enhanced record without bounds.
+        pt.Left = pt.Right = (t.x - fl) / fw;
+        pt.Top = pt.Bottom = (t.y - ft) / fh;
+        out.push_back(std::move(pt));
+    }
+    return out;
+}
+
+} // namespace
+
 std::vector<TfrPictureText> TfrPicture::Texts() const {
     std::vector<TfrPictureText> out;
     const std::string& d = data_;
+    if (kind_ == TfrGraphicKind::Metafile && IsWindowsMetafile(d)) return WmfTexts(d);
     if (kind_ != TfrGraphicKind::Metafile || d.size() < 88 || Le32(d, 0) != 1 || d.compare(40, 4, " EMF") != 0)
         return out;
     auto i32 = [&](size_t at) { return static_cast<std::int32_t>(Le32(d, at)); };

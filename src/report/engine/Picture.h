@@ -42,7 +42,7 @@ public:
     // The picture's own size in screen pixels: a bitmap's pixel size, a metafile's frame at 96 dpi.
     int Width() const;
     int Height() const;
-    // The texts an enhanced metafile writes, in the order it writes them (none for other kinds).
+    // The texts a metafile writes, in the order it writes them (none for other kinds).
     std::vector<TfrPictureText> Texts() const;
     // Why a picture that holds data has no pixels ("" when it decoded).
     const std::string& DecodeError() const;

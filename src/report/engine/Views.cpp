@@ -3,6 +3,7 @@
 #include "base/Locale.h"
 #include "base/Rounding.h"
 #include "base/TextOps.h"
+#include "platform/PictureDecode.h"
 #include "report/engine/MemoLayout.h"
 #include "report/engine/Page.h"
 #include "report/engine/Report.h"
@@ -1163,7 +1164,11 @@ void TfrPictureView::Paint(Canvas& canvas) {
         } else {
             canvas.Save();
             canvas.IntersectClip(PaintRect);
-            canvas.DrawImage(g, TargetRect());
+            // A metafile stays a vector drawing where the canvas keeps one (a PDF file); elsewhere, or
+            // when it holds what only a bitmap shows, its bitmap is drawn.
+            const Rect target = TargetRect();
+            if (Picture.Kind() != TfrGraphicKind::Metafile || !DrawMetafileVectors(Picture.Data(), canvas, target))
+                canvas.DrawImage(g, target);
             canvas.Restore();
         }
     }

@@ -646,12 +646,19 @@ TEST_F(BandEngineTest, ScriptsSteerBandsThroughTheirProperties) {
         return d;
     };
     const std::vector<Case> cases = {
-        {"Height, read as the band prints and set for the rows after",
+        {"Height, read as the band prints and set for the rows after; a row of height 0 prints nothing",
          [&](TfrPage& page) {
              dataBand(page, "frDBDataSet1", "R[Query1.\"id\"] [MasterData1.Height]")->Memo = {
                  "if [Query1.\"id\"] = 2 then Height := 0 else Height := 30"};
          },
-         {"0:R1 30@0", "0:R2 0@30", "0:R3 30@30", "0:R4 30@60", "0:R5 30@90", "0:R6 30@120"},
+         {"0:R1 30@0", "0:R3 30@30", "0:R4 30@60", "0:R5 30@90", "0:R6 30@120"},
+         true},
+        {"Height 0 hides empty rows and closes up the ones after",
+         [&](TfrPage& page) {
+             dataBand(page, "frDBDataSet1", "R[Query1.\"id\"]")->Memo = {
+                 "if ([Query1.\"id\"] = 2) or ([Query1.\"id\"] = 5) then Height := 0 else Height := 20"};
+         },
+         {"0:R1@0", "0:R3@20", "0:R4@40", "0:R6@60"},
          true},
         {"Top of an overlay band",
          [&](TfrPage& page) {

@@ -3,6 +3,7 @@
 #include "ReportFixtures.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/PdfExport.h"
+#include "support/Shell.h"
 #include "support/TempFolder.h"
 
 #include "platform/qt/QtCanvas.h"
@@ -202,4 +203,51 @@ TEST_F(PicturePageTest, EveryKindShowsOnScreenAndInPdfAndABrokenOneIsNamed)
     ASSERT_FALSE(paper.isNull());
     // The PDF page is the page at 192 dpi.
     ExpectPicturesIn(paper.convertToFormat(QImage::Format_ARGB32), static_cast<double>(paper.width()) / screen.width(), "pdf");
+}
+
+// A metafile goes into the PDF as the drawing it is: no image in the file, its text found by a
+// reader, and its pixels as the bitmap the screen draws.
+TEST_F(PicturePageTest, MetafilesStayDrawingsInPdfWithTheirTextFound)
+{
+    if (std::system("command -v pdftoppm > /dev/null && command -v pdfimages > /dev/null") != 0)
+        GTEST_SKIP() << "poppler-utils are not installed";
+    struct Case {
+        const char* file;
+        const char* words;  // what pdftotext finds, when the metafile holds text
+    };
+    const Case cases[] = {{"page.emf", "Ward 7"}, {"page.wmf", "Ward 7"}, {"logo.emf", ""}, {"logo.wmf", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TfrReport r;
+        TfrPage& page = r.Pages.Add();
+        AddBand(page, btReportTitle, 0, 400);
+        auto* pic = AddView<TfrPictureView>(page, 40, 40, 300, 200);
+        ASSERT_TRUE(pic->Picture.LoadFromFile(Fixture(c.file)));
+        pic->Flags = flStretched | flPictRatio;
+        ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
+        EXPECT_EQ(unprinted_, "");
+
+        const TempFolder folder("vantaro-metafile-pdf");
+        const std::string pdf = folder / "m.pdf";
+        ExportReportPdf(r, pdf);
+        const std::string images = ShellOutput("pdfimages -list '" + pdf + "'");
+        EXPECT_EQ(images.find(" image "), std::string::npos) << images;
+        if (*c.words) {
+            const std::string text = ShellOutput("pdftotext '" + pdf + "' -");
+            EXPECT_NE(text.find(c.words), std::string::npos) << text;
+        }
+
+        ASSERT_EQ(std::system(("pdftoppm -r 96 -png -singlefile '" + pdf + "' '" + (folder / "page") + "'").c_str()), 0);
+        const QImage paper = QImage(QString::fromStdString(folder / "page.png")).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(paper.isNull());
+        const QImage screen = ScreenSheet(r, 0, paper.size());
+        // The picture's box on the sheet: where the screen drew anything but white.
+        QRect box;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                if (qGray(screen.pixel(x, y)) < 250) box |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(box.isEmpty());
+        if (std::getenv("PICDEBUG")) screen.copy(box).save(QString("/tmp/i32fx/screen_") + c.file + ".png"), paper.copy(box).save(QString("/tmp/i32fx/paper_") + c.file + ".png");
+        EXPECT_LT(Mismatch(screen.copy(box), Within(paper, box), true), 0.05);
+    }
 }

@@ -1,4 +1,5 @@
 #include "ReportFixtures.h"
+#include "support/Shell.h"
 #include "support/TempFolder.h"
 #include "platform/qt/QtCanvas.h"
 #include "report/engine/EMFPages.h"
@@ -199,64 +200,70 @@ TEST(PreparedPages, OldestLayoutShowsEachPageAsOnePicture) {
 // its picture, its text is found, and it is written to PDF.
 TEST(PreparedPages, OldestLayoutPagesShowTheirMetafilesAndTheirTextIsFound) {
     EnsureGuiApp();
-    std::ifstream in(std::string(VANTARO_TEST_DATA) + "/pictures/page.emf", std::ios::binary);
-    const std::string emf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(emf.empty());
-    FrWriter w;
-    w.Bytes("PrinterX\r");
-    w.U8(0);
-    w.I32(2);
-    for (int i = 0; i < 2; ++i) {
-        const std::size_t at = w.Position();
-        w.I32(0);
-        w.U16(kPaperA4);
-        w.I32(2100);
-        w.I32(2970);
-        w.U8(poPortrait);
-        w.U8(1);
-        w.Bytes(emf);
-        w.PatchI32(at, static_cast<std::int32_t>(w.Position()));
+    // The same page as an enhanced and as an old-style metafile.
+    for (const char* file : {"page.emf", "page.wmf"}) {
+        SCOPED_TRACE(file);
+        std::ifstream in(std::string(VANTARO_TEST_DATA) + "/pictures/" + file, std::ios::binary);
+        const std::string emf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(emf.empty());
+        FrWriter w;
+        w.Bytes("PrinterX\r");
+        w.U8(0);
+        w.I32(2);
+        for (int i = 0; i < 2; ++i) {
+            const std::size_t at = w.Position();
+            w.I32(0);
+            w.U16(kPaperA4);
+            w.I32(2100);
+            w.I32(2970);
+            w.U8(poPortrait);
+            w.U8(1);
+            w.Bytes(emf);
+            w.PatchI32(at, static_cast<std::int32_t>(w.Position()));
+        }
+        TfrReport report;
+        TfrEMFPages& pages = report.EMFPages;
+        pages.LoadFromStream(w.Data());
+        ASSERT_EQ(pages.Count(), 2u);
+
+        // On screen: the picture is stretched over the page keeping its proportions (the page width, here),
+        // the red square at its top-left.
+        const int pw = pages[0].PrintAreaInfo.Pgw, ph = pages[0].PrintAreaInfo.Pgh;
+        const int drawnH = pw * 120 / 300;
+        QImage img(pw, ph, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        {
+            QtCanvas canvas(&img);
+            pages[0].Loaded = 1;
+            pages.Draw(0, canvas, Rect{0, 0, pw, ph});
+        }
+        auto red = [](QRgb p) { return qRed(p) > 170 && qGreen(p) < 90 && qBlue(p) < 90; };
+        // The square covers x 10..70 and y 10..70 of the 300 x 120 drawing.
+        EXPECT_TRUE(red(img.pixel(pw * 40 / 300, drawnH * 40 / 120)));
+        EXPECT_FALSE(red(img.pixel(pw * 150 / 300, drawnH * 40 / 120)));
+
+        // 查找 walks the texts the metafile writes: once per page, where the text stands.
+        const auto found = FindTextOnPage(pages, 1, SearchForm("总计", false), false, 0);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_GT(found->Bounds.left, pw * 80 / 300);
+        EXPECT_LT(found->Bounds.left, pw * 100 / 300);
+        EXPECT_GT(found->Bounds.top, drawnH * 10 / 120);
+        EXPECT_LT(found->Bounds.bottom, drawnH * 80 / 120);
+        EXPECT_FALSE(FindTextOnPage(pages, 1, SearchForm("总计", false), false, found->NextRecord).has_value());
+        EXPECT_TRUE(FindTextOnPage(pages, 0, SearchForm("ward 7", false), false, 0).has_value());
+
+        const TempFolder folder("vantaro-oldest-layout");
+        const std::string pdf = (folder.Path() / "old.pdf").string();
+        ExportPdf(pages, pdf);
+        const std::string png = (folder.Path() / "old").string();
+        if (std::system("command -v pdftoppm > /dev/null") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+        // The pages' text is text in the file, found and selected as any other.
+        EXPECT_NE(ShellOutput("pdftotext -f 2 '" + pdf + "' -").find("Ward 7"), std::string::npos);
+        ASSERT_EQ(std::system(("pdftoppm -r 48 -png -f 2 -singlefile '" + pdf + "' '" + png + "'").c_str()), 0);
+        QImage paper(QString::fromStdString(png + ".png"));
+        ASSERT_FALSE(paper.isNull());
+        EXPECT_TRUE(red(paper.pixel(paper.width() * 40 / 300, paper.width() * 40 / 300)));
     }
-    TfrReport report;
-    TfrEMFPages& pages = report.EMFPages;
-    pages.LoadFromStream(w.Data());
-    ASSERT_EQ(pages.Count(), 2u);
-
-    // On screen: the picture is stretched over the page keeping its proportions (the page width, here),
-    // the red square at its top-left.
-    const int pw = pages[0].PrintAreaInfo.Pgw, ph = pages[0].PrintAreaInfo.Pgh;
-    const int drawnH = pw * 120 / 300;
-    QImage img(pw, ph, QImage::Format_ARGB32);
-    img.fill(Qt::white);
-    {
-        QtCanvas canvas(&img);
-        pages[0].Loaded = 1;
-        pages.Draw(0, canvas, Rect{0, 0, pw, ph});
-    }
-    auto red = [](QRgb p) { return qRed(p) > 170 && qGreen(p) < 90 && qBlue(p) < 90; };
-    // The square covers x 10..70 and y 10..70 of the 300 x 120 drawing.
-    EXPECT_TRUE(red(img.pixel(pw * 40 / 300, drawnH * 40 / 120)));
-    EXPECT_FALSE(red(img.pixel(pw * 150 / 300, drawnH * 40 / 120)));
-
-    // 查找 walks the texts the metafile writes: once per page, where the text stands.
-    const auto found = FindTextOnPage(pages, 1, SearchForm("总计", false), false, 0);
-    ASSERT_TRUE(found.has_value());
-    EXPECT_GT(found->Bounds.left, pw * 80 / 300);
-    EXPECT_LT(found->Bounds.left, pw * 100 / 300);
-    EXPECT_GT(found->Bounds.top, drawnH * 10 / 120);
-    EXPECT_LT(found->Bounds.bottom, drawnH * 80 / 120);
-    EXPECT_FALSE(FindTextOnPage(pages, 1, SearchForm("总计", false), false, found->NextRecord).has_value());
-    EXPECT_TRUE(FindTextOnPage(pages, 0, SearchForm("ward 7", false), false, 0).has_value());
-
-    const TempFolder folder("vantaro-oldest-layout");
-    const std::string pdf = (folder.Path() / "old.pdf").string();
-    ExportPdf(pages, pdf);
-    const std::string png = (folder.Path() / "old").string();
-    if (std::system("command -v pdftoppm > /dev/null") != 0) GTEST_SKIP() << "pdftoppm is not installed";
-    ASSERT_EQ(std::system(("pdftoppm -r 48 -png -f 2 -singlefile '" + pdf + "' '" + png + "'").c_str()), 0);
-    QImage paper(QString::fromStdString(png + ".png"));
-    ASSERT_FALSE(paper.isNull());
-    EXPECT_TRUE(red(paper.pixel(paper.width() * 40 / 300, paper.width() * 40 / 300)));
 }
 
 TEST(PreparedPages, UnloadedPageFreesItsObjectsAndEditedPagesAreStoredBack) {

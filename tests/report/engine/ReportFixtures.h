@@ -1,11 +1,15 @@
 // Shared builders for the report engine tests: a small report made in code and a few helpers.
 #pragma once
 
+#include "platform/qt/QtCanvas.h"
+#include "report/engine/PdfExport.h"
 #include "report/engine/Report.h"
 
 #include "support/QtApp.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 #include <cstdlib>
 #include <functional>
@@ -121,6 +125,19 @@ inline std::size_t ExpectSamePagesHandedOn(const std::function<void(TfrReport&)>
     // What went on is not kept.
     for (std::size_t i = 0; i < r.EMFPages.Count(); ++i) EXPECT_EQ(r.EMFPages.StreamOf(i).size(), 1u) << i;
     return early;
+}
+
+// A prepared page drawn by the screen canvas on a white sheet of `sheet` pixels, where the PDF export
+// lays it on its sheet: to be compared pixel for pixel with the PDF page rasterised to the same size.
+inline QImage ScreenSheet(TfrReport& r, std::size_t index, QSize sheet) {
+    TfrEMFPage& p = r.EMFPages[index];
+    QImage img(sheet, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    const double zoom = static_cast<double>(sheet.width()) / p.PrintAreaInfo.Pgw;
+    QtCanvas canvas(&img);
+    p.Loaded = 1;
+    r.EMFPages.Draw(index, canvas, PreparedPageTarget(p, Rect{0, 0, sheet.width(), sheet.height()}, zoom));
+    return img;
 }
 
 } // namespace vantaro::test
