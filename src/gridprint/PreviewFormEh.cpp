@@ -461,18 +461,4 @@ void TPreviewFormEh::closeEvent(QCloseEvent* e) {
     QMainWindow::closeEvent(e);
 }
 
-// ---- the component's preview ----------------------------------------------------------------------------
-
-void TPrintDBGridEh::Preview() {
-    TPreviewFormEh& form = TPreviewFormEh::Shared();
-    TPrinterPreview& p = form.Printer();
-    p.PrinterSetupAction = OnPrinterSetupDialog ? OnPrinterSetupDialog : std::function<void()>([this] {
-        if (PrinterSetupDialog()) Preview();
-    });
-    p.Source = this;
-    if (Orientation >= 0) p.SetPaper(p.PaperWidth(), p.PaperHeight(), Orientation);
-    PrintTo(p);
-    form.UpdateState();
-}
-
 } // namespace vantaro
