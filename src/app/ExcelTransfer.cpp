@@ -1,7 +1,7 @@
 #include "app/ExcelTransfer.h"
 
 #include "grid/DBGridEh.h"
-#include "gridprint/ExportXLS.h"
+#include "gridprint/export/ExportXLS.h"
 #include "gridprint/ExportXLSX.h"
 
 #include <filesystem>

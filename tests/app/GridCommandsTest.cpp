@@ -2,13 +2,13 @@
 // settings files and "传输到EXCEL", on a real query result.
 #include "AppFixture.h"
 
-#include "../gridprint/ExportFixture.h"
+#include "../gridprint/export/ExportFixture.h"
 #include "app/ErrorReport.h"
 #include "app/TMain.h"
 #include "app/TSELECTFIELDS.h"
 #include "grid/DBGridEh.h"
 #include "grid/DBGridEhWidget.h"
-#include "gridprint/ExportVCLDBIF.h"
+#include "gridprint/export/ExportVCLDBIF.h"
 #include "platform/Desktop.h"
 #include "support/RecordingDesktop.h"
 #include "support/WindowInput.h"

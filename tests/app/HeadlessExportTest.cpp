@@ -1,6 +1,6 @@
 #include "AppFixture.h"
 
-#include "../gridprint/ExportFixture.h"
+#include "../gridprint/export/ExportFixture.h"
 #include "app/HeadlessReport.h"
 #include "app/QueryWorkflow.h"
 #include "base/Error.h"

@@ -1,8 +1,8 @@
-#include "gridprint/ExportRTF.h"
-#include "gridprint/GridClipboard.h"
-#include "gridprint/ExportText.h"
-#include "gridprint/ExportVCLDBIF.h"
-#include "gridprint/ExportXLS.h"
+#include "gridprint/export/ExportRTF.h"
+#include "gridprint/export/GridClipboard.h"
+#include "gridprint/export/ExportText.h"
+#include "gridprint/export/ExportVCLDBIF.h"
+#include "gridprint/export/ExportXLS.h"
 #include "gridprint/ExportXLSX.h"
 
 #include "base/BinaryStream.h"
