@@ -12,7 +12,7 @@
 #include "gridprint/export/ExportText.h"
 #include "gridprint/export/ExportVCLDBIF.h"
 #include "gridprint/export/ExportXLS.h"
-#include "gridprint/ExportXLSX.h"
+#include "gridprint/export/ExportXLSX.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 
 #include "grid/DBGridEh.h"
 #include "gridprint/export/ExportXLS.h"
-#include "gridprint/ExportXLSX.h"
+#include "gridprint/export/ExportXLSX.h"
 
 #include <filesystem>
 

@@ -17,7 +17,7 @@
 #include "gridprint/export/ExportRTF.h"
 #include "gridprint/export/ExportText.h"
 #include "gridprint/export/ExportXLS.h"
-#include "gridprint/ExportXLSX.h"
+#include "gridprint/export/ExportXLSX.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/ExportFilter.h"
 #include "report/engine/export/ReportExports.h"

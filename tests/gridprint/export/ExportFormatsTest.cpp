@@ -3,7 +3,7 @@
 #include "gridprint/export/ExportText.h"
 #include "gridprint/export/ExportVCLDBIF.h"
 #include "gridprint/export/ExportXLS.h"
-#include "gridprint/ExportXLSX.h"
+#include "gridprint/export/ExportXLSX.h"
 
 #include "base/BinaryStream.h"
 #include "base/Codec.h"

@@ -3,7 +3,7 @@
 #include "gridprint/export/ExportRTF.h"
 #include "gridprint/export/ExportText.h"
 #include "gridprint/export/ExportXLS.h"
-#include "gridprint/ExportXLSX.h"
+#include "gridprint/export/ExportXLSX.h"
 #include "gridprint/export/GridClipboard.h"
 
 #include "base/File.h"
