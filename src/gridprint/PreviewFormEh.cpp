@@ -6,6 +6,7 @@
 #include "gridprint/PrintDBGridEh.h"
 #include "platform/Printers.h"
 #include "platform/qt/QtCanvas.h"
+#include "platform/qt/QtDialogs.h"
 
 #include <QActionGroup>
 #include <QComboBox>
@@ -414,10 +415,7 @@ void TPreviewFormEh::PrintCommand() {
     form->addRow(QStringLiteral("从"), from);
     form->addRow(QStringLiteral("到"), to);
     form->addRow(QStringLiteral("份数"), copies);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    form->addRow(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(OkCancelButtons(&dialog));
     if (dialog.exec() != QDialog::Accepted) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {

@@ -15,6 +15,7 @@
 #include "report/designer/TfrDesigner.h"
 #include "report/engine/Dataset.h"
 #include "report/engine/ui/TfrPreviewForm.h"
+#include "platform/qt/QtDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -115,12 +116,9 @@ void TfrDesignerForm::NewFromTemplate()
         }
     });
     connect(list, &QListWidget::itemDoubleClicked, &d, &QDialog::accept);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     layout->addWidget(list);
     layout->addWidget(memo);
-    layout->addWidget(box);
+    layout->addWidget(OkCancelButtons(&d));
     if (d.exec() != QDialog::Accepted || !list->currentItem()) return;
     report_.LoadTemplate(S(list->currentItem()->data(Qt::UserRole).toString()));
     report_.FileName = "Untitled";

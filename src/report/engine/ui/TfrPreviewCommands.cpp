@@ -11,6 +11,7 @@
 #include "report/engine/Printer.h"
 #include "report/engine/ui/TfrPrintForm.h"
 #include "report/engine/Report.h"
+#include "platform/qt/QtDialogs.h"
 
 #include <QActionGroup>
 #include <QButtonGroup>
@@ -80,11 +81,7 @@ public:
         row->addWidget(options);
         row->addWidget(origin);
         layout->addLayout(row);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        buttons->button(QDialogButtonBox::Cancel)->setText(Q("取消"));
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        layout->addWidget(buttons);
+        layout->addWidget(OkCancelButtons(this));
     }
     QLineEdit* edit;
     QCheckBox* caseBox;

@@ -321,7 +321,9 @@ void TfrPreviewForm::SetupButtons() {
     const bool printers = frPrinter().HasPlatformPrinters();
     printBtn_->setEnabled(printers);
     printBtn_->setToolTip(printers ? Q("打印报表") : Q("打印报表 (没有可用的打印机)"));
-    pageSetupBtn_->setEnabled(static_cast<bool>(TfrReport::PrepareHook) && report_ != nullptr);
+    const bool preparable = static_cast<bool>(TfrReport::PrepareHook) && report_ != nullptr;
+    pageSetupBtn_->setEnabled(preparable);
+    pageSetupBtn_->setToolTip(preparable ? Q("页面设置") : Q("页面设置 (报表不能重新准备)"));
     if (report_) {
         switch (report_->InitialZoom) {
         case pzPageWidth: zoomMode_ = LastZoomMode = zmPageWidth; break;
