@@ -226,13 +226,11 @@ TEST_F(GridCommands, GridSettingsSaveAndLoadBesideTheQuery)
 
 TEST_F(GridCommands, SettingsDialogOpensOnTheResultGrid)
 {
-    QTimer::singleShot(0, [this] {
-        auto* dialog = main->findChild<TSELECTFIELDS*>();
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->Grid(), &grid->Grid());
-        auto* checks = dialog->findChild<QListWidget*>(QStringLiteral("CheckListBox1"));
+    WhenModal<TSELECTFIELDS>([this](TSELECTFIELDS& dialog) {
+        EXPECT_EQ(dialog.Grid(), &grid->Grid());
+        auto* checks = dialog.findChild<QListWidget*>(QStringLiteral("CheckListBox1"));
         EXPECT_EQ(checks->count(), 2);
-        dialog->accept();
+        dialog.accept();
     });
     Trigger("A_set");
 }
