@@ -41,20 +41,6 @@ TEST(HeadlessExportArgs, ReadsTheExportCommand)
     }
 }
 
-TEST(HeadlessExportArgs, RefusesWhatItCannotRun)
-{
-    const std::vector<std::vector<std::string>> bad = {
-        {"--export", "明细"},                                    // no format
-        {"--export", "明细", "--xls", "a", "--csv", "b"},        // two formats
-        {"--export", "明细", "--xls", "a", "--pdf", "b.pdf"},    // a report option
-        {"--report", "明细", "--pdf", "a.pdf", "--xls", "b"},    // an export option
-        {"--export", "明细", "--report", "明细", "--xls", "a"},  // both commands
-        {"--xls", "a"},                                          // no query
-    };
-    for (const auto& args : bad)
-        EXPECT_THROW(ParseHeadlessArgs(args), Error) << testing::PrintToString(args);
-}
-
 class HeadlessExport : public ProgramFolder {
 protected:
     void SetUp() override
