@@ -8,11 +8,11 @@
 #include "db/Query.h"
 #include "grid/DBGridEh.h"
 #include "grid/DBGridEhWidget.h"
-#include "gridprint/ExportRTF.h"
-#include "gridprint/ExportText.h"
-#include "gridprint/ExportVCLDBIF.h"
-#include "gridprint/ExportXLS.h"
-#include "gridprint/ExportXLSX.h"
+#include "gridprint/export/ExportRTF.h"
+#include "gridprint/export/ExportText.h"
+#include "gridprint/export/ExportVCLDBIF.h"
+#include "gridprint/export/ExportXLS.h"
+#include "gridprint/export/ExportXLSX.h"
 
 #include <benchmark/benchmark.h>
 

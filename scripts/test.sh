@@ -5,14 +5,30 @@
 # (scripts/x11-window-tests.sh); then builds the Debian package, installs it, tries it as a new user and
 # removes it (scripts/package-test.sh); then the same suite built with the address and
 # undefined-behaviour sanitizers, which also replays every fuzz corpus (scripts/sanitize.sh).
+# At its end it says how many tests CTest skipped. Everything a test needs is installed above, so in CI
+# (CI=1 in the environment, or --ci) a skipped test fails the run, listed by name.
 set -euo pipefail
+ci="${CI:-}"
+[ "${1:-}" = "--ci" ] && ci=1
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${VANTARO_BUILD_DIR:-$root/build}"
 
 "$root/scripts/deps.sh"
 "$root/scripts/build.sh"
+log="$build/ctest-run.log"
 "$root/scripts/with-postgres.sh" "$root/scripts/with-mariadb.sh" "$root/scripts/with-cups.sh" \
-    ctest --test-dir "$build" --output-on-failure -j2 --timeout 600
+    ctest --test-dir "$build" --output-on-failure -j2 --timeout 600 2>&1 | tee "$log"
 "$root/scripts/x11-window-tests.sh"
 "$root/scripts/package-test.sh"
 "$root/scripts/sanitize.sh"
+
+# CTest lists the tests that did not run at the end of its output, each marked "(Skipped)".
+skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .*\(Skipped\)$' "$log" || true)
+echo "ctest: $skipped tests skipped"
+if [ "$skipped" -ne 0 ]; then
+    grep -E '^[[:space:]]+[0-9]+ - .*\(Skipped\)$' "$log"
+    if [ -n "$ci" ] && [ "$ci" != 0 ]; then
+        echo "test.sh: tests were skipped in CI, where every component they need is installed" >&2
+        exit 1
+    fi
+fi

@@ -1,8 +1,8 @@
 #include "app/ExcelTransfer.h"
 
 #include "grid/DBGridEh.h"
-#include "gridprint/ExportXLS.h"
-#include "gridprint/ExportXLSX.h"
+#include "gridprint/export/ExportXLS.h"
+#include "gridprint/export/ExportXLSX.h"
 
 #include <filesystem>
 

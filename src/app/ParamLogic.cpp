@@ -34,7 +34,7 @@ bool ReadDigits(const std::string& s, std::size_t& pos, int minDigits, int maxDi
 
 } // namespace
 
-TCalendarDate CurrentDate()
+TCalendarDate CurrentDate(std::time_t now)
 {
     // VANTARO_TODAY=yyyy-mm-dd: the defaults of that day, to repeat a past day's run as it was.
     if (const char* given = std::getenv("VANTARO_TODAY")) {
@@ -45,7 +45,6 @@ TCalendarDate CurrentDate()
             std::chrono::year_month_day{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}}.ok())
             return {y, static_cast<int>(m), static_cast<int>(d)};
     }
-    const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};

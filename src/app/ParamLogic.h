@@ -5,6 +5,7 @@
 #include "app/QueryReader.h"
 
 #include <array>
+#include <ctime>
 #include <string>
 
 namespace vantaro {
@@ -16,8 +17,9 @@ struct TCalendarDate {
 };
 
 // The calendar day the parameters' date defaults ("[TODAY]", "[YESTERDAY]", ...) count from: the
-// local date, or the valid yyyy-mm-dd date the environment variable VANTARO_TODAY gives.
-TCalendarDate CurrentDate();
+// local date of the clock reading `now`, or the valid yyyy-mm-dd date the environment variable
+// VANTARO_TODAY gives.
+TCalendarDate CurrentDate(std::time_t now = std::time(nullptr));
 
 // "[TODAY] 00:00:00" -> "2003-10-12 00:00:00" on 2003-10-12. `def` is already upper case.
 std::string ExpandDefault(const std::string& def, const TCalendarDate& today);

@@ -3,6 +3,7 @@
 #include "app/ErrorReport.h"
 #include "base/Colors.h"
 #include "base/IniFile.h"
+#include "platform/qt/QtDialogs.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -133,14 +134,7 @@ TSetDialog::TSetDialog(const std::string& iniPath, QWidget* parent) : QDialog(pa
         layout->addStretch();
     }
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(Q("确定"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("B_OK"));
-    QPushButton* cancel = buttons->addButton(Q("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("B_Cancel"));
-    connect(ok, &QPushButton::clicked, this, [this] { Guarded([&] { Save(); }); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    outer->addWidget(buttons);
+    outer->addWidget(OkCancelButtons(this, {"B_OK", "B_Cancel"}, [this] { Guarded([&] { Save(); }); }));
 
     Load();
 }

@@ -267,10 +267,9 @@ int DayOfWeek(DateTime dt)
     return static_cast<int>(w) + 1;
 }
 
-DateTime Now()
+DateTime FromClock(std::chrono::system_clock::time_point now)
 {
     using namespace std::chrono;
-    auto now = system_clock::now();
     std::time_t secs = system_clock::to_time_t(now);
     int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
     std::tm tm{};
@@ -278,6 +277,8 @@ DateTime Now()
     return EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) +
            EncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec > 59 ? 59 : tm.tm_sec, ms < 0 ? 0 : ms);
 }
+
+DateTime Now() { return FromClock(std::chrono::system_clock::now()); }
 
 DateTime Today() { return std::floor(Now()); }
 

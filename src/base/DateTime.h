@@ -2,6 +2,7 @@
 // encoding, decoding, the clock, and picture-string formatting/parsing through the locale settings.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,9 @@ TimeParts DecodeTime(DateTime dt);
 // 1 = Sunday ... 7 = Saturday.
 int DayOfWeek(DateTime dt);
 
-DateTime Now();
+// A reading of the system clock as a local date-time (milliseconds kept; a leap second counts as 59).
+DateTime FromClock(std::chrono::system_clock::time_point t);
+DateTime Now(); // FromClock of the clock now
 DateTime Today();
 
 // Picture-string formatting with the process-wide locale (the rules are those of PictureFormat.h).

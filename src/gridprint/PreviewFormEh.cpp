@@ -7,6 +7,7 @@
 #include "gridprint/PrintDBGridEh.h"
 #include "platform/Printers.h"
 #include "platform/qt/QtCanvas.h"
+#include "platform/qt/QtDialogs.h"
 
 #include <QActionGroup>
 #include <QComboBox>
@@ -416,10 +417,7 @@ void TPreviewFormEh::PrintCommand() {
     form->addRow(QStringLiteral("从"), from);
     form->addRow(QStringLiteral("到"), to);
     form->addRow(QStringLiteral("份数"), copies);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    form->addRow(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(OkCancelButtons(&dialog));
     if (dialog.exec() != QDialog::Accepted) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
@@ -461,20 +459,6 @@ void TPreviewFormEh::closeEvent(QCloseEvent* e) {
         return;
     }
     QMainWindow::closeEvent(e);
-}
-
-// ---- the component's preview ----------------------------------------------------------------------------
-
-void TPrintDBGridEh::Preview() {
-    TPreviewFormEh& form = TPreviewFormEh::Shared();
-    TPrinterPreview& p = form.Printer();
-    p.PrinterSetupAction = OnPrinterSetupDialog ? OnPrinterSetupDialog : std::function<void()>([this] {
-        if (PrinterSetupDialog()) Preview();
-    });
-    p.Source = this;
-    if (Orientation >= 0) p.SetPaper(p.PaperWidth(), p.PaperHeight(), Orientation);
-    PrintTo(p);
-    form.UpdateState();
 }
 
 } // namespace vantaro

@@ -103,7 +103,7 @@ public:
     // open dataset. Leaves the dataset on the record it was on.
     void PrintTo(TVirtualPrinter& target);
 
-    // Records the pages into the shared preview window and shows it (defined with the window).
+    // Records the pages into the shared preview window and shows it.
     void Preview();
     // The component's own setup dialog: margins, fitting options, print font. True on OK.
     bool PrinterSetupDialog();

@@ -163,12 +163,4 @@ void TfPrnDBGridEhSetupDialog::Store(TPrintDBGridEh& g) const {
     g.PrintFontName = ePrintFont->text().toStdString();
 }
 
-bool TPrintDBGridEh::PrinterSetupDialog() {
-    TfPrnDBGridEhSetupDialog dialog;
-    dialog.Load(*this);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    dialog.Store(*this);
-    return true;
-}
-
 } // namespace vantaro

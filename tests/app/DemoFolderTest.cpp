@@ -13,6 +13,7 @@
 #include "report/engine/Report.h"
 #include "report/engine/ui/TfrPreview.h"
 #include "report/engine/ui/TfrPreviewForm.h"
+#include "support/WindowInput.h"
 
 #include <QAction>
 #include <QLabel>
@@ -246,9 +247,8 @@ TEST(DemoFolder, GridPrintPreviewFromTheMainWindow)
 
     // The dialog is modal: it is driven once it shows.
     bool previewed = false;
-    QTimer::singleShot(0, &main, [&] {
-        auto* dialog = main.findChild<Tdbgrideh_print*>();
-        ASSERT_NE(dialog, nullptr);
+    test::WhenModal<Tdbgrideh_print>([&](Tdbgrideh_print& shown) {
+        Tdbgrideh_print* dialog = &shown;
         if (!qEnvironmentVariable("VANTARO_SNAPSHOTS").isEmpty())
             dialog->grab().save(QDir(qEnvironmentVariable("VANTARO_SNAPSHOTS")).filePath(QStringLiteral("grid-print-dialog.png")));
         dialog->findChild<QPushButton*>(QStringLiteral("B_PREVIEW"))->click();

@@ -5,7 +5,7 @@
 // the demo program folder or LibreOffice.
 #include "AppFixture.h"
 
-#include "../gridprint/ExportFixture.h"
+#include "../gridprint/export/ExportFixture.h"
 #include "base/File.h"
 #include "support/Shell.h"
 

@@ -196,10 +196,11 @@ TEST_F(Dialogs, SettingsOkRereadsTheShadingFlag)
 {
     TMain main(Folder());
     ASSERT_TRUE(main.ShadingFlag());
-    TSetDialog* dialog = main.SetDialog();
-    QTimer::singleShot(0, dialog, [dialog] {
-        dialog->findChild<QCheckBox*>(QStringLiteral("BackColoreEnable"))->setChecked(false);
-        dialog->findChild<QPushButton*>(QStringLiteral("B_OK"))->click();
+    WhenModal<TSetDialog>([](TSetDialog& shown) {
+        auto* shading = shown.findChild<QCheckBox*>(QStringLiteral("BackColoreEnable"));
+        ASSERT_TRUE(shading->isChecked());
+        shading->setChecked(false);
+        Click(shown.findChild<QPushButton*>(QStringLiteral("B_OK")));
     });
     main.OpenSettings();
     EXPECT_FALSE(main.ShadingFlag());
@@ -216,12 +217,10 @@ TEST_F(Dialogs, ChosenShadingColourIsWrittenByItsName)
         const char* text;
     } cases[] = {{QColor(0xC0, 0xC0, 0xC0), "clSilver"}, {QColor(0x11, 0x22, 0x33), "$00332211"}};
     for (const Case& c : cases) {
-        QTimer::singleShot(0, dialog, [&] {
-            auto* colours = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(colours, nullptr);
-            EXPECT_EQ(colours->currentColor(), QColor(Qt::black));
-            colours->setCurrentColor(c.colour);
-            colours->accept();
+        WhenModal<QColorDialog>([&](QColorDialog& colours) {
+            EXPECT_EQ(colours.currentColor(), QColor(Qt::black));
+            colours.setCurrentColor(c.colour);
+            colours.accept();
         });
         dialog->ChooseBackColour();
         EXPECT_EQ(backcolor->text(), QString::fromLatin1(c.text));

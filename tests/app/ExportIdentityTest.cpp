@@ -124,8 +124,7 @@ TEST_F(ExportIdentity, WindowCopyAndExcelEqualTheCommandForEveryDemoQuery)
         Click(tree->viewport(), tree->visualItemRect(found.first()).center());
         ASSERT_EQ(main.Workflow().CurrentQueryPath().find(name + ".qry") != std::string::npos, true);
         Key(&main, Qt::Key_F5);
-        while (main.Query1().Loading())
-            QApplication::processEvents();
+        ASSERT_TRUE(WaitFor([&] { return !main.Query1().Loading(); }, 60000)) << "still loading after a minute";
         ASSERT_TRUE(main.Query1().Active()) << (warnings.empty() ? "" : warnings.back());
         // The panel's values as the run read them (the window remembers start and end dates from
         // the queries run before).

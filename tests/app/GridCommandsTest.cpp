@@ -2,13 +2,13 @@
 // settings files and "传输到EXCEL", on a real query result.
 #include "AppFixture.h"
 
-#include "../gridprint/ExportFixture.h"
+#include "../gridprint/export/ExportFixture.h"
 #include "app/ErrorReport.h"
 #include "app/TMain.h"
 #include "app/TSELECTFIELDS.h"
 #include "grid/DBGridEh.h"
 #include "grid/DBGridEhWidget.h"
-#include "gridprint/ExportVCLDBIF.h"
+#include "gridprint/export/ExportVCLDBIF.h"
 #include "platform/Desktop.h"
 #include "support/RecordingDesktop.h"
 #include "support/WindowInput.h"
@@ -226,13 +226,11 @@ TEST_F(GridCommands, GridSettingsSaveAndLoadBesideTheQuery)
 
 TEST_F(GridCommands, SettingsDialogOpensOnTheResultGrid)
 {
-    QTimer::singleShot(0, [this] {
-        auto* dialog = main->findChild<TSELECTFIELDS*>();
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->Grid(), &grid->Grid());
-        auto* checks = dialog->findChild<QListWidget*>(QStringLiteral("CheckListBox1"));
+    WhenModal<TSELECTFIELDS>([this](TSELECTFIELDS& dialog) {
+        EXPECT_EQ(dialog.Grid(), &grid->Grid());
+        auto* checks = dialog.findChild<QListWidget*>(QStringLiteral("CheckListBox1"));
         EXPECT_EQ(checks->count(), 2);
-        dialog->accept();
+        dialog.accept();
     });
     Trigger("A_set");
 }

@@ -61,8 +61,7 @@ protected:
     void Run()
     {
         Key(main.get(), Qt::Key_F5);
-        while (main->Query1().Loading())
-            QApplication::processEvents();
+        ASSERT_TRUE(WaitFor([&] { return !main->Query1().Loading(); }, 60000)) << "still loading after a minute";
         ASSERT_TRUE(main->Query1().Active());
     }
     TColumnEh& Visible(int i) const { return *grid->Grid().VisibleColumns().at(static_cast<std::size_t>(i)); }

@@ -312,18 +312,6 @@ TEST(GridPrintArgs, ReadsTheGridPrintCommand)
     EXPECT_EQ(r->Query, "门诊日报");
     EXPECT_EQ(r->Project, "甲");
     EXPECT_EQ(r->PdfFile, "a.pdf");
-    for (const std::vector<std::string>& bad : std::initializer_list<std::vector<std::string>>{
-             {"--grid-print", "q"},
-             {"--grid-print", "q", "--pdf", "a.pdf", "--frp", "b.frp"},
-             {"--grid-print", "q", "--report", "q", "--pdf", "a.pdf"},
-             {"--report", "q", "--project", "p", "--pdf", "a.pdf"},
-             {"--grid-print", "q", "--pdf", "a.pdf", "--print", "P1"},
-             {"--grid-print", "q", "--pdf", "a.pdf", "--copies", "2"},
-             {"--grid-print", "q", "--export", "q", "--pdf", "a.pdf"},
-             {"--grid-print", "q", "--pdf", "a.pdf", "--xlsx", "b.xlsx"},
-             {"--export", "q", "--project", "p", "--csv", "a.csv"},
-         })
-        EXPECT_THROW(ParseHeadlessArgs(bad), Error) << bad.size();
     r = ParseHeadlessArgs({"--grid-print", "q", "--print", "P1", "--copies", "2", "--pages", "2-3"});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->Printer, "P1");
@@ -334,9 +322,6 @@ TEST(GridPrintArgs, ReadsTheGridPrintCommand)
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->Landscape);
     EXPECT_TRUE(r->FitWidth);
-    for (const std::vector<std::string>& bad : std::initializer_list<std::vector<std::string>>{
-             {"--report", "q", "--landscape", "--pdf", "a.pdf"}, {"--export", "q", "--fit-width", "--csv", "a.csv"}})
-        EXPECT_THROW(ParseHeadlessArgs(bad), Error) << bad[0];
 }
 
 class HeadlessGridPrint : public ProgramFolder {

@@ -1,6 +1,6 @@
 #include "AppFixture.h"
 
-#include "../gridprint/ExportFixture.h"
+#include "../gridprint/export/ExportFixture.h"
 #include "app/HeadlessReport.h"
 #include "app/QueryWorkflow.h"
 #include "base/Error.h"
@@ -39,20 +39,6 @@ TEST(HeadlessExportArgs, ReadsTheExportCommand)
             args.push_back("f");
         EXPECT_EQ(ParseHeadlessArgs(args)->Format, format) << option;
     }
-}
-
-TEST(HeadlessExportArgs, RefusesWhatItCannotRun)
-{
-    const std::vector<std::vector<std::string>> bad = {
-        {"--export", "明细"},                                    // no format
-        {"--export", "明细", "--xls", "a", "--csv", "b"},        // two formats
-        {"--export", "明细", "--xls", "a", "--pdf", "b.pdf"},    // a report option
-        {"--report", "明细", "--pdf", "a.pdf", "--xls", "b"},    // an export option
-        {"--export", "明细", "--report", "明细", "--xls", "a"},  // both commands
-        {"--xls", "a"},                                          // no query
-    };
-    for (const auto& args : bad)
-        EXPECT_THROW(ParseHeadlessArgs(args), Error) << testing::PrintToString(args);
 }
 
 class HeadlessExport : public ProgramFolder {

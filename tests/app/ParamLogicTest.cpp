@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 using namespace vantaro;
@@ -33,24 +34,38 @@ TEST(ParamLogic, DefaultsExpandTheirDateMacros)
     EXPECT_EQ(ExpandDefault("[YESTERDAY]", {2004, 3, 1}), "2004-02-29 ");
 }
 
-// VANTARO_TODAY gives the day the defaults count from; a value that is no date is passed over.
+// VANTARO_TODAY gives the day the defaults count from; a value that is no date is passed over for
+// the clock's local date.
 TEST(ParamLogic, TheDayOfTheDefaultsCanBeGiven)
 {
-    const char* saved = std::getenv("VANTARO_TODAY");
-    const std::string restore = saved ? saved : "";
-    ::unsetenv("VANTARO_TODAY");
-    const TCalendarDate local = CurrentDate();
-    ::setenv("VANTARO_TODAY", "2004-03-01", 1);
-    EXPECT_EQ(ExpandDefault("[YESTERDAY] 00:00:00", CurrentDate()), "2004-02-29 00:00:00");
-    for (const char* bad : {"2004-02-30", "2004-3-1x", "", "tomorrow"}) {
-        ::setenv("VANTARO_TODAY", bad, 1);
-        const TCalendarDate d = CurrentDate();
-        EXPECT_TRUE(d.Year == local.Year && d.Month == local.Month && d.Day == local.Day) << bad;
+    // The environment as it was, however the test ends.
+    struct KeepEnvironment {
+        const char* saved = std::getenv("VANTARO_TODAY");
+        const std::string value = saved ? saved : "";
+        ~KeepEnvironment() { saved ? ::setenv("VANTARO_TODAY", value.c_str(), 1) : ::unsetenv("VANTARO_TODAY"); }
+    } keep;
+    std::tm noon{};
+    noon.tm_year = 2010 - 1900;
+    noon.tm_mon = 5;
+    noon.tm_mday = 15;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    const std::time_t clock = std::mktime(&noon);
+    const struct {
+        const char* given; // nullptr: not set
+        TCalendarDate expected;
+    } cases[] = {
+        {nullptr, {2010, 6, 15}},   {"2004-03-01", {2004, 3, 1}}, {"2004-02-30", {2010, 6, 15}},
+        {"2004-3-1x", {2010, 6, 15}}, {"", {2010, 6, 15}},          {"tomorrow", {2010, 6, 15}},
+    };
+    for (const auto& c : cases) {
+        c.given ? ::setenv("VANTARO_TODAY", c.given, 1) : ::unsetenv("VANTARO_TODAY");
+        const TCalendarDate d = CurrentDate(clock);
+        EXPECT_TRUE(d.Year == c.expected.Year && d.Month == c.expected.Month && d.Day == c.expected.Day)
+            << (c.given ? c.given : "(not set)") << ": " << d.Year << "-" << d.Month << "-" << d.Day;
     }
-    if (saved)
-        ::setenv("VANTARO_TODAY", restore.c_str(), 1);
-    else
-        ::unsetenv("VANTARO_TODAY");
+    ::setenv("VANTARO_TODAY", "2004-03-01", 1);
+    EXPECT_EQ(ExpandDefault("[YESTERDAY] 00:00:00", CurrentDate(clock)), "2004-02-29 00:00:00");
 }
 
 TEST(ParamLogic, RememberedStartAndEndWinOverTheDefault)

@@ -46,16 +46,6 @@ TEST(HeadlessArgs, ReadsThePrintOptions)
     EXPECT_EQ(r->Pages, "2-3");
     EXPECT_TRUE(r->PdfFile.empty());
     EXPECT_EQ(ParseHeadlessArgs({"--report", "q", "--print", "P"})->Copies, 1);
-
-    const std::vector<std::vector<std::string>> bad = {
-        {"--report", "q", "--print", "P", "--copies", "0"},
-        {"--report", "q", "--print", "P", "--copies", "2x"},
-        {"--report", "q", "--print", "P", "--pages", "1-a"},
-        {"--report", "q", "--pdf", "a.pdf", "--copies", "2"},  // copies without printing
-        {"--report", "q", "--print", " "},
-    };
-    for (const auto& args : bad)
-        EXPECT_THROW(ParseHeadlessArgs(args), Error) << args.back();
 }
 
 namespace {

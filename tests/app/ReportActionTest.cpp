@@ -12,6 +12,7 @@
 #include "report/engine/Views.h"
 #include "report/engine/ui/TfrPreview.h"
 #include "report/engine/ui/TfrPreviewForm.h"
+#include "support/Leftovers.h"
 #include "support/PreparedText.h"
 
 #include <QAction>
@@ -267,11 +268,8 @@ TEST_F(ReportAction, SavedReportLoadsBackAsTheQuerysTemplate)
     ASSERT_TRUE(loaded.LoadFromFile((folder / "查询库" / "明细.frf").string()));
     EXPECT_EQ(loaded.SaveToStream(), main->frReport1().SaveToStream());
     EXPECT_EQ(Texts(loaded), Texts(main->frReport1()));
-    // Written beside and renamed over: no leftovers in the library.
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder / "查询库"))
-        files += entry.path().extension() == ".frf" ? 1 : 0;
-    EXPECT_EQ(files, 1);
+    // Written beside and renamed over: none of the writer's temporaries is left in the library.
+    EXPECT_EQ(test::WriterLeftovers(folder / "查询库"), std::vector<std::string>{});
 }
 
 TEST_F(ReportAction, DesignerEditsTheHeldReportAndSavesTheQuerysTemplate)

@@ -5,7 +5,9 @@
 #include "base/Rounding.h"
 #include "base/StringCache.h"
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <string>
 
@@ -149,10 +151,35 @@ TEST(DateTime, DayOfWeekAndClock)
     EXPECT_EQ(DayOfWeek(EncodeDate(2024, 1, 7)), 1); // Sunday
     EXPECT_EQ(DayOfWeek(0), 7);                      // 1899-12-30 was a Saturday
     EXPECT_EQ(DayOfWeek(-1), 6);
-    DateTime now = Now();
-    EXPECT_GE(now, Today());
-    EXPECT_LT(now - Today(), 1.0);
-    EXPECT_GT(Today(), EncodeDate(2020, 1, 1));
+}
+
+// A clock reading as the local date-time, to the millisecond; Now and Today read the clock so, even
+// when midnight passes between two readings.
+TEST(DateTime, ClockReadingsAreLocalDateTimes)
+{
+    using namespace std::chrono;
+    const struct {
+        int y, mo, d, h, mi, s, ms;
+    } cases[] = {{2024, 2, 29, 23, 59, 59, 999}, {2025, 1, 1, 0, 0, 0, 0}, {2003, 10, 12, 14, 7, 9, 45}};
+    for (const auto& c : cases) {
+        std::tm local{};
+        local.tm_year = c.y - 1900;
+        local.tm_mon = c.mo - 1;
+        local.tm_mday = c.d;
+        local.tm_hour = c.h;
+        local.tm_min = c.mi;
+        local.tm_sec = c.s;
+        local.tm_isdst = -1;
+        const auto reading = system_clock::from_time_t(std::mktime(&local)) + milliseconds(c.ms);
+        EXPECT_EQ(FromClock(reading), EncodeDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms)) << c.y << "-" << c.mo;
+    }
+    const DateTime before = FromClock(system_clock::now());
+    const DateTime now = Now();
+    const DateTime today = Today();
+    const DateTime after = FromClock(system_clock::now());
+    EXPECT_LE(before, now);
+    EXPECT_LE(now, after);
+    EXPECT_TRUE(today == std::floor(before) || today == std::floor(after)) << today;
 }
 
 TEST(DateTime, FormatAndParseWithLocale)

@@ -138,10 +138,14 @@ TEST_P(LoadBehindTest, StoppedReadingKeepsTheRowsReadAsTheResult)
     EXPECT_EQ(query_->RecordCount(), kRows);
 }
 
-TEST_P(LoadBehindTest, ComputedColumnTakesItsTypeFromEveryRow)
+// Only SQLite types a computed column by its values; the servers declare it.
+class SqliteLoadBehindTest : public LoadBehindTest {};
+
+INSTANTIATE_TEST_SUITE_P(Backends, SqliteLoadBehindTest, ::testing::Values(Backend::Sqlite),
+                         [](const auto& info) { return BackendName(info.param); });
+
+TEST_P(SqliteLoadBehindTest, ComputedColumnTakesItsTypeFromEveryRow)
 {
-    if (backend_ != Backend::Sqlite)
-        GTEST_SKIP() << "only SQLite types computed columns by their values";
     TDataSource source;
     source.SetDataSet(query_.get());
     Listener link;

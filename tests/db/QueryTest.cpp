@@ -354,21 +354,30 @@ TEST_P(QueryTest, SqlServerTextRunsOnTheEngine)
                                                           : TSqlDialect::PostgreSQL);
 
     // The date parts, ISNULL, LEN and GETDATE of the saved queries.
+    const int yearBefore = DecodeDate(Now()).Year;
     OpenSql("select YEAR(就诊时间), MONTH(就诊时间), DAY(就诊时间), ISNULL(金额, 0), LEN(姓名), "
             "YEAR(GETDATE()) from " + table_ + " where 编号 = 2");
+    const int yearAfter = DecodeDate(Now()).Year;
     ASSERT_EQ(query_->RecordCount(), 1);
     EXPECT_EQ(query_->Fields(0).AsInteger(), 2003);
     EXPECT_EQ(query_->Fields(1).AsInteger(), 10);
     EXPECT_EQ(query_->Fields(2).AsInteger(), 13);
     EXPECT_EQ(query_->Fields(3).AsFloat(), 0);
     EXPECT_EQ(query_->Fields(4).AsInteger(), 2);
-    EXPECT_GE(query_->Fields(5).AsInteger(), 2024);
+    // This year by the clock, on whichever side of New Year's midnight the query ran.
+    const int year = query_->Fields(5).AsInteger();
+    EXPECT_TRUE(year == yearBefore || year == yearAfter) << year;
 }
 
-TEST_P(QueryTest, WrongPasswordGivesTheEngineMessage)
+// SQLite files have no password: the servers only.
+class ServerQueryTest : public BackendTest {};
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerQueryTest,
+                         ::testing::Values(Backend::Psql, Backend::OdbcPostgres, Backend::Mysql),
+                         [](const auto& info) { return BackendName(info.param); });
+
+TEST_P(ServerQueryTest, WrongPasswordGivesTheEngineMessage)
 {
-    if (backend_ == Backend::Sqlite)
-        GTEST_SKIP() << "SQLite files have no password";
     TempFolder other;
     WriteAlias(other / "vantaro.ini", backend_, "not-the-password");
     TDatabase db;

@@ -1,5 +1,5 @@
 // The grid's clipboard stream reader on arbitrary bytes.
-#include "gridprint/ExportVCLDBIF.h"
+#include "gridprint/export/ExportVCLDBIF.h"
 
 #include "base/Error.h"
 

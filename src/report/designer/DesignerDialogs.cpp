@@ -5,6 +5,7 @@
 #include "report/engine/MemoFormat.h"
 #include "report/engine/Printer.h"
 #include "report/engine/Report.h"
+#include "platform/qt/QtDialogs.h"
 
 #include <QButtonGroup>
 #include <QColorDialog>
@@ -58,16 +59,6 @@ std::string Mm(double v)
 }
 
 int MmToPixels(double mm) { return static_cast<int>(RoundHalfEven(mm * 18.0 / 5.0)); }
-
-QDialogButtonBox* OkCancel(QDialog* d)
-{
-    auto* box = new QDialogButtonBox(d);
-    box->addButton(Q("确定"), QDialogButtonBox::AcceptRole)->setObjectName("OkBtn");
-    box->addButton(Q("取消"), QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
-    QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
-    return box;
-}
 
 } // namespace
 
@@ -141,7 +132,7 @@ bool frChooseBandKind(QWidget* parent, const std::vector<bool>& enabled, int& ki
         grid->addWidget(rb, k % 11, k / 11);
     }
     layout->addWidget(group);
-    layout->addWidget(OkCancel(&d));
+    layout->addWidget(OkCancelButtons(&d));
     if (d.exec() != QDialog::Accepted || buttons.checkedId() < 0) return false;
     kind = buttons.checkedId();
     return true;
@@ -166,7 +157,7 @@ bool frEditBandDataSource(QWidget* parent, std::string& source, const std::vecto
     combo->setCurrentText(isCount ? QString() : Q(source));
     layout->addRow(Q("数据源(&D)"), combo);
     layout->addRow(Q("记录数(&R)"), count);
-    layout->addRow(OkCancel(&d));
+    layout->addRow(OkCancelButtons(&d));
     if (d.exec() != QDialog::Accepted) return false;
     source = combo->currentText().isEmpty() && count->value() > 0 ? std::to_string(count->value())
                                                                    : S(combo->currentText());
@@ -182,7 +173,7 @@ bool frEditGroupCondition(QWidget* parent, std::string& condition)
     auto* edit = new QLineEdit(Q(condition), &d);
     edit->setObjectName("Condition");
     layout->addRow(Q("条件(&C)"), edit);
-    layout->addRow(OkCancel(&d));
+    layout->addRow(OkCancelButtons(&d));
     if (d.exec() != QDialog::Accepted) return false;
     condition = S(edit->text());
     return true;
@@ -204,7 +195,7 @@ bool frEditRestrictions(QWidget* parent, int& bits)
         layout->addWidget(cb);
         boxes.push_back(cb);
     }
-    layout->addWidget(OkCancel(&d));
+    layout->addWidget(OkCancelButtons(&d));
     if (d.exec() != QDialog::Accepted) return false;
     bits = 0;
     for (int i = 0; i < 7; ++i) bits |= boxes[static_cast<std::size_t>(i)]->isChecked() ? 1 << i : 0;
@@ -268,7 +259,7 @@ bool frEditHighlight(QWidget* parent, TfrHighlight& h)
     fill->addWidget(transparent);
     fill->addWidget(colorButton("SB2", fillColor));
     layout->addRow(Q("背景色"), fill);
-    layout->addRow(OkCancel(&d));
+    layout->addRow(OkCancelButtons(&d));
     if (d.exec() != QDialog::Accepted) return false;
     h.Condition = S(condition->text());
     h.FontStyle = (italic->isChecked() ? 1 : 0) | (bold->isChecked() ? 2 : 0) | (underline->isChecked() ? 4 : 0);
@@ -315,7 +306,7 @@ bool frEditDisplayFormat(QWidget* parent, std::int32_t& code, std::string& forma
     form->addRow(Q("小数位分隔符(&s)"), separator);
     form->addRow(Q("自定义格式(&f)"), custom);
     layout->addLayout(form);
-    layout->addWidget(OkCancel(&d));
+    layout->addWidget(OkCancelButtons(&d));
 
     // Decimals and the separator belong to numbers; the pattern to the custom type of any category.
     auto enable = [&] {
@@ -359,7 +350,7 @@ bool frEditMemoText(QWidget* parent, const std::string& caption, std::vector<std
     for (const auto& l : lines) text << Q(l);
     edit->setPlainText(text.join('\n'));
     layout->addWidget(edit);
-    layout->addWidget(OkCancel(&d));
+    layout->addWidget(OkCancelButtons(&d));
     if (d.exec() != QDialog::Accepted) return false;
     lines.clear();
     QString all = edit->toPlainText();
@@ -394,7 +385,7 @@ bool frEditReportOptions(QWidget* parent, TfrReport& report)
     ol->addWidget(twoPass);
     layout->addWidget(printerGroup);
     layout->addWidget(other);
-    layout->addWidget(OkCancel(&d));
+    layout->addWidget(OkCancelButtons(&d));
     if (d.exec() != QDialog::Accepted) return false;
     report.UseDefaultPrinter = !select->isChecked();
     report.DoublePass = twoPass->isChecked();
@@ -486,7 +477,7 @@ bool frEditPageOptions(QWidget* parent, TfrPage& page, bool& unlimitedHeight)
     of->addRow(unlimited);
     tabs->addTab(other, Q("其它"));
     layout->addWidget(tabs);
-    layout->addWidget(OkCancel(&d));
+    layout->addWidget(OkCancelButtons(&d));
     if (d.exec() != QDialog::Accepted) return false;
     in.Orientation = landscape->isChecked() ? poLandscape : poPortrait;
     in.PaperSize = sizes->currentData().toInt();
@@ -609,7 +600,7 @@ bool frEditDesignerOptions(QWidget* parent, TfrDesignerSettings& s)
     el->addWidget(scriptGroup);
     tabs->addTab(editor, Q("编辑器"));
     layout->addWidget(tabs);
-    layout->addWidget(OkCancel(&d));
+    layout->addWidget(OkCancelButtons(&d));
     if (d.exec() != QDialog::Accepted) return false;
     s.GridShow = showGrid->isChecked();
     s.GridAlign = alignGrid->isChecked();

@@ -4,6 +4,7 @@
 #include "report/designer/DesignerDialogs.h"
 #include "report/designer/TfrExprForm.h"
 #include "report/engine/Report.h"
+#include "platform/qt/QtDialogs.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -450,12 +451,7 @@ TfrDictForm::TfrDictForm(TfrReport& report, QWidget* parent) : QDialog(parent), 
     tabs_->addTab(bandSources_, Q("Band 数据源"));
     layout->addWidget(tabs_, 1);
 
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    box->button(QDialogButtonBox::Ok)->setText(Q("确定"));
-    box->button(QDialogButtonBox::Cancel)->setText(Q("取消"));
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(box);
+    layout->addWidget(OkCancelButtons(this));
     // The value lists follow the aliases as they are being edited.
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 0) RefreshSources();

@@ -4,6 +4,7 @@
 #include "report/designer/TfrExprForm.h"
 #include "report/engine/Page.h"
 #include "report/script/ReportInterpreter.h"
+#include "platform/qt/QtDialogs.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -267,12 +268,7 @@ TfrEditorForm::TfrEditorForm(TfrDesignerModel& model, TfrView& view, TfrDesigner
     text_->installEventFilter(this);
     script_->installEventFilter(this);
 
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    box->button(QDialogButtonBox::Ok)->setText(Q("确定"));
-    box->button(QDialogButtonBox::Cancel)->setText(Q("取消"));
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(box);
+    layout->addWidget(OkCancelButtons(this));
 
     connect(exprBtn, &QPushButton::clicked, this, [this] { InsertExpression(); });
     connect(fieldBtn, &QPushButton::clicked, this, [this] { InsertField(); });

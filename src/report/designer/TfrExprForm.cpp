@@ -2,6 +2,7 @@
 
 #include "report/engine/Report.h"
 #include "report/script/FunctionLibrary.h"
+#include "platform/qt/QtDialogs.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -44,16 +45,6 @@ TfrInstalledFunctions& Descriptions()
 
 const char* const kAllFunctions = "所有函数";
 const char* const kSystemVariables = "系统变量";
-
-QDialogButtonBox* OkCancel(QDialog* d)
-{
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
-    box->button(QDialogButtonBox::Ok)->setText(Q("确定"));
-    box->button(QDialogButtonBox::Cancel)->setText(Q("取消"));
-    QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
-    return box;
-}
 
 } // namespace
 
@@ -133,7 +124,7 @@ TfrExprForm::TfrExprForm(TfrReport& report, QWidget* parent) : QDialog(parent), 
     }
     ins->addStretch(1);
     layout->addLayout(ins);
-    layout->addWidget(OkCancel(this));
+    layout->addWidget(OkCancelButtons(this));
     connect(fields, &QPushButton::clicked, this, [this] {
         TfrFieldsForm d(report_, this);
         if (d.exec() == QDialog::Accepted && !d.Result().empty()) Insert(frExprName(d.Result()));
@@ -208,7 +199,7 @@ TfrFieldsForm::TfrFieldsForm(TfrReport& report, QWidget* parent) : QDialog(paren
     lists->addWidget(sources_);
     lists->addWidget(items_);
     layout->addLayout(lists, 1);
-    layout->addWidget(OkCancel(this));
+    layout->addWidget(OkCancelButtons(this));
     // Outside a preparation the owner's queries are listed.
     if (!report.Dictionary.Context) report.Dictionary.Context = &context_;
     auto& dict = report.Dictionary;
@@ -273,7 +264,7 @@ TfrVarForm::TfrVarForm(TfrReport& report, QWidget* parent) : QDialog(parent), re
     lists->addWidget(cats_);
     lists->addWidget(items_);
     layout->addLayout(lists, 1);
-    layout->addWidget(OkCancel(this));
+    layout->addWidget(OkCancelButtons(this));
     int current = 0;
     for (const std::string& cat : report.Dictionary.CategoryList()) {
         if (cat == LastCategory()) current = cats_->count();
@@ -332,7 +323,7 @@ TfrFuncForm::TfrFuncForm(QWidget* parent) : QDialog(parent)
     explanation_->setWordWrap(true);
     layout->addWidget(call_);
     layout->addWidget(explanation_);
-    layout->addWidget(OkCancel(this));
+    layout->addWidget(OkCancelButtons(this));
     auto* all = new QTreeWidgetItem(tree_, QStringList(Q(kAllFunctions)));
     for (const std::string& cat : Descriptions().Categories()) new QTreeWidgetItem(all, QStringList(Q(cat)));
     tree_->expandAll();
@@ -401,7 +392,7 @@ TfrFuncArgForm::TfrFuncArgForm(TfrReport& report, const std::string& name, QWidg
         grid->addWidget(b, i, 2);
     }
     layout->addLayout(grid);
-    layout->addWidget(OkCancel(this));
+    layout->addWidget(OkCancelButtons(this));
     resize(460, 220);
 }
 

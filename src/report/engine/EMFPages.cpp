@@ -169,6 +169,17 @@ TfrPage& TfrEMFPages::LoadObjects(std::size_t index) {
 
 void TfrEMFPages::FreeObjects(std::size_t index) { (*this)[index].Page.reset(); }
 
+TfrLoadedPage::TfrLoadedPage(TfrEMFPages& pages, std::size_t index)
+    : pages_(pages), index_(index), wasLoaded_(pages[index].Loaded) {
+    pages[index].Loaded = 1;
+}
+
+TfrLoadedPage::~TfrLoadedPage() {
+    TfrEMFPage& p = pages_[index_];
+    p.Loaded = wasLoaded_;
+    p.Page.reset();
+}
+
 void TfrEMFPages::ExportPage(std::size_t index, TfrExportFilter& filter) {
     DocModeScope printing(TfrDocMode::dmPrinting);
     TfrEMFPage& p = (*this)[index];

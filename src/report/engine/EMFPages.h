@@ -122,4 +122,26 @@ private:
     std::size_t handed_ = 0;
 };
 
+// One prepared page drawn with its objects loaded just for the draw (a PDF page, a printed sheet, a
+// page searched for text): while the scope lives the page counts as loaded, so Draw paints it and
+// keeps its objects for a look after; leaving the scope, however it is left, puts the flag back and
+// frees the objects, so pages drawn one after another never pile up in memory.
+class TfrLoadedPage {
+public:
+    TfrLoadedPage(TfrEMFPages& pages, std::size_t index);
+    ~TfrLoadedPage();
+    TfrLoadedPage(const TfrLoadedPage&) = delete;
+    TfrLoadedPage& operator=(const TfrLoadedPage&) = delete;
+
+    TfrEMFPage& Page() const { return pages_[index_]; }
+    void Draw(Canvas& canvas, const Rect& rect, bool toPrinter = false) { pages_.Draw(index_, canvas, rect, toPrinter); }
+    // The page's objects (as drawn, when Draw ran).
+    TfrPage& Objects() { return pages_.LoadObjects(index_); }
+
+private:
+    TfrEMFPages& pages_;
+    std::size_t index_;
+    std::uint8_t wasLoaded_;
+};
+
 } // namespace vantaro

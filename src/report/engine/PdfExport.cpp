@@ -55,17 +55,7 @@ void TPdfPageWriter::Write(TfrEMFPages& pages, std::size_t index) {
     const double zoom = p.PrintAreaInfo.Pgw > 0 ? static_cast<double>(sheet.Width()) / p.PrintAreaInfo.Pgw
                                                 : kCanvasPerPagePixel;
     // Objects are kept only while their page is drawn, as for printing.
-    const std::uint8_t wasLoaded = p.Loaded;
-    p.Loaded = 1;
-    try {
-        pages.Draw(index, *canvas_, PreparedPageTarget(p, sheet, zoom), true);
-    } catch (...) {
-        p.Loaded = wasLoaded;
-        pages.FreeObjects(index);
-        throw;
-    }
-    p.Loaded = wasLoaded;
-    pages.FreeObjects(index);
+    TfrLoadedPage(pages, index).Draw(*canvas_, PreparedPageTarget(p, sheet, zoom), true);
     canvas_->EndPage();
     ++pages_;
 }

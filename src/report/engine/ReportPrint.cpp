@@ -161,17 +161,7 @@ void TfrReport::PrintPreparedReport(const std::string& pageText, int copies, boo
                 }
                 Canvas& canvas = job->NewPage();
                 page.PrintAreaInfo = PrnInfoOf(job->Metrics());
-                const std::uint8_t wasLoaded = page.Loaded;
-                page.Loaded = 1;
-                try {
-                    EMFPages.Draw(i, canvas, PrintTarget(page, page.PrintAreaInfo), true);
-                } catch (...) {
-                    page.Loaded = wasLoaded;
-                    EMFPages.FreeObjects(i);
-                    throw;
-                }
-                page.Loaded = wasLoaded;
-                EMFPages.FreeObjects(i);
+                TfrLoadedPage(EMFPages, i).Draw(canvas, PrintTarget(page, page.PrintAreaInfo), true);
                 const int number = static_cast<int>(i) + 1;
                 if (OnProgress) OnProgress(number);
                 if (progress) {

@@ -13,6 +13,8 @@
 #include "report/engine/ui/TfrPreviewForm.h"
 #include "support/WindowInput.h"
 
+#include "support/QtApp.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -41,17 +43,7 @@
 namespace vantaro {
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "designer_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+QApplication& App() { return test::QtApp<QApplication>(); }
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
 

@@ -8,6 +8,8 @@
 #include "report/engine/Report.h"
 #include "support/TempFolder.h"
 
+#include "support/QtApp.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -23,15 +25,7 @@
 namespace vantaro {
 namespace {
 
-void EnsureApp()
-{
-    if (QApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "designer_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+void EnsureApp() { test::QtApp<QApplication>(); }
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
 

@@ -7,6 +7,8 @@
 #include "report/engine/Page.h"
 #include "report/script/FunctionLibrary.h"
 
+#include "support/QtApp.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,17 +24,7 @@
 namespace vantaro {
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "designer_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+QApplication& App() { return test::QtApp<QApplication>(); }
 
 TEST(ScriptRules, EmptyScripts)
 {

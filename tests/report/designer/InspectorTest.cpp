@@ -6,6 +6,8 @@
 #include "base/TextOps.h"
 #include "report/engine/Page.h"
 
+#include "support/QtApp.h"
+
 #include <QApplication>
 #include <QTableWidget>
 
@@ -16,17 +18,7 @@
 namespace vantaro {
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "designer_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+QApplication& App() { return test::QtApp<QApplication>(); }
 
 class Inspector : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include "ReportFixtures.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/ui/TfrDialogForm.h"
+#include "support/WindowInput.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -86,8 +87,8 @@ TEST_F(DialogPageTest, WindowTakesThePageAttributesAndGivesItsModalResult)
         EXPECT_EQ(form.windowTitle().toStdString(), "选择科室");
         EXPECT_EQ(form.size(), QSize(300, 200));
         EXPECT_EQ(form.pos(), QPoint(50, 60));
-        QTimer::singleShot(0, &form, [&form, button] {
-            form.findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        WhenModal<TfrDialogForm>([button](TfrDialogForm& shown) {
+            Click(shown.findChild<QPushButton*>(QString::fromLatin1(button)));
         });
         EXPECT_EQ(form.ShowModal(), std::string(button) == "B_Ok" ? mrOk : mrCancel);
     }

@@ -1,6 +1,7 @@
 #include "ReportFixtures.h"
 #include "support/Shell.h"
 #include "support/TempFolder.h"
+#include "platform/Metafile.h"
 #include "platform/qt/QtCanvas.h"
 #include "report/engine/EMFPages.h"
 #include "report/engine/MemoLayout.h"
@@ -285,6 +286,36 @@ TEST(PreparedPages, UnloadedPageFreesItsObjectsAndEditedPagesAreStoredBack) {
     pages.StoreObjects(0);
     pages.FreeObjects(0);
     EXPECT_EQ(pages.LoadObjects(0).Objects[1]->Memo, std::vector<std::string>{"改过的文字"});
+}
+
+// A page drawn with its objects loaded just for the draw: it paints whatever its flag said, its objects
+// are there for a look after, and leaving the scope, also by an exception, puts the flag back and frees
+// them.
+TEST(PreparedPages, PageLoadedForADrawPaintsAndIsPutBackHoweverTheScopeEnds) {
+    EnsureGuiApp();
+    struct Case {
+        std::uint8_t loadedBefore;
+        bool throwInside;
+    };
+    for (const Case c : {Case{0, false}, Case{1, false}, Case{0, true}, Case{1, true}}) {
+        SCOPED_TRACE(testing::Message() << "loaded " << int(c.loadedBefore) << " throw " << c.throwInside);
+        TfrReport report;
+        TfrEMFPages pages(&report);
+        PreparePage(report, pages);
+        pages[0].Loaded = c.loadedBefore;
+        Metafile mf(&frMeasureCanvas());
+        try {
+            TfrLoadedPage loaded(pages, 0);
+            loaded.Draw(mf, Rect{0, 0, 200, 300});
+            EXPECT_EQ(loaded.Objects().Objects.size(), pages[0].Page->Objects.size());
+            EXPECT_FALSE(loaded.Objects().Objects.empty());
+            if (c.throwInside) throw std::runtime_error("stopped");
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_FALSE(mf.Commands().empty());
+        EXPECT_EQ(pages[0].Loaded, c.loadedBefore);
+        EXPECT_EQ(pages[0].Page, nullptr);
+    }
 }
 
 // A long report keeps only its newest pages in memory; the others go to a scratch file and read back

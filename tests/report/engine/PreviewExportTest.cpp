@@ -67,7 +67,7 @@ protected:
         test::WhenModal<QDialog>(
             [tick](QDialog& d) {
                 if (tick) test::Click(d.findChild<QCheckBox*>());
-                test::Click(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+                test::Click(d.findChild<QPushButton*>(QStringLiteral("OkBtn")));
             },
             "ExportOptions");
     }
@@ -183,7 +183,7 @@ TEST_F(PreviewExport, OptionsWindowDecidesPageBreaksAndPageHeaders) {
     // Cancel in the options window: no file.
     const std::string file = dir_ / "none.csv";
     Form().AskSaveNameAndFilter = [&] { return std::optional<std::pair<std::string, std::string>>({file, "CSV 文件 (*.csv)"}); };
-    test::WhenModal<QDialog>([](QDialog& d) { test::Click(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)); },
+    test::WhenModal<QDialog>([](QDialog& d) { test::Click(d.findChild<QPushButton*>(QStringLiteral("CancelBtn"))); },
                              "ExportOptions");
     PressSave();
     EXPECT_FALSE(std::filesystem::exists(file));

@@ -8,6 +8,7 @@
 #include "support/PreparedText.h"
 #include "support/QtApp.h"
 #include "support/TempFolder.h"
+#include "support/Leftovers.h"
 
 #include <gtest/gtest.h>
 
@@ -130,10 +131,15 @@ TEST(PdfExport, EveryPageAtItsPaperWithItsText) {
     // Objects were only loaded while drawn.
     EXPECT_FALSE(report.EMFPages[0].Page);
 
-    // A file that cannot be written fails clearly and leaves nothing behind.
-    const std::string bad = (TempDir() / "missing-folder" / "x.pdf").string();
-    EXPECT_THROW(ExportReportPdf(report, bad), Error);
-    EXPECT_FALSE(std::filesystem::exists(bad + ".tmp"));
+    // A file that cannot be put in place (a folder has its name) fails clearly; the folder stays and
+    // the writer's temporary beside it goes.
+    test::TempFolder beside;
+    std::filesystem::create_directory(beside.Path() / "x.pdf");
+    EXPECT_THROW(ExportReportPdf(report, beside / "x.pdf"), Error);
+    EXPECT_TRUE(std::filesystem::is_directory(beside.Path() / "x.pdf"));
+    EXPECT_EQ(test::WriterLeftovers(beside.Path()), std::vector<std::string>{});
+    // One in a missing folder fails as clearly.
+    EXPECT_THROW(ExportReportPdf(report, beside / "missing-folder/x.pdf"), Error);
 }
 
 TEST_F(Preview, ConnectTakesThePagesAndShowsThem) {
@@ -141,11 +147,14 @@ TEST_F(Preview, ConnectTakesThePagesAndShowsThem) {
     EXPECT_EQ(report.EMFPages.Count(), 0u);  // held by the preview while shown
     EXPECT_EQ(Indicator(), QString::fromUtf8("页 1/3"));
     EXPECT_EQ(Form().windowTitle(), QString::fromUtf8("预览 - 日报"));
-    // Hosted toolbar: no exit button; page setup needs the band engine.
+    // Hosted toolbar: no exit button. Page setup prepares the report again, which needs the band
+    // engine; this test program's preview has none, so the button is off and says why.
     EXPECT_TRUE(Child<QToolButton>("ZoomBtn")->isVisible());
     EXPECT_TRUE(Child<QToolButton>("FindBtn")->isVisible());
     EXPECT_FALSE(Child<QToolButton>("ExitBtn")->isVisible());
-    EXPECT_EQ(Child<QToolButton>("PageSetupBtn")->isEnabled(), static_cast<bool>(TfrReport::PrepareHook));
+    ASSERT_FALSE(TfrReport::PrepareHook) << "a test before this one left the band engine installed";
+    EXPECT_FALSE(Child<QToolButton>("PageSetupBtn")->isEnabled());
+    EXPECT_EQ(Child<QToolButton>("PageSetupBtn")->toolTip(), QString::fromUtf8("页面设置 (报表不能重新准备)"));
 
     QImage img = Grab();
     ASSERT_TRUE(img.save(QString::fromStdString((TempDir() / "preview.png").string())));

@@ -89,16 +89,6 @@ std::optional<TfrFoundText> FindTextOnPage(TfrEMFPages& pages, std::size_t index
                                            bool caseSensitive, int fromRecord) {
     TfrEMFPage& p = pages[index];
     Metafile mf(&frMeasureCanvas());
-    const std::uint8_t wasLoaded = p.Loaded;
-    p.Loaded = 1;
-    try {
-        pages.Draw(index, mf, PreparedPageTarget(p, Rect{0, 0, PageW(p), PageH(p)}, 1.0));
-    } catch (...) {
-        p.Loaded = wasLoaded;
-        pages.FreeObjects(index);
-        throw;
-    }
-    p.Loaded = wasLoaded;
     // Texts inside metafile pictures (the pages of the oldest prepared reports are nothing else):
     // each drawn picture is paired with the image it left, in painting order.
     struct PictureTexts {
@@ -107,18 +97,19 @@ std::optional<TfrFoundText> FindTextOnPage(TfrEMFPages& pages, std::size_t index
     };
     std::vector<PictureTexts> pictures;
     {
+        TfrLoadedPage loaded(pages, index);
+        loaded.Draw(mf, PreparedPageTarget(p, Rect{0, 0, PageW(p), PageH(p)}, 1.0));
         std::vector<Rect> drawn;
         for (const auto& c : mf.Commands())
             if (auto* i = std::get_if<Metafile::ImageCmd>(&c)) drawn.push_back(i->target);
         std::size_t k = 0;
-        for (const auto& o : pages.LoadObjects(index).Objects) {
+        for (const auto& o : loaded.Objects().Objects) {
             auto* pic = dynamic_cast<TfrPictureView*>(o.get());
             if (!pic || !pic->Visible || pic->Picture.Graphic().IsEmpty()) continue;
             if (k >= drawn.size()) break;
             pictures.push_back({drawn[k++], pic->Picture.Texts()});
         }
     }
-    pages.FreeObjects(index);
     if (text.empty()) return std::nullopt;
 
     std::vector<Font> fonts{Font{}};

@@ -4,6 +4,7 @@
 #include "report/engine/BandEngine.h"
 #include "report/engine/Page.h"
 #include "report/engine/Report.h"
+#include "platform/qt/QtDialogs.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -46,12 +47,7 @@ TfrDialogForm::TfrDialogForm(TfrPage& page, QWidget* parent) : QDialog(parent), 
     layout->setContentsMargins(0, 0, 0, 8);
     auto* surface = new DialogSurface(page, this);
     layout->addWidget(surface, 1);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("B_Ok"));
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("B_Cancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(OkCancelButtons(this, {"B_Ok", "B_Cancel"}));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, ToQColor(page.DialogColor));
     setPalette(pal);

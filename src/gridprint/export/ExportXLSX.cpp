@@ -1,4 +1,4 @@
-#include "gridprint/ExportXLSX.h"
+#include "gridprint/export/ExportXLSX.h"
 
 #include "base/Error.h"
 #include "db/Field.h"

@@ -3,7 +3,7 @@
 // frozen, footer totals as numbers. For grids beyond the worksheet format's 65,536 rows, or by choice.
 #pragma once
 
-#include "gridprint/GridExport.h"
+#include "gridprint/export/GridExport.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "gridprint/ExportText.h"
+#include "gridprint/export/ExportText.h"
 
 namespace vantaro {
 

@@ -1,10 +1,10 @@
 // LibreOffice reads back what the exports write, and every value equals what the sqlite3 tool
 // returns for the same query: Chinese text, integers, decimals, dates and empty cells.
-#include "gridprint/ExportRTF.h"
-#include "gridprint/ExportText.h"
-#include "gridprint/ExportXLS.h"
-#include "gridprint/ExportXLSX.h"
-#include "gridprint/GridClipboard.h"
+#include "gridprint/export/ExportRTF.h"
+#include "gridprint/export/ExportText.h"
+#include "gridprint/export/ExportXLS.h"
+#include "gridprint/export/ExportXLSX.h"
+#include "gridprint/export/GridClipboard.h"
 
 #include "base/File.h"
 

@@ -4,7 +4,7 @@
 // untrusted bytes (the clipboard) and checks every count and length against what remains.
 #pragma once
 
-#include "gridprint/GridExport.h"
+#include "gridprint/export/GridExport.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "gridprint/ExportXLS.h"
+#include "gridprint/export/ExportXLS.h"
 
 #include "base/Codec.h"
 #include "db/Field.h"

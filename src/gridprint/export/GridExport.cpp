@@ -1,4 +1,4 @@
-#include "gridprint/GridExport.h"
+#include "gridprint/export/GridExport.h"
 
 #include "base/Error.h"
 #include "base/File.h"

@@ -1,4 +1,4 @@
-#include "gridprint/ExportVCLDBIF.h"
+#include "gridprint/export/ExportVCLDBIF.h"
 
 #include "base/BinaryStream.h"
 #include "base/Codec.h"

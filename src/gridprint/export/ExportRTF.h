@@ -3,7 +3,7 @@
 // while the colour and font tables are collected; the tables then lead the output.
 #pragma once
 
-#include "gridprint/GridExport.h"
+#include "gridprint/export/GridExport.h"
 
 #include <map>
 #include <string>

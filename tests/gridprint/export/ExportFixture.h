@@ -2,9 +2,9 @@
 // dates and empty cells, footers given as a plain table, and LibreOffice reading files back.
 #pragma once
 
-#include "../grid/GridFixture.h"
+#include "../../grid/GridFixture.h"
 #include "grid/DBGridEh.h"
-#include "gridprint/GridExport.h"
+#include "gridprint/export/GridExport.h"
 #include "support/Shell.h"
 #include "support/Soffice.h"
 

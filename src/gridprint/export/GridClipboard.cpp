@@ -1,8 +1,8 @@
-#include "gridprint/GridClipboard.h"
+#include "gridprint/export/GridClipboard.h"
 
-#include "gridprint/ExportRTF.h"
-#include "gridprint/ExportText.h"
-#include "gridprint/ExportVCLDBIF.h"
+#include "gridprint/export/ExportRTF.h"
+#include "gridprint/export/ExportText.h"
+#include "gridprint/export/ExportVCLDBIF.h"
 #include "grid/DBGridEh.h"
 
 namespace vantaro {

@@ -1,6 +1,6 @@
 // The reader of the grid's VCLDBIF stream, apart from the writer so that what reads untrusted bytes
 // links on its own (the fuzz target needs nothing of the grid).
-#include "gridprint/ExportVCLDBIF.h"
+#include "gridprint/export/ExportVCLDBIF.h"
 
 #include "base/BinaryStream.h"
 #include "base/Codec.h"

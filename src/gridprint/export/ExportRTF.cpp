@@ -1,4 +1,4 @@
-#include "gridprint/ExportRTF.h"
+#include "gridprint/export/ExportRTF.h"
 
 #include "base/Colors.h"
 #include "grid/DBGridEh.h"

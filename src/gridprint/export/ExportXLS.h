@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/Error.h"
-#include "gridprint/GridExport.h"
+#include "gridprint/export/GridExport.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // clipboard text does where the copy is pasted into most often; LibreOffice and WPS paste either way.
 #pragma once
 
-#include "gridprint/GridExport.h"
+#include "gridprint/export/GridExport.h"
 #include "platform/Desktop.h"
 
 #include <vector>

@@ -2,7 +2,7 @@
 // files the export command writes); rows are separated by CR LF, with no line break after the last.
 #pragma once
 
-#include "gridprint/GridExport.h"
+#include "gridprint/export/GridExport.h"
 
 namespace vantaro {
 
