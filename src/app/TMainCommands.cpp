@@ -30,7 +30,7 @@
 #include "report/designer/TfrDesigner.h"
 #include "report/engine/Report.h"
 #include "report/engine/ui/TfrPreview.h"
-#include "report/engine/ui/WrittenNotice.h"
+#include "platform/qt/WrittenNotice.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 // TfrDesignerForm's command wiring: actions, tool bars, menus, the context menu and object editors.
 #include "report/designer/TfrDesignerForm.h"
-#include "report/engine/ui/WrittenNotice.h"
+#include "platform/qt/WrittenNotice.h"
 
 #include "base/Error.h"
 #include "platform/UserSettings.h"

@@ -1,6 +1,6 @@
 // TfrDesignerForm's file commands: new, from template, open, save, save as, preview and report options.
 #include "report/designer/TfrDesignerForm.h"
-#include "report/engine/ui/WrittenNotice.h"
+#include "platform/qt/WrittenNotice.h"
 
 #include "base/Error.h"
 #include "platform/UserSettings.h"

@@ -1,6 +1,6 @@
 // TfrDesignerPage: the designer's page view: drawing the page and its objects, mouse and field drops.
 #include "report/designer/TfrDesignerForm.h"
-#include "report/engine/ui/WrittenNotice.h"
+#include "platform/qt/WrittenNotice.h"
 
 #include "base/Error.h"
 #include "platform/UserSettings.h"
