@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/TextOps.h"
 #include "report/engine/MemoLayout.h"
+#include "report/engine/Session.h"
 #include "report/script/FunctionLibrary.h"
 
 #include <algorithm>
@@ -141,9 +142,6 @@ private:
     Rebind rebind_;
 };
 
-std::string LastPrepareError;
-std::string LastUnprinted;
-
 bool IsStretchable(TfrView* v) { return dynamic_cast<TfrStretcheable*>(v) != nullptr; }
 
 } // namespace
@@ -170,44 +168,55 @@ TfrDataset* TfrComponents::FindDataset(const std::string& name) const
     return nullptr;
 }
 
-TfrComponents& frComponents()
-{
-    static TfrComponents c;
-    return c;
-}
-
-TfrEngineHooks& frEngineHooks()
-{
-    static TfrEngineHooks h;
-    return h;
-}
-
-const std::string& frLastPrepareError() { return LastPrepareError; }
-const std::string& frLastUnprinted() { return LastUnprinted; }
-
 bool frPrepareReport(TfrReport& report)
 {
-    if (auto* composite = dynamic_cast<TfrCompositeReport*>(&report)) return frPrepareComposite(*composite);
-    TfrBandEngine engine(report);
-    bool ok = engine.Prepare();
-    LastPrepareError = engine.ErrorText();
-    LastUnprinted = engine.UnprintedText();
+    // Every preparation in a session of its own, with the caller's windows, components and printer;
+    // the caller learns how it ended and which paper the printer was left on.
+    TfrSession& caller = CurrentSession();
+    std::unique_ptr<TfrSession> own = TfrSession::SettingsOf(caller);
+    report.Session = own.get();
+    bool ok = false;
+    try {
+        ok = frPrepareReport(report, *own);
+    } catch (...) {
+        report.Session = nullptr;
+        throw;
+    }
+    report.Session = nullptr;
+    caller.LastPrepareError = own->LastPrepareError;
+    caller.LastUnprinted = own->LastUnprinted;
+    caller.Printer = own->Printer;
     return ok;
 }
 
-void InstallBandEngine() { TfrReport::PrepareHook = &frPrepareReport; }
+bool frPrepareReport(TfrReport& report, TfrSession& session)
+{
+    // What painting and text layout look up while the report prepares is this session's.
+    TfrSessionScope bind(session);
+    if (auto* composite = dynamic_cast<TfrCompositeReport*>(&report)) return frPrepareComposite(*composite, session);
+    TfrBandEngine engine(report, session);
+    bool ok = engine.Prepare();
+    session.LastPrepareError = engine.ErrorText();
+    session.LastUnprinted = engine.UnprintedText();
+    return ok;
+}
 
-TfrBandEngine::TfrBandEngine(TfrReport& report) : report_(report) {}
+void InstallBandEngine()
+{
+    TfrReport::PrepareHook = [](TfrReport& report) { return frPrepareReport(report); };
+}
+
+TfrBandEngine::TfrBandEngine(TfrReport& report, TfrSession& session) : report_(report), session_(session) {}
 
 TfrBandEngine::~TfrBandEngine()
 {
     // Nothing may keep pointing at this engine once it is gone.
-    if (frMemoEnv().Lookup == &lookup_) {
-        frMemoEnv().Lookup = nullptr;
-        frMemoEnv().RunScript = nullptr;
-        frMemoEnv().LoadBoundField = nullptr;
+    if (session_.Memo.Lookup == &lookup_) {
+        session_.Memo.Lookup = nullptr;
+        session_.Memo.RunScript = nullptr;
+        session_.Memo.LoadBoundField = nullptr;
     }
-    TInterpretator& interp = ReportInterpreter();
+    TInterpretator& interp = session_.Script.Interpreter;
     if (interp.Host == this) interp.Host = nullptr;
     if (interp.Lookup == &lookup_) {
         interp.Lookup = nullptr;
@@ -215,12 +224,12 @@ TfrBandEngine::~TfrBandEngine()
         interp.OnUserFunction = nullptr;
     }
     if (report_.Dictionary.Context == this) report_.Dictionary.Context = nullptr;
-    AggregateState() = TfrAggregateState{};
+    session_.Script.Aggregates = TfrAggregateState{};
     if (savedState_) {
-        frEngine().Preparing = false;
-        frEngine().FirstPassActive = false;
-        frEngine().DocMode = savedState_->DocMode;
-        frEngine().Evaluate = savedState_->Evaluate;
+        session_.Engine.Preparing = false;
+        session_.Engine.FirstPassActive = false;
+        session_.Engine.DocMode = savedState_->DocMode;
+        session_.Engine.Evaluate = savedState_->Evaluate;
     }
 }
 
@@ -230,25 +239,26 @@ TfrBandEngine::~TfrBandEngine()
 bool TfrBandEngine::Prepare()
 {
     if (!report_.PrinterName.empty()) report_.SelectPrinter(report_.PrinterName);
-    TfrEngineState& state = frEngine();
+    TfrEngineState& state = session_.Engine;
     savedState_ = std::make_unique<TfrEngineState>(state);
     state.DocMode = TfrDocMode::dmPrinting;
     state.Preparing = true;
 
     lookup_.Context = this;
     lookup_.Dictionary = &report_.Dictionary;
+    lookup_.Parser = &session_.Script.Parser;
     report_.Dictionary.Context = this;
     if (report_.OnGetValue) lookup_.OnGetValue = report_.OnGetValue;
     lookup_.StartPreparation();
-    frMemoEnv().Lookup = &lookup_;
-    frMemoEnv().RunScript = [this](TfrView& v) { RunViewScript(v); };
-    frMemoEnv().LoadBoundField = [this](TfrView& v, std::vector<std::string>& text) {
+    session_.Memo.Lookup = &lookup_;
+    session_.Memo.RunScript = [this](TfrView& v) { RunViewScript(v); };
+    session_.Memo.LoadBoundField = [this](TfrView& v, std::vector<std::string>& text) {
         auto it = blobs_.find(&v);
         if (it == blobs_.end()) return false;
         text = SplitLines(it->second->AsString());
         return true;
     };
-    TInterpretator& interp = ReportInterpreter();
+    TInterpretator& interp = session_.Script.Interpreter;
     interp.Lookup = &lookup_;
     interp.Host = this;
     if (report_.OnUserFunction) interp.OnUserFunction = report_.OnUserFunction;
@@ -261,15 +271,15 @@ bool TfrBandEngine::Prepare()
         return report_.Terminated;
     };
     interp.Install();
-    state.Evaluate = [](const Variant& v) {
-        return v.IsString() ? frMemoLookup().GetVariableValue(v.ToString()) : v;
+    state.Evaluate = [this](const Variant& v) {
+        return v.IsString() ? lookup_.GetVariableValue(v.ToString()) : v;
     };
 
     // Scripts may change the objects while they print; the design comes back from this copy.
     const std::string design = report_.SaveToStream();
     if (report_.OnBeginDoc) report_.OnBeginDoc();
-    if (frEngineHooks().MakeProgress && report_.ShowProgress && !report_.OnProgress) {
-        progress_ = frEngineHooks().MakeProgress();
+    if (session_.Hooks.MakeProgress && report_.ShowProgress && !report_.OnProgress) {
+        progress_ = session_.Hooks.MakeProgress();
         if (progress_) {
             std::string caption = "正在准备报表";
             if (!report_.Title.empty()) caption += " - " + report_.Title;
@@ -290,7 +300,7 @@ bool TfrBandEngine::Prepare()
 
     if (error_) {
         report_.EMFPages.Clear();
-        if (frEngineHooks().ErrorBox) frEngineHooks().ErrorBox("错误", errorText_);
+        if (session_.Hooks.ErrorBox) session_.Hooks.ErrorBox("错误", errorText_);
     } else {
         TellUnprinted();
     }
@@ -313,9 +323,9 @@ void TfrBandEngine::RunPasses()
     }
     firstPass_ = true;
     finalPass_ = false;
-    frEngine().FirstPassActive = true;
+    session_.Engine.FirstPassActive = true;
     OnePass();
-    frEngine().FirstPassActive = false;
+    session_.Engine.FirstPassActive = false;
     totalPages_ = static_cast<int>(report_.EMFPages.Count());
     lookup_.TotalPages = totalPages_;
     if (report_.Terminated) {
@@ -344,7 +354,7 @@ void TfrBandEngine::OnePass()
     }
     report_.CanRebuild = true;
     lookup_.Install();
-    ReportInterpreter().Install();
+    session_.Script.Interpreter.Install();
     report_.Dictionary.ClearCache();
 
     TfrDataset* multi = report_.ReportType == rtMultiple ? report_.Dataset : nullptr;
@@ -435,7 +445,7 @@ bool TfrBandEngine::ShowDialogPages()
             page_ = nullptr;
             pb_ = nullptr;
         }
-        const int result = frEngineHooks().ShowDialog ? frEngineHooks().ShowDialog(*p) : mrOk;
+        const int result = session_.Hooks.ShowDialog ? session_.Hooks.ShowDialog(*p) : mrOk;
         if (result != mrOk) {
             dialogCancelled_ = true;
             report_.Terminated = true;
@@ -456,7 +466,7 @@ void TfrBandEngine::ReleaseBands()
     pending_.clear();
     props_.clear();
     propOf_.clear();
-    AggregateState().CurrentBand = nullptr;
+    session_.Script.Aggregates.CurrentBand = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -703,7 +713,7 @@ void TfrBandEngine::PrepareObjects(TfrPage& page)
                     split.SplitScript(f->ObjectScript);
                     if (calls.empty()) continue;
                     currentBand_ = f;
-                    RegisterAggregates(*d, *f, calls, ReportParser(), &lookup_);
+                    RegisterAggregates(*d, *f, calls, session_.Script.Parser, &lookup_);
                 }
             }
         }
@@ -720,7 +730,7 @@ void TfrBandEngine::PrepareObjects(TfrPage& page)
         }
         if (!calls.empty()) {
             currentBand_ = cf;
-            RegisterAggregates(*cd, *cf, calls, ReportParser(), &lookup_);
+            RegisterAggregates(*cd, *cf, calls, session_.Script.Parser, &lookup_);
         }
     }
     currentBand_ = nullptr;
@@ -936,7 +946,7 @@ bool TfrBandEngine::PrintBand(TfrBand* band)
     }
     currentView_ = band->View;
     currentBand_ = band;
-    AggregateState().CurrentBand = band;
+    session_.Script.Aggregates.CurrentBand = band;
     band->CalculatedHeight = -1;
     band->NewPageCount = band->NewColumnCount = 0;
     SyncLookup();
@@ -965,14 +975,14 @@ bool TfrBandEngine::PrintBand(TfrBand* band)
     band->SkipScript = false;
     if (report_.Terminated) return false;
     currentBand_ = band;
-    AggregateState().CurrentBand = band;
+    session_.Script.Aggregates.CurrentBand = band;
     for (int i = 0; i < band->NewPageCount; ++i) {
         page.CurrentColumn = pb_->ColumnCount - 1;
         DoNewColumn(band);
     }
     for (int i = 0; i < band->NewColumnCount; ++i) DoNewColumn(band);
     currentBand_ = band;
-    AggregateState().CurrentBand = band;
+    session_.Script.Aggregates.CurrentBand = band;
 
     bool broke = false;
     const int k = band->Kind;
@@ -1004,15 +1014,15 @@ bool TfrBandEngine::PrintBand(TfrBand* band)
             DrawBand(band);
             PrintBand(band->ChildBand);
             currentBand_ = band;
-            AggregateState().CurrentBand = band;
+            session_.Script.Aggregates.CurrentBand = band;
         }
         if (!IsDataKind(k) && k != btGroupHeader && band->NewPageAfter) DoNewPage();
     } else {
         if (band->PrintChildIfInvisible) PrintBand(band->ChildBand);
-        if (IsDataKind(k)) AccumulateAggregates(*band, ReportParser());
+        if (IsDataKind(k)) AccumulateAggregates(*band, session_.Script.Parser);
     }
     currentBand_ = band;
-    AggregateState().CurrentBand = band;
+    session_.Script.Aggregates.CurrentBand = band;
     if (!band->NoReset) ResetValues(band);
     if (report_.OnEndBand) report_.OnEndBand(band);
     return broke;
@@ -1111,7 +1121,7 @@ void TfrBandEngine::DrawBand(TfrBand* band)
                 page.CurY -= h;
             }
         }
-        AccumulateAggregates(*band, ReportParser());
+        AccumulateAggregates(*band, session_.Script.Parser);
     }
 }
 
@@ -1214,7 +1224,7 @@ void TfrBandEngine::NewColumnOrPage(TfrBand* band)
     MarkBreak();
     currentBand_ = savedBand;
     currentView_ = savedView;
-    AggregateState().CurrentBand = savedBand;
+    session_.Script.Aggregates.CurrentBand = savedBand;
 }
 
 void TfrBandEngine::DoNewColumn(TfrBand* band)
@@ -1305,7 +1315,7 @@ void TfrBandEngine::RunScript(const std::vector<std::string>& compiled)
 {
     if (compiled.empty()) return;
     SyncLookup();
-    if (!ReportInterpreter().DoScript(compiled)) report_.Terminated = true;
+    if (!session_.Script.Interpreter.DoScript(compiled)) report_.Terminated = true;
 }
 
 void TfrBandEngine::RunViewScript(TfrView& view)
@@ -1321,7 +1331,7 @@ Variant TfrBandEngine::EvalCondition(const std::string& condition)
 {
     if (Trim(condition).empty()) return Variant(0);
     lookup_.Guard.clear();
-    return ReportParser().Evaluate(condition);
+    return session_.Script.Parser.Evaluate(condition);
 }
 
 void TfrBandEngine::SyncLookup()
@@ -1358,9 +1368,9 @@ void TfrBandEngine::RecordError(const std::string& message, const std::string& o
     std::string text = "计算时发生错误";
     if (!object.empty()) {
         for (const std::string& l : memo) text += "\r" + l;
-        text += "\r\r报表: " + frEngineHooks().ReportName + "\r对象: " + object + "\r\r";
+        text += "\r\r报表: " + session_.Hooks.ReportName + "\r对象: " + object + "\r\r";
     } else {
-        text += "\r\r报表: " + frEngineHooks().ReportName + "\r\r";
+        text += "\r\r报表: " + session_.Hooks.ReportName + "\r\r";
     }
     text += message;
     errorText_ = text;
@@ -1371,7 +1381,7 @@ void TfrBandEngine::CompileScript(const std::vector<std::string>& source, std::v
                                   const std::string& owner, const std::vector<std::string>& memo)
 {
     std::vector<std::string> errors;
-    ReportInterpreter().PrepareScript(source, compiled, errors);
+    session_.Script.Interpreter.PrepareScript(source, compiled, errors);
     // A script that does not compile would run only its first part, or nothing, without a word:
     // the operator learns which object and which line instead, and the preparation stops.
     if (errors.empty()) return;
@@ -1397,8 +1407,8 @@ void TfrBandEngine::TellUnprinted()
 {
     if (unprinted_.empty()) return;
     const std::string text = UnprintedText();
-    if (frEngineHooks().Unprinted) frEngineHooks().Unprinted(text);
-    else if (frEngineHooks().ErrorBox) frEngineHooks().ErrorBox("错误", text);
+    if (session_.Hooks.Unprinted) session_.Hooks.Unprinted(text);
+    else if (session_.Hooks.ErrorBox) session_.Hooks.ErrorBox("错误", text);
 }
 
 TfrBand* TfrBandEngine::BandOfSection(TfrBand* band) const
@@ -1474,8 +1484,8 @@ TfrFieldSource* TfrBandEngine::FindDataset(const std::vector<std::string>& path)
 {
     if (path.empty()) return nullptr;
     const std::string& name = path.back();
-    if (TQuery* q = frComponents().FindQuery(name)) return SourceOf(q);
-    if (TfrDataset* d = frComponents().FindDataset(name)) return SourceOf(d);
+    if (TQuery* q = session_.Components.FindQuery(name)) return SourceOf(q);
+    if (TfrDataset* d = session_.Components.FindDataset(name)) return SourceOf(d);
     if (report_.Dataset && SameText(report_.Dataset->Name, name)) return SourceOf(report_.Dataset);
     return nullptr;
 }
@@ -1508,7 +1518,7 @@ void TfrBandEngine::BindData(TfrBand& band, const std::string& source)
     if (band.Data.Owned) band.RetiredData.push_back(std::move(band.Data.Owned));
     band.Data = BindBandDataset(source, [this](const std::string& name) -> TfrDataset* {
         if (report_.Dataset && SameText(report_.Dataset->Name, name)) return report_.Dataset;
-        return frComponents().FindDataset(name);
+        return session_.Components.FindDataset(name);
     });
     if (!band.Data.Dataset && band.Kind == btMasterData && Trim(source).empty() && report_.ReportType == rtSimple)
         band.Data.Dataset = report_.Dataset;
@@ -1589,7 +1599,7 @@ void TfrBandEngine::ShowBand(const std::string& name)
             TfrBand* saved = currentBand_;
             PrintBand(b.get());
             currentBand_ = saved;
-            AggregateState().CurrentBand = saved;
+            session_.Script.Aggregates.CurrentBand = saved;
             return;
         }
 }

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <shared_mutex>
 
 namespace vantaro {
 
@@ -88,10 +90,12 @@ const char* const kBandNames[kBandKindCount] = {
 
 std::atomic<int> gObjectId{0};
 
+// Process-wide: classes register at start-up, any thread creates objects.
 std::map<std::string, TfrViewFactory>& Registry() {
     static std::map<std::string, TfrViewFactory> registry;
     return registry;
 }
+std::shared_mutex gRegistryLock;
 
 } // namespace
 
@@ -106,11 +110,6 @@ void ApplyStoredFontStyle(Font& f, int stored) {
     f.bold = stored & 2;
     f.underline = stored & 4;
     f.strikeOut = stored & 8;
-}
-
-TfrEngineState& frEngine() {
-    static TfrEngineState state;
-    return state;
 }
 
 // ---- TfrObject ----
@@ -1256,6 +1255,7 @@ void TfrNonVisualControl::PaintControl(Canvas& canvas) {
 // ---- Factory ----
 
 void frRegisterObject(const std::string& className, TfrViewFactory factory) {
+    std::unique_lock guard(gRegistryLock);
     Registry()[Upper(className)] = std::move(factory);
 }
 
@@ -1268,9 +1268,14 @@ std::unique_ptr<TfrView> frCreateObject(int typeCode, const std::string& classNa
     case gtSubReport: v = std::make_unique<TfrSubReportView>(); break;
     case gtLine: v = std::make_unique<TfrLineView>(); break;
     case gtAddIn: {
-        auto it = Registry().find(Upper(className));
-        if (it == Registry().end()) throw ClassNotFoundError(className);
-        v = it->second();
+        TfrViewFactory factory;
+        {
+            std::shared_lock guard(gRegistryLock);
+            auto it = Registry().find(Upper(className));
+            if (it == Registry().end()) throw ClassNotFoundError(className);
+            factory = it->second;
+        }
+        v = factory();
         break;
     }
     default: throw Error("未知的报表对象类型: " + std::to_string(typeCode));

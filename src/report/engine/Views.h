@@ -77,7 +77,7 @@ void ApplyStoredFontStyle(Font& f, int stored);
 // Whether the engine draws for the designer or for output; painting differs (placeholders, white fill).
 enum class TfrDocMode { dmDesigning, dmPrinting };
 
-// Process-wide engine state read by painting and property access.
+// Engine state read by painting and property access: the current session's (Session.h).
 struct TfrEngineState {
     TfrDocMode DocMode = TfrDocMode::dmDesigning;
     bool Preparing = false;        // a report is being prepared

@@ -14,9 +14,10 @@ const std::thread::id mainThread = std::this_thread::get_id();
 
 TfrScriptSession::TfrScriptSession() { Globals.SetSorted(true); }
 
-TfrScriptSession& CurrentScriptSession()
+TfrScriptSession& CurrentScriptSession() { return bound ? *bound : ThreadScriptSession(); }
+
+TfrScriptSession& ThreadScriptSession()
 {
-    if (bound) return *bound;
     if (std::this_thread::get_id() == mainThread) {
         // Kept for the life of the process: callbacks in it may outlive what static destructors free.
         static TfrScriptSession* program = new TfrScriptSession;

@@ -23,6 +23,8 @@ struct TfrScriptSession {
 
 // The session bound to the calling thread.
 TfrScriptSession& CurrentScriptSession();
+// The calling thread's own session, the one current when none is bound.
+TfrScriptSession& ThreadScriptSession();
 
 // Binds a session to the calling thread for the scope's life; the one bound before comes back after.
 class TfrScriptSessionScope {
