@@ -128,15 +128,7 @@ bool frPrepareReport(TfrReport& report)
     // the caller learns how it ended and which paper the printer was left on.
     TfrSession& caller = CurrentSession();
     std::unique_ptr<TfrSession> own = TfrSession::SettingsOf(caller);
-    report.Session = own.get();
-    bool ok = false;
-    try {
-        ok = frPrepareReport(report, *own);
-    } catch (...) {
-        report.Session = nullptr;
-        throw;
-    }
-    report.Session = nullptr;
+    const bool ok = frPrepareReport(report, *own);
     caller.LastPrepareError = own->LastPrepareError;
     caller.LastUnprinted = own->LastUnprinted;
     caller.Printer = own->Printer;
@@ -147,6 +139,13 @@ bool frPrepareReport(TfrReport& report, TfrSession& session)
 {
     // What painting and text layout look up while the report prepares is this session's.
     TfrSessionScope bind(session);
+    // The report names its session while it prepares.
+    struct Named {
+        TfrReport& report;
+        TfrSession* before;
+        ~Named() { report.Session = before; }
+    } named{report, report.Session};
+    report.Session = &session;
     if (auto* composite = dynamic_cast<TfrCompositeReport*>(&report)) return frPrepareComposite(*composite, session);
     TfrBandEngine engine(report, session);
     bool ok = engine.Prepare();

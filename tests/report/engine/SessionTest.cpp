@@ -155,9 +155,14 @@ TEST(SessionTest, EachPreparationStartsInAFreshSessionWithTheCallersSettings)
     data->FormatString = "Rows";
     data->Script = {"Kept := [Line#] * 10;"};
     Text(page, 20, 20, 200, 18, "[Line#]");
+    TfrSession* preparingIn = nullptr;
+    r.OnBeginDoc = [&] { preparingIn = r.Session; };
     const auto saved = TfrReport::PrepareHook;
     InstallBandEngine();
     ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
+    EXPECT_NE(preparingIn, nullptr);
+    EXPECT_NE(preparingIn, &caller);
+    EXPECT_EQ(r.Session, nullptr);
     EXPECT_EQ(PreparedLines(r.EMFPages), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(caller.Script.Globals.Count(), 0);
     EXPECT_EQ(caller.Script.Aggregates.CurrentBand, nullptr);
