@@ -32,7 +32,7 @@ if [ ! -f "$tsan/build.ninja" ]; then
 fi
 cmake --build "$tsan" --target script_tests report_tests -- "$@"
 tsan_built=$(date +%s)
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizer/tsan.supp}"
 for program in script_tests report_tests; do
   QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$tsan/bin/$program" --gtest_brief=1
 done
