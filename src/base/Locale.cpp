@@ -4,7 +4,7 @@ namespace vantaro {
 
 FormatSettings& Locale()
 {
-    static FormatSettings settings;
+    thread_local FormatSettings settings;
     return settings;
 }
 

@@ -1,6 +1,6 @@
 // The program's fixed locale: separators and date/time layouts that every formatter and parser reads.
-// It is one process-wide object; display formatting may swap the decimal separator for the length of
-// one call (LocaleDecimalGuard) and puts it back afterwards.
+// Each thread has its own copy, so display formatting may swap the decimal separator for the length
+// of one call (LocaleDecimalGuard) without a report formatting on another thread seeing it.
 #pragma once
 
 #include <array>
@@ -31,7 +31,7 @@ struct FormatSettings {
     std::array<std::string, 7> LongDayNames{"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
 };
 
-// The process-wide settings (GUI thread only).
+// The calling thread's settings.
 FormatSettings& Locale();
 
 // Restores the decimal separator on scope exit.

@@ -16,6 +16,7 @@
 #include "report/engine/Page.h"
 #include "report/engine/PdfExport.h"
 #include "report/engine/Report.h"
+#include "report/engine/Session.h"
 #include "report/engine/Views.h"
 #include "support/PreparedText.h"
 
@@ -89,8 +90,8 @@ protected:
         dataSet_ = std::make_unique<TfrDBDataSet>();
         dataSet_->Name = "frDBDataSet1";
         dataSet_->SetDataSet(query_.get());
-        frComponents().Add(query_.get());
-        frComponents().Add(dataSet_.get());
+        session_.Components.Add(query_.get());
+        session_.Components.Add(dataSet_.get());
         report_ = std::make_unique<TfrReport>();
         report_->Dataset = dataSet_.get();
         report_->ShowProgress = false;
@@ -102,8 +103,6 @@ protected:
     void TearDown() override
     {
         report_.reset();
-        frComponents().Remove(dataSet_.get());
-        frComponents().Remove(query_.get());
         dataSet_.reset();
         query_.reset();
         db_.reset();
@@ -188,6 +187,7 @@ protected:
     }
 
     std::function<bool(TfrReport&)> savedPrepare_;
+    TfrScopedSession session_;
     std::unique_ptr<TDatabase> db_;
     std::unique_ptr<TQuery> query_;
     std::unique_ptr<TfrDBDataSet> dataSet_;

@@ -12,6 +12,7 @@
 #include "report/engine/BandEngine.h"
 #include "report/engine/Printer.h"
 #include "report/engine/Report.h"
+#include "report/engine/Session.h"
 #include "report/engine/ui/TfrPreview.h"
 #include "report/engine/ui/TfrPreviewForm.h"
 #include "report/engine/ui/TfrPrintForm.h"
@@ -63,7 +64,6 @@ protected:
         if (!printer.Available())
             GTEST_SKIP() << "no test printer (run under scripts/with-cups.sh)";
         savedHook = TfrReport::PrepareHook;
-        savedErrorBox = frEngineHooks().ErrorBox;
         frEngineHooks().ErrorBox = [this](const std::string& title, const std::string& text) {
             boxes.push_back(title + ": " + text);
         };
@@ -75,10 +75,7 @@ protected:
     {
         if (!active)
             return;
-        frEngineHooks().ErrorBox = savedErrorBox;
         TfrReport::PrepareHook = savedHook;
-        frPrinter().Initialize(nullptr);
-        frPrinter().SetPrinterInfo(kPaperA4, 2100, 2970, 0, -1, true);
     }
 
     // The workload report defaults to yesterday and today; the print tests take a fixed half year,
@@ -126,7 +123,8 @@ protected:
     QtPrinterSource source;
     std::vector<std::string> boxes;
     std::function<bool(TfrReport&)> savedHook;
-    std::function<void(const std::string&, const std::string&)> savedErrorBox;
+    // The error box, printer and state of one test: gone with it, whatever it left set.
+    TfrScopedSession session_;
     bool active = false;
 };
 

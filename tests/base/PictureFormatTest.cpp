@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <thread>
 
 namespace vantaro {
 namespace {
@@ -210,6 +212,17 @@ TEST(FormatFloat, WithoutSettingsUsesTheProcessLocale)
     EXPECT_EQ(FormatFloat("#,##0.00", 1234.5), "1,234.50");
     LocaleDecimalGuard guard(',');
     EXPECT_EQ(FormatFloat("0.0", 2.5), "2,5");
+}
+
+// A separator swapped for one formatting call on one thread (a text object's display format) is not
+// the separator of a report formatting on another thread meanwhile.
+TEST(FormatFloat, ASeparatorSwappedOnOneThreadIsNotAnothersSeparator)
+{
+    LocaleDecimalGuard guard(',');
+    std::string elsewhere;
+    std::thread([&] { elsewhere = FormatFloat("0.00", 1.5); }).join();
+    EXPECT_EQ(elsewhere, "1.50");
+    EXPECT_EQ(FormatFloat("0.00", 1.5), "1,50");
 }
 
 TEST(FormatFixed, FixedAndNumberNotation)

@@ -20,6 +20,7 @@
 namespace vantaro {
 
 class TfrBandView;
+class TfrSession;
 
 // A band as preparation sees it: the band object's geometry, flags and objects, its dataset and the
 // links to the bands printed with it.
@@ -108,6 +109,7 @@ struct TfrComponents {
     TQuery* FindQuery(const std::string& name) const;
     TfrDataset* FindDataset(const std::string& name) const;
 };
+// The current session's (Session.h).
 TfrComponents& frComponents();
 
 // The lookup context outside a preparation (the designer's field lists): the owner's queries by name
@@ -138,11 +140,13 @@ struct TfrEngineHooks {
     // anything else cancels the preparation). Unset: every dialog counts as confirmed.
     std::function<int(TfrPage& page)> ShowDialog;
 };
+// The current session's (Session.h).
 TfrEngineHooks& frEngineHooks();
 
 class TfrBandEngine : public TfrLookupContext, public TfrScriptHost {
 public:
-    explicit TfrBandEngine(TfrReport& report);
+    // Prepares in `session`, which the caller has bound to this thread.
+    TfrBandEngine(TfrReport& report, TfrSession& session);
     ~TfrBandEngine() override;
 
     // Prepares the report into its prepared pages; false when cancelled.
@@ -265,6 +269,7 @@ private:
     void BindData(TfrBand& band, const std::string& source);
 
     TfrReport& report_;
+    TfrSession& session_;
     TfrValueLookup lookup_;
     TfrPage* page_ = nullptr;
     PageBands* pb_ = nullptr;
@@ -313,14 +318,17 @@ private:
     TfrPropertySource* PropOf(TfrObject* object);
 };
 
-// The band engine's PrepareReport; installed as TfrReport::PrepareHook by InstallBandEngine. A
-// composite report prepares its reports in turn.
+// The band engine's PrepareReport; installed as TfrReport::PrepareHook by InstallBandEngine. It
+// prepares in the given session, bound to the calling thread meanwhile; without one, in a fresh session
+// with the current session's settings (TfrSession::SettingsOf), which gets the error text, what could
+// not be printed and the printer back. A composite report prepares its reports in turn.
 bool frPrepareReport(TfrReport& report);
-bool frPrepareComposite(TfrCompositeReport& composite);
+bool frPrepareReport(TfrReport& report, TfrSession& session);
+bool frPrepareComposite(TfrCompositeReport& composite, TfrSession& session);
 void InstallBandEngine();
-// The error text of the last preparation.
+// The error text of the last preparation in the current session.
 const std::string& frLastPrepareError();
-// What the last preparation could not print ("" when nothing was left out).
+// What the last preparation in the current session could not print ("" when nothing was left out).
 const std::string& frLastUnprinted();
 
 } // namespace vantaro

@@ -28,7 +28,7 @@ bool ContinuesLastSheet(const TfrCompositeReport& composite, const TfrReport& re
 
 } // namespace
 
-bool frPrepareComposite(TfrCompositeReport& composite)
+bool frPrepareComposite(TfrCompositeReport& composite, TfrSession& session)
 {
     composite.EMFPages.Clear();
     composite.Terminated = false;
@@ -46,7 +46,7 @@ bool frPrepareComposite(TfrCompositeReport& composite)
             if (!report || report == &composite) continue;
             const bool append = ContinuesLastSheet(composite, *report);
             report->EMFPages.Swap(composite.EMFPages);
-            TfrBandEngine engine(*report);
+            TfrBandEngine engine(*report, session);
             engine.ContinueComposite(append, endY, bottomY, footerShown);
             bool done = false;
             try {

@@ -3,6 +3,7 @@
 // record of the cross dataset, and continues on the next prepared pages at the same height when the
 // page width is used up.
 #include "report/engine/BandEngine.h"
+#include "report/engine/Session.h"
 
 #include "base/TextOps.h"
 #include "report/engine/MemoLayout.h"
@@ -22,7 +23,7 @@ bool IsStretchableView(TfrView* v) { return dynamic_cast<TfrStretcheable*>(v) !=
 TfrDataset* TfrBandEngine::FindReportDataset(const std::string& name)
 {
     if (report_.Dataset && SameText(report_.Dataset->Name, name)) return report_.Dataset;
-    return frComponents().FindDataset(name);
+    return session_.Components.FindDataset(name);
 }
 
 std::vector<TfrView*> TfrBandEngine::PlaceCrossBands(TfrPage& page, PageBands& pb)
@@ -103,7 +104,7 @@ int TfrBandEngine::CrossHeight(TfrBand* band)
         TfrDataset* ds = cd->DataSet() ? cd->DataSet() : band->CrossData.Dataset;
         if (ds) {
             currentBand_ = cd;
-            AggregateState().CurrentBand = cd;
+            session_.Script.Aggregates.CurrentBand = cd;
             int column = 1;
             for (ds->First(); !ds->Eof() && !report_.Terminated; ds->Next(), ++column) {
                 int width = 0;
@@ -112,7 +113,7 @@ int TfrBandEngine::CrossHeight(TfrBand* band)
                 measure(cd);
             }
             currentBand_ = saved;
-            AggregateState().CurrentBand = saved;
+            session_.Script.Aggregates.CurrentBand = saved;
         }
     }
     if (cf->View) measure(cf);
@@ -149,7 +150,7 @@ void TfrBandEngine::CrossColumnFits(TfrBand* band, int& x, int width, int startP
         pageNo_ = savedPage;
         currentBand_ = savedBand;
         currentView_ = savedView;
-        AggregateState().CurrentBand = savedBand;
+        session_.Script.Aggregates.CurrentBand = savedBand;
     }
     TfrBand* ch = Band(btCrossHeader);
     if (ch->View && ch->Visible() && (ch->Flags & flBandRepeatHeader)) {
@@ -196,7 +197,7 @@ void TfrBandEngine::DrawCross(TfrBand* band, int height)
     if (report_.OnBeginColumn) report_.OnBeginColumn(band);
     auto enter = [&](TfrBand* cross) {
         currentBand_ = cross;
-        AggregateState().CurrentBand = cross;
+        session_.Script.Aggregates.CurrentBand = cross;
     };
 
     if (ch->View && ch->Visible()) {
@@ -228,19 +229,19 @@ void TfrBandEngine::DrawCross(TfrBand* band, int height)
                 enter(cd);
                 cd->LocalCounter = columnIndex_;
                 cd->Link = band;
-                AggregateState().Column = columnIndex_;
+                session_.Script.Aggregates.Column = columnIndex_;
                 DrawCrossCells(band, cd, x, height);
                 cd->Link = savedLink;
                 // The cross footer sums over the columns, a data row's footers per column.
-                AccumulateAggregates(*cd, ReportParser());
+                AccumulateAggregates(*cd, session_.Script.Parser);
                 if (band->Kind == btMasterData || band->Kind == btDetailData || band->Kind == btSubDetailData)
-                    AccumulateAggregates(*band, ReportParser(), columnIndex_);
+                    AccumulateAggregates(*band, session_.Script.Parser, columnIndex_);
                 x += width;
                 ++columnIndex_;
                 ++count;
                 ds->Next();
             }
-            AggregateState().Column = 0;
+            session_.Script.Aggregates.Column = 0;
             cd->AggregateOwner = nullptr;
             cd->CrossMaxColumns = std::max(cd->CrossMaxColumns, count);
         }
@@ -255,7 +256,7 @@ void TfrBandEngine::DrawCross(TfrBand* band, int height)
     pageNo_ = startPage;
     SyncLookup();
     currentBand_ = saved;
-    AggregateState().CurrentBand = saved;
+    session_.Script.Aggregates.CurrentBand = saved;
 }
 
 } // namespace vantaro

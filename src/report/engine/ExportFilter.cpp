@@ -9,15 +9,18 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 
 namespace vantaro {
 
 namespace {
 
+// Process-wide: filters register at start-up; registering and finding take the lock.
 std::vector<TfrExportFilterClass>& Filters() {
     static std::vector<TfrExportFilterClass> filters;
     return filters;
 }
+std::mutex gFiltersLock;
 
 void CopyFrame(const TfrView& v, TfrExportObject& o) {
     o.Bounds = Rect{v.Left, v.Top, v.Left + v.Width, v.Top + v.Height};
@@ -31,6 +34,7 @@ void CopyFrame(const TfrView& v, TfrExportObject& o) {
 } // namespace
 
 void frRegisterExportFilter(TfrExportFilterClass filter) {
+    std::lock_guard guard(gFiltersLock);
     for (TfrExportFilterClass& f : Filters())
         if (SameText(f.Extension, filter.Extension)) {
             f = std::move(filter);
@@ -42,6 +46,7 @@ void frRegisterExportFilter(TfrExportFilterClass filter) {
 const std::vector<TfrExportFilterClass>& frExportFilters() { return Filters(); }
 
 const TfrExportFilterClass* frFindExportFilter(const std::string& extension) {
+    std::lock_guard guard(gFiltersLock);
     for (const TfrExportFilterClass& f : Filters())
         if (SameText(f.Extension, extension)) return &f;
     return nullptr;

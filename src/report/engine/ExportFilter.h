@@ -87,7 +87,8 @@ struct TfrExportFilterClass {
     std::vector<TfrExportChoice> Choices;
 };
 
-// Registering an extension twice replaces the earlier entry.
+// The filters are process-wide and registered at start-up, before any thread exports. Registering an
+// extension twice replaces the earlier entry.
 void frRegisterExportFilter(TfrExportFilterClass filter);
 const std::vector<TfrExportFilterClass>& frExportFilters();
 // The filter for a file extension (".xlsx", case-insensitive); null when none is registered.

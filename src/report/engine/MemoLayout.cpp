@@ -1,14 +1,6 @@
 #include "report/engine/MemoLayout.h"
 
-#include "platform/Metafile.h"
-#include "platform/qt/QtCanvas.h"
-#include "report/script/ValueLookup.h"
-
-#include <QGuiApplication>
-#include <QImage>
-
 #include <algorithm>
-#include <memory>
 
 namespace vantaro {
 
@@ -166,34 +158,6 @@ void WrapLine(std::string_view s, int maxWidth, bool wordBreak, const TextMeasur
     if (start < n) out.push_back(std::string(s.substr(start)) + marker);
     else if (!out.empty() && (out.back().empty() || out.back().back() != kParagraphEnd))
         out.back() += marker;
-}
-
-TfrMemoEnvironment& frMemoEnv() {
-    static TfrMemoEnvironment env;
-    return env;
-}
-
-TfrValueLookup& frMemoLookup() {
-    if (frMemoEnv().Lookup) return *frMemoEnv().Lookup;
-    static TfrValueLookup own;
-    return own;
-}
-
-Canvas& frMeasureCanvas() {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        // Kept for the life of the process: the application may be gone before static destructors run.
-        static QtCanvas* canvas = [] {
-            auto* img = new QImage(4, 4, QImage::Format_ARGB32);
-            img->setDotsPerMeterX(3780);
-            img->setDotsPerMeterY(3780);
-            return new QtCanvas(img);
-        }();
-        return *canvas;
-    }
-    // Recording nothing anyone replays: emptied each time, so measuring does not pile up commands.
-    static Metafile estimate;
-    estimate.Clear();
-    return estimate;
 }
 
 } // namespace vantaro

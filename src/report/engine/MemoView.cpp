@@ -1,5 +1,5 @@
 // Text objects at work: expansion of bracketed expressions, wrapping, measuring, drawing and writing
-// into prepared pages. (The object's properties and stream body live with the other views.)
+// into prepared pages. (The object's properties and stream body are in MemoViewProps.cpp.)
 #include "base/Rounding.h"
 #include "base/TextOps.h"
 #include "report/engine/ExportFilter.h"

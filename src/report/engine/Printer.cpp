@@ -6,11 +6,6 @@
 
 namespace vantaro {
 
-TfrPrinter& frPrinter() {
-    static TfrPrinter printer;
-    return printer;
-}
-
 PrnInfo PrnInfoOf(const SheetMetrics& m) {
     return DevicePrnInfo(m.paperWidth, m.paperHeight, m.offsetX, m.offsetY, m.printableWidth, m.printableHeight, m.dpiX,
                          m.dpiY);

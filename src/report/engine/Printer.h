@@ -69,7 +69,8 @@ private:
     std::map<MetricsKey, SheetMetrics> metrics_;
 };
 
-// The process-wide printer wrapper.
+// The printer wrapper of the current session (Session.h); the program's session holds the one the
+// print dialogs choose.
 TfrPrinter& frPrinter();
 
 // Page metrics of a sheet measured on a printer.

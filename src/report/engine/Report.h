@@ -19,6 +19,7 @@ namespace vantaro {
 class TfrBand;
 class TfrDataset;
 class TfrPreview;
+class TfrSession;
 
 inline constexpr int kStreamVersion = 24;
 
@@ -84,6 +85,8 @@ public:
     std::string PrinterName;
     std::string FileName = "Untitled";
     TfrPage* CurrentPage = nullptr;
+    // The session the report is preparing in (see frPrepareReport); null while it is not preparing.
+    TfrSession* Session = nullptr;
 
     // Deletes all pages, clears the dictionary, resets DoublePass.
     void Clear();

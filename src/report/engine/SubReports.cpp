@@ -3,6 +3,7 @@
 // next record) in a play list; the lists are then played back together, round by round, so the pages
 // print side by side and continue together on new pages until the longest one is done.
 #include "report/engine/BandEngine.h"
+#include "report/engine/Session.h"
 
 #include "report/engine/MemoLayout.h"
 
@@ -53,7 +54,7 @@ bool TfrBandEngine::PlaySubPage(TfrPage& sub)
         pb_ = outerBands;
         lastBand_ = outerLast;
         currentBand_ = outerBand;
-        AggregateState().CurrentBand = outerBand;
+        session_.Script.Aggregates.CurrentBand = outerBand;
     };
     bool done = false;
     try {

@@ -77,7 +77,7 @@ void ApplyStoredFontStyle(Font& f, int stored);
 // Whether the engine draws for the designer or for output; painting differs (placeholders, white fill).
 enum class TfrDocMode { dmDesigning, dmPrinting };
 
-// Process-wide engine state read by painting and property access.
+// Engine state read by painting and property access: the current session's (Session.h).
 struct TfrEngineState {
     TfrDocMode DocMode = TfrDocMode::dmDesigning;
     bool Preparing = false;        // a report is being prepared
@@ -250,8 +250,9 @@ public:
     int LineHeight = 0;
     int LinesShown = 0;
     std::uint8_t Measuring = 0;
-    // Height of the text (width for rotated text) by the last wrap, gaps included; shared by all.
-    static inline int TextHeight = 0;
+    // Height of the text (width for rotated text) by the last wrap, gaps included; shared by all the
+    // text objects of a thread (a report preparing on another thread has its own).
+    static inline thread_local int TextHeight = 0;
     int Alignment = frtaLeft;
     int HighlightFontStyle = 2;  // stored encoding: bold
     Color HighlightFontColor = clBlack;

@@ -70,12 +70,6 @@ int DefaultDataKind(int footerKind)
 
 } // namespace
 
-TfrAggregateState& AggregateState()
-{
-    static TfrAggregateState state;
-    return state;
-}
-
 std::vector<int> AggregateFooterKinds(int dataKind)
 {
     using namespace frbt;

@@ -61,14 +61,15 @@ public:
     TfrAggregateBand* Link = nullptr;
 };
 
-// What the band engine is doing, as the aggregate functions need to know it. Process-wide, like the
-// engine's own current band and page.
+// What the band engine is doing, as the aggregate functions need to know it. One per script session,
+// like the engine's own current band and page.
 struct TfrAggregateState {
     bool Preparing = false;                  // the registration pass is running
     TfrAggregateBand* DataBand = nullptr;    // the data band the pass registers with
     TfrAggregateBand* CurrentBand = nullptr; // the band being prepared or printed
     int Column = 0;                          // current cross-tab column (1-based)
 };
+// The state of the script session bound to the calling thread (ScriptSession.h).
 TfrAggregateState& AggregateState();
 
 // The footer kinds scanned for aggregates of a data band of the given kind (master, detail,

@@ -9,24 +9,31 @@
 #include "report/script/Variables.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 namespace vantaro {
 
 namespace {
 
+// Process-wide: registering takes the lock and publishes a new list; every function call walks the
+// list published last without locking or copying. A library stays alive as long as a list names it.
 struct LibraryRegistry {
-    std::vector<std::unique_ptr<TfrFunctionLibrary>> items;
-    std::vector<TfrFunctionLibrary*> view; // what every function call walks: no copy per call
+    std::mutex lock;
+    std::vector<std::shared_ptr<TfrFunctionLibrary>> items;
+    std::atomic<std::shared_ptr<const TfrLibraryList>> view;
     LibraryRegistry()
     {
-        items.push_back(std::make_unique<TfrStdFunctionLibrary>());
+        items.push_back(std::make_shared<TfrStdFunctionLibrary>());
         Refresh();
     }
     void Refresh()
     {
-        view.clear();
+        auto list = std::make_shared<TfrLibraryList>();
+        list->owners = items;
         for (auto& l : items)
-            view.push_back(l.get());
+            list->libraries.push_back(l.get());
+        view.store(std::move(list));
     }
 };
 
@@ -63,12 +70,13 @@ Variant TfrFunctionLibrary::Evaluate(const Variant& argument)
     return ReportInterpreter().ArgumentParser().Evaluate(argument.ToString());
 }
 
-const std::vector<TfrFunctionLibrary*>& FunctionLibraries() { return Registry().view; }
+std::shared_ptr<const TfrLibraryList> FunctionLibraries() { return Registry().view.load(); }
 
 void RegisterLibrary(const std::function<std::unique_ptr<TfrFunctionLibrary>()>& create)
 {
     LibraryRegistry& reg = Registry();
-    std::unique_ptr<TfrFunctionLibrary> library = create();
+    std::lock_guard guard(reg.lock);
+    std::shared_ptr<TfrFunctionLibrary> library = create();
     if (!library)
         return;
     const std::string cls = library->ClassName();
@@ -84,12 +92,14 @@ void RegisterLibrary(const std::function<std::unique_ptr<TfrFunctionLibrary>()>&
 
 void UnregisterLibrary(const std::string& className)
 {
-    auto& items = Registry().items;
+    LibraryRegistry& reg = Registry();
+    std::lock_guard guard(reg.lock);
+    auto& items = reg.items;
     for (auto it = items.begin(); it != items.end(); ++it) {
         if ((*it)->ClassName() == className) {
             InstalledFunctions().RemoveLibrary(it->get());
             items.erase(it);
-            Registry().Refresh();
+            reg.Refresh();
             return;
         }
     }
@@ -100,6 +110,7 @@ void TfrInstalledFunctions::Add(const TfrFunctionLibrary* library, const std::st
 {
     if (category.empty())
         return;
+    std::lock_guard guard(lock_);
     for (const TfrFunctionDesc& d : items_)
         if (d.name == name)
             return;
@@ -108,6 +119,7 @@ void TfrInstalledFunctions::Add(const TfrFunctionLibrary* library, const std::st
 
 std::string TfrInstalledFunctions::DescriptionOf(const std::string& name) const
 {
+    std::lock_guard guard(lock_);
     for (const TfrFunctionDesc& d : items_)
         if (SameText(d.name, name))
             return d.description;
@@ -116,6 +128,7 @@ std::string TfrInstalledFunctions::DescriptionOf(const std::string& name) const
 
 std::vector<std::string> TfrInstalledFunctions::Categories() const
 {
+    std::lock_guard guard(lock_);
     std::vector<std::string> r;
     for (const TfrFunctionDesc& d : items_)
         if (std::find(r.begin(), r.end(), d.category) == r.end())
@@ -128,6 +141,7 @@ std::vector<std::string> TfrInstalledFunctions::FunctionsOf(const std::string& c
 {
     std::vector<std::string> r;
     const bool all = category.empty() || category == "所有函数";
+    std::lock_guard guard(lock_);
     for (const TfrFunctionDesc& d : items_)
         if (all || d.category == category)
             r.push_back(d.name);
@@ -138,6 +152,7 @@ std::vector<std::string> TfrInstalledFunctions::FunctionsOf(const std::string& c
 void TfrInstalledFunctions::RemoveLibrary(const TfrFunctionLibrary* library)
 {
     const std::string cls = library->ClassName();
+    std::lock_guard guard(lock_);
     std::erase_if(items_, [&](const TfrFunctionDesc& d) { return d.libraryClass == cls; });
 }
 

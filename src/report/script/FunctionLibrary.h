@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,14 @@ protected:
     static Variant Evaluate(const Variant& argument);
 };
 
-// Library registry, in registration order. The standard library is registered on first use.
-const std::vector<TfrFunctionLibrary*>& FunctionLibraries();
+// The registered libraries at one moment, in registration order; holding the list keeps them alive.
+struct TfrLibraryList {
+    std::vector<TfrFunctionLibrary*> libraries;
+    std::vector<std::shared_ptr<TfrFunctionLibrary>> owners;
+};
+// Library registry (process-wide, safe to use from any thread). The standard library is registered on
+// first use.
+std::shared_ptr<const TfrLibraryList> FunctionLibraries();
 // At most this many libraries; registering more raises an error.
 inline constexpr int kMaxFunctionLibraries = 32;
 // Creates and appends one instance unless a library of the same class name is registered.
@@ -75,12 +82,18 @@ public:
     std::vector<std::string> FunctionsOf(const std::string& category) const;
     // Drops the records of every library with the class name of `library`.
     void RemoveLibrary(const TfrFunctionLibrary* library);
-    const std::vector<TfrFunctionDesc>& Items() const { return items_; }
+    std::vector<TfrFunctionDesc> Items() const
+    {
+        std::lock_guard guard(lock_);
+        return items_;
+    }
 
 private:
+    mutable std::mutex lock_;
     std::vector<TfrFunctionDesc> items_;
 };
 
+// Process-wide; every member is safe to call from any thread.
 TfrInstalledFunctions& InstalledFunctions();
 
 // Finds calls of the matched function names in an expression text, following names of the variable

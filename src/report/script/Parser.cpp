@@ -600,12 +600,6 @@ Variant TfrParser::CallFunction(const std::string& name, const TfrArguments& arg
     return val;
 }
 
-TfrParser& ReportParser()
-{
-    static TfrParser parser;
-    return parser;
-}
-
 std::string TfrParser::Describe(std::string_view postfix)
 {
     std::string out;

@@ -99,8 +99,8 @@ private:
     Variant CallFunction(const std::string& name, const TfrArguments& args);
 };
 
-// The process-wide parser of the report engine, whose callbacks are pointed at the report being
-// prepared.
+// The report parser of the script session bound to the calling thread (ScriptSession.h), whose
+// callbacks are pointed at the report being prepared.
 TfrParser& ReportParser();
 
 } // namespace vantaro

@@ -68,11 +68,14 @@ void TInterpretator::CallReportFunction(const std::string& name, const Variant& 
                                         const Variant& p3, Variant& val)
 {
     val = Variant("0");
-    // By index: a library may register another while it answers.
-    const std::vector<TfrFunctionLibrary*>& libraries = FunctionLibraries();
-    for (std::size_t i = 0; i < libraries.size(); ++i)
-        if (libraries[i]->HandlesCall(name, p1, p2, p3, val))
+    // By index, reading the list again after each library: one may register another while it answers.
+    for (std::size_t i = 0;; ++i) {
+        const std::shared_ptr<const TfrLibraryList> list = FunctionLibraries();
+        if (i >= list->libraries.size())
+            break;
+        if (list->libraries[i]->HandlesCall(name, p1, p2, p3, val))
             return;
+    }
     BuiltIn(name, p1, p2, p3, val);
     if (OnUserFunction)
         OnUserFunction(name, p1, p2, p3, val);
@@ -139,12 +142,6 @@ void TInterpretator::Install(TfrParser* parser)
     TfrParser& p = parser ? *parser : ReportParser();
     p.OnCallFunction = [this](const std::string& name, const Variant& p1, const Variant& p2, const Variant& p3,
                               Variant& val) { CallReportFunction(name, p1, p2, p3, val); };
-}
-
-TInterpretator& ReportInterpreter()
-{
-    static TInterpretator interpreter;
-    return interpreter;
 }
 
 } // namespace vantaro

@@ -57,7 +57,7 @@ private:
     void BuiltIn(const std::string& name, const Variant& p1, const Variant& p2, const Variant& p3, Variant& val);
 };
 
-// The report's process-wide interpreter.
+// The report interpreter of the script session bound to the calling thread (ScriptSession.h).
 TInterpretator& ReportInterpreter();
 
 } // namespace vantaro

@@ -118,16 +118,6 @@ void TfrVariables::SetSorted(bool sorted)
     sorted_ = sorted;
 }
 
-TfrVariables& GlobalVariables()
-{
-    static TfrVariables list = [] {
-        TfrVariables l;
-        l.SetSorted(true);
-        return l;
-    }();
-    return list;
-}
-
 TfrVariables& Constants()
 {
     static TfrVariables list = [] {

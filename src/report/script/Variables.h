@@ -1,5 +1,5 @@
 // TfrVariables: the ordered name/value list behind global variables, constants, the data dictionary and
-// aggregate lists; and the two process-wide lists (script globals, constants).
+// aggregate lists; the script globals of the current session and the constants (fixed, process-wide).
 #pragma once
 
 #include "base/Variant.h"
@@ -52,7 +52,8 @@ private:
     bool sorted_ = false;
 };
 
-// Variables written by scripts to names that are nothing else, and the emulated arrays (sorted).
+// Variables written by scripts to names that are nothing else, and the emulated arrays (sorted): the
+// globals of the script session bound to the calling thread (ScriptSession.h).
 TfrVariables& GlobalVariables();
 // Colour, style, alignment and dialog constants readable from expressions (sorted).
 TfrVariables& Constants();

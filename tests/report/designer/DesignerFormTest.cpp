@@ -10,6 +10,7 @@
 #include "report/engine/Dataset.h"
 #include "report/engine/MemoFormat.h"
 #include "report/engine/Report.h"
+#include "report/engine/Session.h"
 #include "report/engine/ui/TfrPreviewForm.h"
 #include "support/WindowInput.h"
 
@@ -411,8 +412,9 @@ TEST_F(Designer, BandDataSourceDialogOffersAliasesAndKeepsTheRealName)
     TfrDBDataSet patients, other;
     patients.Name = "frDBDataSet1";
     other.Name = "frDBDataSet2";
-    frComponents().Add(&patients);
-    frComponents().Add(&other);
+    TfrScopedSession session;
+    session.Components.Add(&patients);
+    session.Components.Add(&other);
     report.Dictionary.BandSourceList.Add("frDBDataSet1", Variant("病人数据"));
     TfrDesignerForm form(report);
     TfrBandView* band = form.Model().InsertBand(btMasterData, Rect{0, 100, 10, 120});
@@ -423,8 +425,6 @@ TEST_F(Designer, BandDataSourceDialogOffersAliasesAndKeepsTheRealName)
         combo->setCurrentText(Q("病人数据"));
     });
     form.Model().EditObject(band);
-    frComponents().Remove(&patients);
-    frComponents().Remove(&other);
     EXPECT_EQ(offered, (QStringList{QString(), Q("病人数据")})) << "frDBDataSet2 is not listed";
     EXPECT_EQ(band->FormatString, "frDBDataSet1");
     // Shown again by its alias.

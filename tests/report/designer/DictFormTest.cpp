@@ -6,6 +6,7 @@
 #include "db/Query.h"
 #include "report/engine/Dataset.h"
 #include "report/engine/Report.h"
+#include "report/engine/Session.h"
 #include "support/TempFolder.h"
 
 #include "support/QtApp.h"
@@ -72,16 +73,10 @@ protected:
         source_.Name = "frDBDataSet1";
         source_.SetDataSet(patients_.get());
         user_.Name = "frUserDataset1";
-        frComponents().Add(patients_.get());
-        frComponents().Add(other_.get());
-        frComponents().Add(&source_);
-        frComponents().Add(&user_);
-    }
-    void TearDown() override
-    {
-        for (const void* c : {static_cast<const void*>(patients_.get()), static_cast<const void*>(other_.get()),
-                              static_cast<const void*>(&source_), static_cast<const void*>(&user_)})
-            frComponents().Remove(c);
+        session_.Components.Add(patients_.get());
+        session_.Components.Add(other_.get());
+        session_.Components.Add(&source_);
+        session_.Components.Add(&user_);
     }
     // The dictionary's lists for the designer, as the field window and band dialogs ask for them.
     template <class F>
@@ -99,6 +94,8 @@ protected:
         if (!dir.isEmpty()) w.grab().save(QDir(dir).filePath(QString::fromLatin1(name)));
     }
 
+    // The components of one test: gone with it, whatever it left set.
+    TfrScopedSession session_;
     const test::TempFolder folder_{"vantaro-dict-window"};
     const std::filesystem::path dir_ = folder_.Path();
     TDatabase db_;

@@ -5,6 +5,7 @@
 #include "platform/qt/QtCanvas.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/MemoLayout.h"
+#include "report/engine/Session.h"
 #include "support/PreparedText.h"
 #include "support/TempFolder.h"
 
@@ -60,15 +61,10 @@ protected:
         query_->Name = "Query1";
         ds_.Name = "frDBDataSet1";
         ds_.SetDataSet(query_.get());
-        frComponents().Add(query_.get());
-        frComponents().Add(&ds_);
+        session_.Components.Add(query_.get());
+        session_.Components.Add(&ds_);
     }
-    void TearDown() override {
-        frComponents().Remove(query_.get());
-        frComponents().Remove(&ds_);
-        frEngineHooks().MakeProgress = nullptr;
-        TfrReport::PrepareHook = savedHook_;
-    }
+    void TearDown() override { TfrReport::PrepareHook = savedHook_; }
     void Fill(int rows) {
         std::string sql = "begin;";
         const char* depts[] = {"内科", "外科", "儿科"};
@@ -79,6 +75,8 @@ protected:
         query_->SQL().SetText("select * from p order by id");
     }
 
+    // Components, hooks and script state of one test: gone with it, whatever it left set.
+    TfrScopedSession session_;
     std::function<bool(TfrReport&)> savedHook_;
     const TempFolder folder_{"vantaro-band-engine"};
     const std::filesystem::path dir_ = folder_.Path();

@@ -6,6 +6,7 @@
 #include "db/Database.h"
 #include "db/Query.h"
 #include "report/engine/BandEngine.h"
+#include "report/engine/Session.h"
 #include "support/PreparedText.h"
 #include "support/TempFolder.h"
 
@@ -70,15 +71,7 @@ protected:
             errors_.push_back(title + ": " + text);
         };
     }
-    void TearDown() override
-    {
-        for (auto& [q, ds] : registered_) {
-            frComponents().Remove(q.get());
-            frComponents().Remove(ds.get());
-        }
-        frEngineHooks().ErrorBox = nullptr;
-        TfrReport::PrepareHook = savedHook_;
-    }
+    void TearDown() override { TfrReport::PrepareHook = savedHook_; }
 
     TQuery* Register(const std::string& query, const std::string& dataset,
                      std::unique_ptr<TfrDBDataSet> ds = std::make_unique<TfrDBDataSet>())
@@ -87,8 +80,8 @@ protected:
         q->Name = query;
         ds->Name = dataset;
         ds->SetDataSet(q.get());
-        frComponents().Add(q.get());
-        frComponents().Add(ds.get());
+        session_.Components.Add(q.get());
+        session_.Components.Add(ds.get());
         TQuery* raw = q.get();
         registered_.emplace_back(std::move(q), std::move(ds));
         return raw;
@@ -113,6 +106,7 @@ protected:
         ASSERT_TRUE(errors_.empty()) << errors_.front();
     }
 
+    TfrScopedSession session_;
     TempFolder folder_{"vantaro-band-paths"};
     std::function<bool(TfrReport&)> savedHook_;
     TDatabase db_;

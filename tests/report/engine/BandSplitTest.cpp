@@ -3,6 +3,7 @@
 #include "ReportFixtures.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/MemoLayout.h"
+#include "report/engine/Session.h"
 
 #include <gtest/gtest.h>
 
@@ -48,11 +49,7 @@ protected:
         saved_ = TfrReport::PrepareHook;
         InstallBandEngine();
     }
-    void TearDown() override
-    {
-        TfrReport::PrepareHook = saved_;
-        frEngineHooks().Unprinted = nullptr;
-    }
+    void TearDown() override { TfrReport::PrepareHook = saved_; }
 
     // A title 30 high, then a one-record "Breaked" band at design top 60 holding a text of `lines` lines.
     TfrMemoView* Build(TfrReport& r, int lines, bool stretched = true)
@@ -70,6 +67,7 @@ protected:
     }
 
     std::function<bool(TfrReport&)> saved_;
+    TfrScopedSession session_;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "report/engine/BandEngine.h"
 #include "report/engine/Dataset.h"
 #include "report/engine/MemoLayout.h"
+#include "report/engine/Session.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,8 @@ TEST_F(CrossBandTest, MasterFooterWithAnEmptyCrossDatasetIsAsWideAsTheWidestRow)
     none.Name = "None";
     none.RangeEnd = reCount;
     none.RangeEndCount = 0;
-    for (TfrDataset* d : {&rows, &cols, &none}) frComponents().Add(d);
+    TfrScopedSession session;
+    for (TfrDataset* d : {&rows, &cols, &none}) session.Components.Add(d);
 
     TfrReport r;
     TfrPage& page = r.Pages.Add();
@@ -180,9 +182,7 @@ TEST_F(CrossBandTest, MasterFooterWithAnEmptyCrossDatasetIsAsWideAsTheWidestRow)
     CrossBand(page, btCrossData, 100, 60)->FormatString = "Rows1=Cols;Total1=None;";
     Text(page, 100, 50, 60, 18, "C[LINE#]");
     Text(page, 100, 80, 60, 18, "F[LINE#]");
-    const bool ok = r.PrepareReport();
-    for (TfrDataset* d : {&rows, &cols, &none}) frComponents().Remove(d);
-    ASSERT_TRUE(ok) << frLastPrepareError();
+    ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
     std::vector<std::string> texts;
     for (const Cell& c : Cells(r)) texts.push_back(c.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"C1", "C2", "C1", "C2", "C3", "C4", "C1", "F1", "F2", "F3", "F4"}));

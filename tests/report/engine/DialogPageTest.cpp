@@ -2,6 +2,7 @@
 // preparation with no pages. The window itself takes the page's caption, size and buttons.
 #include "ReportFixtures.h"
 #include "report/engine/BandEngine.h"
+#include "report/engine/Session.h"
 #include "report/engine/ui/TfrDialogForm.h"
 #include "support/WindowInput.h"
 
@@ -24,11 +25,7 @@ protected:
         saved_ = TfrReport::PrepareHook;
         InstallBandEngine();
     }
-    void TearDown() override
-    {
-        TfrReport::PrepareHook = saved_;
-        frEngineHooks().ShowDialog = nullptr;
-    }
+    void TearDown() override { TfrReport::PrepareHook = saved_; }
     // A report page with one title, after a dialog page whose script sets a variable the title shows.
     void Build(TfrReport& r)
     {
@@ -42,6 +39,7 @@ protected:
         AddView<TfrMemoView>(page, 0, 20, 200, 20)->Memo = {"科室：[科室]"};
     }
     std::function<bool(TfrReport&)> saved_;
+    TfrScopedSession session_;
 };
 
 } // namespace

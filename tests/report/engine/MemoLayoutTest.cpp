@@ -4,6 +4,7 @@
 #include "platform/Metafile.h"
 #include "report/engine/MemoFormat.h"
 #include "report/engine/MemoLayout.h"
+#include "report/engine/Session.h"
 #include "report/engine/StreamIO.h"
 #include "report/script/ValueLookup.h"
 
@@ -27,7 +28,9 @@ std::vector<std::string> Wrap(std::string_view line, int width, bool wordBreak =
 }
 
 // A lookup that knows a few names; everything else is evaluated as an expression.
+// Text objects answered by a lookup of the test's own, in a session that goes with the scope.
 struct LookupScope {
+    TfrScopedSession session;
     TfrValueLookup lookup;
     LookupScope() {
         lookup.OnGetValue = [](const std::string& name, Variant& v) {
@@ -37,9 +40,8 @@ struct LookupScope {
             if (name == "PRICE") v = 1234.5;
             if (name == "CITY") v = "Wien";
         };
-        frMemoEnv().Lookup = &lookup;
+        session.Memo.Lookup = &lookup;
     }
-    ~LookupScope() { frMemoEnv().Lookup = nullptr; }
 };
 
 std::int32_t Code(int cat, int type, int dec = 2) { return MakeFormatCode(cat, type, dec, '.'); }

@@ -3,6 +3,7 @@
 #include "ReportFixtures.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/PdfExport.h"
+#include "report/engine/Session.h"
 #include "support/Shell.h"
 #include "support/TempFolder.h"
 
@@ -120,11 +121,7 @@ protected:
         InstallBandEngine();
         frEngineHooks().Unprinted = [this](const std::string& text) { unprinted_ += text; };
     }
-    void TearDown() override
-    {
-        TfrReport::PrepareHook = saved_;
-        frEngineHooks().Unprinted = nullptr;
-    }
+    void TearDown() override { TfrReport::PrepareHook = saved_; }
 
     // A title band with every kind stretched into 150 x 100 boxes, and a damaged metafile.
     void Build(TfrReport& r)
@@ -166,6 +163,7 @@ protected:
     }
 
     std::function<bool(TfrReport&)> saved_;
+    TfrScopedSession session_;
     std::vector<QRect> boxes_;
     std::string unprinted_;
 };

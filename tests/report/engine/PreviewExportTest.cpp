@@ -3,6 +3,7 @@
 #include "report/engine/EMFPages.h"
 #include "report/engine/ExportFilter.h"
 #include "report/engine/Report.h"
+#include "report/engine/Session.h"
 #include "report/engine/export/ReportExports.h"
 #include "report/engine/ui/TfrPreview.h"
 #include "report/engine/ui/TfrPreviewForm.h"
@@ -33,7 +34,6 @@ protected:
         test::EnsureGuiApp();
         InstallReportExportFilters();
         savedShow_ = TfrReport::ShowPreparedHook;
-        savedProgress_ = frEngineHooks().MakeProgress;
         InstallPreviewHooks();
         control_ = std::make_unique<TfrPreview>();
         control_->SetShowToolbar(true);
@@ -58,7 +58,6 @@ protected:
     }
     void TearDown() override {
         control_.reset();
-        frEngineHooks().MakeProgress = savedProgress_;
         TfrReport::ShowPreparedHook = savedShow_;
     }
     TfrPreviewForm& Form() { return control_->Window(); }
@@ -81,12 +80,13 @@ protected:
         QApplication::processEvents();
     }
 
+    // The preview's hooks of one test: gone with it, whatever it left set.
+    TfrScopedSession session_;
     TfrReport report_;
     std::unique_ptr<TfrPreview> control_;
     std::string told_;
     test::TempFolder dir_;
     std::function<void(TfrReport&)> savedShow_;
-    std::function<std::unique_ptr<TfrProgress>()> savedProgress_;
 };
 
 TEST_F(PreviewExport, SaveDialogOffersTheFormatsAndWritesEach) {

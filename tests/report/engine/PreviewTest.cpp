@@ -2,6 +2,7 @@
 #include "report/engine/EMFPages.h"
 #include "report/engine/PdfExport.h"
 #include "report/engine/Report.h"
+#include "report/engine/Session.h"
 #include "report/engine/ui/TfrPreview.h"
 #include "report/engine/ui/TfrPreviewForm.h"
 #include "report/engine/ui/TfrProgressForm.h"
@@ -353,7 +354,7 @@ private:
 };
 
 TEST_F(Preview, PdfWritingShowsProgressAndCancelLeavesNoFile) {
-    const auto savedProgress = frEngineHooks().MakeProgress;
+    TfrScopedSession session;
     std::vector<std::string> lines;
     frEngineHooks().MakeProgress = [&] { return std::make_unique<CancelOnSecondPage>(&lines); };
     std::string told;
@@ -383,7 +384,6 @@ TEST_F(Preview, PdfWritingShowsProgressAndCancelLeavesNoFile) {
     EXPECT_EQ(lines, (std::vector<std::string>{"正在写入页:  1 从 3", "正在写入页:  2 从 3", "正在写入页:  3 从 3"}));
     EXPECT_EQ(PdfPages(pdf), 3);
     EXPECT_EQ(told, "已写入 " + pdf + "（3 页）");
-    frEngineHooks().MakeProgress = savedProgress;
     std::filesystem::remove_all(dir);
 }
 

@@ -9,6 +9,7 @@
 #include "report/engine/Printer.h"
 #include "report/engine/Report.h"
 #include "report/engine/ReportPrint.h"
+#include "report/engine/Session.h"
 #include "report/engine/ui/TfrPrintForm.h"
 
 #include <gtest/gtest.h>
@@ -128,10 +129,6 @@ protected:
         EnsureGuiApp();
         frPrinter().Initialize(&source);
     }
-    void TearDown() override {
-        frPrinter().Initialize(nullptr);
-        frPrinter().SetPrinterInfo(kPaperA4, 2100, 2970, 0, -1, true);
-    }
 
     // Prepared pages named "P1".."Pn"; landscape pages where asked.
     void Prepare(int count, const std::vector<int>& landscape = {}) {
@@ -159,6 +156,8 @@ protected:
         return out;
     }
 
+    // The printer, hooks and state of one test: gone with it, whatever it left set.
+    TfrScopedSession session_;
     RecordingPrinter source;
     TfrReport report;
 };
@@ -281,7 +280,6 @@ TEST_F(ReportPrint, RefusedJobIsAnErrorAndCancelAbortsTheJob) {
     };
     int lines = 0;
     std::vector<std::string> seen;
-    const auto saved = frEngineHooks().MakeProgress;
     frEngineHooks().MakeProgress = [&] {
         auto p = std::make_unique<Progress>();
         p->lines = &lines;
@@ -290,7 +288,6 @@ TEST_F(ReportPrint, RefusedJobIsAnErrorAndCancelAbortsTheJob) {
     };
     report.Title = "日报";
     report.PrintPreparedReport("", 1, true, oeAll);
-    frEngineHooks().MakeProgress = saved;
     EXPECT_TRUE(report.Terminated);
     ASSERT_EQ(source.jobs.size(), 1u);
     EXPECT_TRUE(source.jobs[0].aborted);
@@ -300,7 +297,6 @@ TEST_F(ReportPrint, RefusedJobIsAnErrorAndCancelAbortsTheJob) {
 
 TEST_F(ReportPrint, DialogSelectsThePrinterAtOnceRestoresItOnCancelAndChecksTypedPages) {
     std::vector<std::string> boxes;
-    const auto savedBox = frEngineHooks().ErrorBox;
     frEngineHooks().ErrorBox = [&](const std::string& title, const std::string& text) { boxes.push_back(title + ": " + text); };
     {
         TfrPrintForm form;
@@ -342,5 +338,4 @@ TEST_F(ReportPrint, DialogSelectsThePrinterAtOnceRestoresItOnCancelAndChecksType
     EXPECT_EQ(c.OddEven, oeEven);
     form.findChild<QRadioButton*>("RB2")->setChecked(true);
     EXPECT_EQ(form.Choice(5).Pages, "5");
-    frEngineHooks().ErrorBox = savedBox;
 }

@@ -29,8 +29,6 @@ struct AggregatePage : ScriptReport {
     FakeBand summary{"ReportSummary1", frbt::ReportSummary};
     FakeBand column{"ColumnFooter1", frbt::ColumnFooter};
 
-    ~AggregatePage() { AggregateState() = {}; }
-
     void Register(FakeBand& footer, const std::string& text)
     {
         std::vector<std::string> calls;

@@ -192,7 +192,7 @@ TEST(TfrStdFunctionLibrary, DialogFunctionsGoThroughTheDialogInterface)
 
 TEST(TfrInstalledFunctions, StandardDescriptionsByCategory)
 {
-    ASSERT_FALSE(FunctionLibraries().empty());
+    ASSERT_FALSE(FunctionLibraries()->libraries.empty());
     TfrInstalledFunctions& f = InstalledFunctions();
     EXPECT_EQ(f.DescriptionOf("sum"),
               "SUM(<Expression> [,BandName [,1]])/计算[BandName]上<Expression>的和. 若使用[1]参数,则计算包括非可见行.");
@@ -230,16 +230,16 @@ struct ExtraLibrary : TfrFunctionLibrary {
 TEST(TfrFunctionLibrary, RegisterOnceUnregisterWithDescriptions)
 {
     ScriptReport r;
-    const std::size_t before = FunctionLibraries().size();
+    const std::size_t before = FunctionLibraries()->libraries.size();
     RegisterLibrary<ExtraLibrary>();
     RegisterLibrary<ExtraLibrary>();
-    EXPECT_EQ(FunctionLibraries().size(), before + 1);
+    EXPECT_EQ(FunctionLibraries()->libraries.size(), before + 1);
     EXPECT_EQ(r.Eval("Twice(4)").ToInt(), 8);
     EXPECT_EQ(r.Eval("Length('ab')").ToInt(), 2); // the standard library was registered first
     EXPECT_EQ(InstalledFunctions().FunctionsOf("额外"), std::vector<std::string>{"TWICE"});
     EXPECT_NE(InstalledFunctions().DescriptionOf("SUM"), "ignored: the name is taken");
     UnregisterLibrary("ExtraLibrary");
-    EXPECT_EQ(FunctionLibraries().size(), before);
+    EXPECT_EQ(FunctionLibraries()->libraries.size(), before);
     EXPECT_TRUE(InstalledFunctions().FunctionsOf("额外").empty());
     EXPECT_EQ(r.Eval("Twice(4)").ToString(), "0");
 }

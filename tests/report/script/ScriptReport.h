@@ -7,6 +7,7 @@
 #include "report/script/DataDictionary.h"
 #include "report/script/FunctionLibrary.h"
 #include "report/script/ReportInterpreter.h"
+#include "report/script/ScriptSession.h"
 #include "report/script/ValueLookup.h"
 #include "report/script/Variables.h"
 
@@ -49,6 +50,9 @@ struct RecordingHost : TfrScriptHost {
 };
 
 struct ScriptReport {
+    // The interpreter, globals and aggregate state of one test: gone with it, whatever it left set.
+    TfrScriptSession session;
+    TfrScriptSessionScope bind{session};
     FakeDataset query;
     FakeContext ctx;
     TfrDataDictionary dict;
@@ -75,14 +79,6 @@ struct ScriptReport {
         ReportInterpreter().Host = &host;
         ReportInterpreter().Install(&parser);
     }
-    ~ScriptReport()
-    {
-        ReportInterpreter().Lookup = nullptr;
-        ReportInterpreter().Host = nullptr;
-        ReportInterpreter().OnUserFunction = nullptr;
-        GlobalVariables().Clear();
-    }
-
     // Compiles and runs a script on the report's interpreter; the first compile error, if any.
     std::string Run(const std::vector<std::string>& source)
     {

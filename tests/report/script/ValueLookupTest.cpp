@@ -2,6 +2,7 @@
 
 #include "FakeReport.h"
 #include "base/Error.h"
+#include "report/script/ScriptSession.h"
 #include "report/script/Variables.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@ namespace {
 
 // A report with Query1 (Name, Price, Qty) as the owner's dataset and the current band's dataset.
 struct Report {
+    // The globals of one test: gone with it, whatever it left set.
+    TfrScriptSession session;
+    TfrScriptSessionScope bind{session};
     FakeDataset query;
     FakeContext ctx;
     TfrDataDictionary dict;
@@ -33,7 +37,6 @@ struct Report {
         lookup.Parser = &parser;
         lookup.StartPreparation();
     }
-    ~Report() { GlobalVariables().Clear(); }
 
     // As a text object resolves a bracket: the whole text is asked as a name first.
     Variant Bracket(const std::string& text)

@@ -1,0 +1,70 @@
+// TfrLineView: the line object, its painting, properties and stream body.
+#include "report/engine/Views.h"
+
+#include "base/Locale.h"
+#include "base/Rounding.h"
+#include "base/TextOps.h"
+#include "report/engine/MemoLayout.h"
+#include "report/engine/Page.h"
+#include "report/engine/Report.h"
+#include "report/engine/StreamIO.h"
+#include "report/engine/ViewParts.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+
+namespace vantaro {
+
+using namespace viewparts;
+
+TfrLineView::TfrLineView() {
+    TypeCode = gtLine;
+    NamePrefix = "Line";
+    FrameTyp = frftLeft;
+    FillColor = clWhite;
+}
+
+void TfrLineView::Paint(Canvas& canvas) {
+    const TfrPaintScope painting(*this, canvas);
+    if (Width > Height) {
+        Height = 0;
+        FrameTyp = frftTop;
+    } else {
+        Width = 0;
+        FrameTyp = frftLeft;
+    }
+    ApplyBandAlign();
+    BeginPaint();
+    if (Visible) {
+        // A line has no background and no designer corner marks: only its one edge.
+        if (!frEngine().FirstPassActive) {
+            int w = std::clamp(Round(FrameWidth), 1, kMaxPaintWidth);
+            canvas.Save();
+            if (FrameTyp & frftTop) FrameEdge(canvas, Left, Top, Left + Width, Top, w, FrameStyle, FrameColor, FillColor);
+            else FrameEdge(canvas, Left, Top, Left, Top + Height, w, FrameStyle, FrameColor, FillColor);
+            canvas.Restore();
+        }
+    }
+    EndPaint();
+}
+
+Rect TfrLineView::ClipRegion(bool enlarged) const {
+    int fw = std::clamp(Round(FrameWidth / 2), 0, kMaxPaintWidth) + 1;
+    Rect r{Left - fw, Top - fw, Left + Width + fw + 1, Top + Height + fw + 1};
+    if (enlarged) {
+        r.left -= 10;
+        r.top -= 10;
+        r.right += 10;
+        r.bottom += 10;
+    }
+    return r;
+}
+
+} // namespace vantaro

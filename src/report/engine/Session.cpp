@@ -1,0 +1,91 @@
+#include "report/engine/Session.h"
+
+#include "platform/Metafile.h"
+#include "platform/qt/QtCanvas.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <thread>
+
+namespace vantaro {
+
+namespace {
+
+thread_local TfrSession* bound = nullptr;
+const std::thread::id mainThread = std::this_thread::get_id();
+
+} // namespace
+
+TfrSession::TfrSession() : ownScript_(std::make_unique<TfrScriptSession>()), Script(*ownScript_) {}
+
+TfrSession::TfrSession(ThreadDefault) : Script(ThreadScriptSession()) {}
+
+TfrSession::~TfrSession()
+{
+    // The surface paints on the image: it goes first.
+    qtCanvas_.reset();
+}
+
+std::unique_ptr<TfrSession> TfrSession::SettingsOf(const TfrSession& from)
+{
+    auto session = std::make_unique<TfrSession>();
+    session->Hooks = from.Hooks;
+    session->Components = from.Components;
+    session->Printer = from.Printer;
+    session->Engine.BandTitles = from.Engine.BandTitles;
+    return session;
+}
+
+Canvas& TfrSession::MeasureCanvas()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (!qtCanvas_) {
+            image_ = std::make_unique<QImage>(4, 4, QImage::Format_ARGB32);
+            image_->setDotsPerMeterX(3780);
+            image_->setDotsPerMeterY(3780);
+            qtCanvas_ = std::make_unique<QtCanvas>(image_.get());
+        }
+        return *qtCanvas_;
+    }
+    // Recording nothing anyone replays: emptied each time, so measuring does not pile up commands.
+    if (!estimate_) estimate_ = std::make_unique<Metafile>();
+    auto& estimate = static_cast<Metafile&>(*estimate_);
+    estimate.Clear();
+    return estimate;
+}
+
+TfrSession& CurrentSession()
+{
+    if (bound) return *bound;
+    if (std::this_thread::get_id() == mainThread) {
+        // Kept for the life of the process: the application may be gone before static destructors run.
+        static TfrSession* program = new TfrSession(TfrSession::ThreadDefault{});
+        return *program;
+    }
+    thread_local std::unique_ptr<TfrSession> own = std::make_unique<TfrSession>(TfrSession::ThreadDefault{});
+    return *own;
+}
+
+TfrSessionScope::TfrSessionScope(TfrSession& session) : previous_(bound), script_(session.Script)
+{
+    bound = &session;
+}
+
+TfrSessionScope::~TfrSessionScope() { bound = previous_; }
+
+TfrEngineState& frEngine() { return CurrentSession().Engine; }
+TfrComponents& frComponents() { return CurrentSession().Components; }
+TfrEngineHooks& frEngineHooks() { return CurrentSession().Hooks; }
+TfrMemoEnvironment& frMemoEnv() { return CurrentSession().Memo; }
+TfrValueLookup& frMemoLookup()
+{
+    TfrSession& session = CurrentSession();
+    return session.Memo.Lookup ? *session.Memo.Lookup : session.MemoLookup;
+}
+Canvas& frMeasureCanvas() { return CurrentSession().MeasureCanvas(); }
+TfrPrinter& frPrinter() { return CurrentSession().Printer; }
+const std::string& frLastPrepareError() { return CurrentSession().LastPrepareError; }
+const std::string& frLastUnprinted() { return CurrentSession().LastUnprinted; }
+
+} // namespace vantaro
