@@ -22,7 +22,7 @@ built=$(date +%s)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-"$root/scripts/with-postgres.sh" "$root/scripts/with-cups.sh" ctest --test-dir "$build" --output-on-failure -j2 --timeout 1200
+"$root/scripts/with-postgres.sh" "$root/scripts/with-mariadb.sh" "$root/scripts/with-cups.sh" ctest --test-dir "$build" --output-on-failure -j2 --timeout 1200
 done_at=$(date +%s)
 echo "sanitizer build: $((built - start)) s to build, $((done_at - built)) s to test"
 

@@ -96,6 +96,16 @@ inline void ActivateOnPress(QWidget* w)
         return;
     QWindowSystemInterface::handleWindowActivated(window, Qt::ActiveWindowFocusReason);
     QWindowSystemInterface::flushWindowSystemEvents();
+    // On an X server without a window manager nobody moves the server's input focus on a click, and
+    // the focus-out of a dialog closed just before takes the activation back: ask the server, as a
+    // window manager would, and wait for it to answer.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        window->requestActivate();
+        QElapsedTimer clock;
+        clock.start();
+        while (QGuiApplication::focusWindow() != window && clock.elapsed() < 1000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 }
 
 // Brings the widget's window to the front with the keyboard focus, as the user's click on it would

@@ -39,12 +39,6 @@ const Shown* Find(const std::vector<Shown>& s, const std::string& text) {
     return nullptr;
 }
 
-TfrMemoView* Text(TfrPage& page, int l, int t, int w, int h, const std::string& memo) {
-    auto* m = AddView<TfrMemoView>(page, l, t, w, h);
-    m->Memo = {memo};
-    return m;
-}
-
 // A SQLite table of patients: 3 departments, amounts 1..n.
 class BandEngineTest : public ::testing::Test {
 protected:

@@ -22,13 +22,6 @@ using namespace vantaro::test;
 
 namespace {
 
-TfrMemoView* Text(TfrPage& page, int l, int t, int w, int h, const std::string& memo)
-{
-    auto* m = AddView<TfrMemoView>(page, l, t, w, h);
-    m->Memo = {memo};
-    return m;
-}
-
 TfrBandView* Band(TfrPage& page, int kind, int top, int height, const std::string& name)
 {
     TfrBandView* b = AddBand(page, kind, top, height);

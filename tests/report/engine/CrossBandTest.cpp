@@ -40,13 +40,6 @@ std::vector<Cell> Cells(TfrReport& r)
     return out;
 }
 
-TfrMemoView* Text(TfrPage& page, int l, int t, int w, int h, const std::string& memo)
-{
-    auto* m = AddView<TfrMemoView>(page, l, t, w, h);
-    m->Memo = {memo};
-    return m;
-}
-
 TfrBandView* CrossBand(TfrPage& page, int kind, int left, int width)
 {
     auto* b = AddView<TfrBandView>(page, left, 0, width, 400);

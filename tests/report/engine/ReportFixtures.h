@@ -27,6 +27,13 @@ T* AddView(TfrPage& page, int l, int t, int w, int h) {
     return v;
 }
 
+// A text object showing `memo` (one line) at the given place.
+inline TfrMemoView* Text(TfrPage& page, int l, int t, int w, int h, const std::string& memo) {
+    auto* m = AddView<TfrMemoView>(page, l, t, w, h);
+    m->Memo = {memo};
+    return m;
+}
+
 inline TfrBandView* AddBand(TfrPage& page, int kind, int top, int height) {
     auto* b = AddView<TfrBandView>(page, 0, top, 0, height);
     b->SetBandType(kind);

@@ -20,13 +20,6 @@ using namespace vantaro::test;
 
 namespace {
 
-TfrMemoView* Text(TfrPage& page, int l, int t, int w, int h, const std::string& memo)
-{
-    auto* m = AddView<TfrMemoView>(page, l, t, w, h);
-    m->Memo = {memo};
-    return m;
-}
-
 // Two passes (page count in the header), a band script keeping a running global, wrapped and stretched
 // text measured on the session's surface, an aggregate in the summary.
 void BuildRunningTotals(TfrReport& r, TfrDataset& rows)

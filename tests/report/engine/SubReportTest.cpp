@@ -45,13 +45,6 @@ std::vector<Cell> Starting(const std::vector<Cell>& cells, const std::string& pr
     return out;
 }
 
-TfrMemoView* Text(TfrPage& page, int l, int t, int w, int h, const std::string& memo)
-{
-    auto* m = AddView<TfrMemoView>(page, l, t, w, h);
-    m->Memo = {memo};
-    return m;
-}
-
 // A page printed as a sub-report: a header, `records` rows 50 high and a footer with their sum.
 void SubPage(TfrReport& r, const std::string& tag, int records)
 {
