@@ -342,7 +342,6 @@ void TDBGridEh::InternalLayout() {
     ComputeHeights();
     AutoFitWidths();
     if (useMultiTitle_ && autoFitColWidths_) ComputeHeights();  // widths changed the tree
-    SetLeftCol(leftCol_);
 }
 
 THeadTreeNode* TDBGridEh::LeafFieldArr(int columnIndex) const {

@@ -76,13 +76,7 @@ void PdfCanvas::BeginClip() {
 void PdfCanvas::IntersectClip(const Rect& r) {
     if (!inPage_) return;
     BeginClip();
-    Num(content_, static_cast<long long>(r.left));
-    content_ += ' ';
-    Num(content_, static_cast<long long>(r.top));
-    content_ += ' ';
-    Num(content_, static_cast<long long>(std::max(0, r.Width())));
-    content_ += ' ';
-    Num(content_, static_cast<long long>(std::max(0, r.Height())));
+    Box(content_, r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
     content_ += " re W n\n";
 }
 
@@ -90,13 +84,7 @@ void PdfCanvas::Fill(int x, int y, int w, int h, Color color) {
     if (w <= 0 || h <= 0 || !inPage_) return;
     EndText();
     SetFill(color);
-    Num(content_, static_cast<long long>(x));
-    content_ += ' ';
-    Num(content_, static_cast<long long>(y));
-    content_ += ' ';
-    Num(content_, static_cast<long long>(w));
-    content_ += ' ';
-    Num(content_, static_cast<long long>(h));
+    Box(content_, x, y, w, h);
     content_ += " re f\n";
 }
 void PdfCanvas::Line(int x1, int y1, int x2, int y2) {
@@ -191,13 +179,7 @@ void PdfCanvas::TextOut(int x, int y, const std::string& text, const Rect* clip)
     if (clipNeeded) {
         // A clip of the text's own, which leaves the page's collected rules where they are.
         Push();
-        Num(content_, static_cast<long long>(clip->left));
-        content_ += ' ';
-        Num(content_, static_cast<long long>(clip->top));
-        content_ += ' ';
-        Num(content_, static_cast<long long>(std::max(0, clip->Width())));
-        content_ += ' ';
-        Num(content_, static_cast<long long>(std::max(0, clip->Height())));
+        Box(content_, clip->left, clip->top, std::max(0, clip->Width()), std::max(0, clip->Height()));
         content_ += " re W n\n";
     }
     SetFill(state_.font.color);

@@ -96,6 +96,17 @@ inline void Num(std::string& s, long long v) {
 
 inline void Num(std::string& s, int v) { Num(s, static_cast<long long>(v)); }
 
+// A rectangle's operands as `re` takes them: "x y width height".
+inline void Box(std::string& s, long long x, long long y, long long w, long long h) {
+    Num(s, x);
+    s += ' ';
+    Num(s, y);
+    s += ' ';
+    Num(s, w);
+    s += ' ';
+    Num(s, h);
+}
+
 inline void Num(std::string& s, double v) {
     const long long k = std::llround(v * 1000);
     if (k % 1000 == 0) {

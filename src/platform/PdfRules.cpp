@@ -93,21 +93,9 @@ void PdfCanvas::FlushRules() {
             filled = r.color();
         }
         if (r.horizontal()) {
-            Num(content_, static_cast<long long>(from));
-            content_ += ' ';
-            Num(content_, static_cast<long long>(across));
-            content_ += ' ';
-            Num(content_, static_cast<long long>(to - from));
-            content_ += ' ';
-            Num(content_, static_cast<long long>(thickness));
+            Box(content_, from, across, to - from, thickness);
         } else {
-            Num(content_, static_cast<long long>(across));
-            content_ += ' ';
-            Num(content_, static_cast<long long>(from));
-            content_ += ' ';
-            Num(content_, static_cast<long long>(thickness));
-            content_ += ' ';
-            Num(content_, static_cast<long long>(to - from));
+            Box(content_, across, from, thickness, to - from);
         }
         content_ += " re\n";
         i = j;
