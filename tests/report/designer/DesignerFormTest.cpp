@@ -15,6 +15,7 @@
 #include "support/WindowInput.h"
 
 #include "support/QtApp.h"
+#include "support/ReportHooks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -303,8 +304,7 @@ TEST_F(Designer, TheTextToolAndKeysThroughThePageView)
 
 TEST_F(Designer, PreviewPreparesAndUndoStillFindsTheObjects)
 {
-    const auto savedPrepare = TfrReport::PrepareHook;
-    InstallBandEngine();
+    const test::BandEngineInstalled engine;
     TfrDesignerForm form(report);
     form.Model().EditAfterInsert = false;
     TfrBandView* band = form.Model().InsertBand(btMasterData, Rect{0, 100, 10, 120});
@@ -325,7 +325,6 @@ TEST_F(Designer, PreviewPreparesAndUndoStillFindsTheObjects)
     poll.start(10);
     form.PreviewReport();
     poll.stop();
-    TfrReport::PrepareHook = savedPrepare;
     EXPECT_EQ(pages, 1u);
     EXPECT_EQ(report.SaveToStream(), before);
     // Preparation put fresh objects in place; the undo entries still find them.

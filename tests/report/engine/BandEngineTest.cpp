@@ -1,4 +1,5 @@
 #include "ReportFixtures.h"
+#include "support/ReportHooks.h"
 #include "base/Error.h"
 #include "db/Database.h"
 #include "db/Query.h"
@@ -44,8 +45,6 @@ class BandEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureGuiApp();
-        savedHook_ = TfrReport::PrepareHook;
-        InstallBandEngine();
         std::ofstream((dir_ / "hospital.db").string());
         db_.AliasName = "OVRA";
         db_.DatabaseName = "his";
@@ -58,7 +57,6 @@ protected:
         session_.Components.Add(query_.get());
         session_.Components.Add(&ds_);
     }
-    void TearDown() override { TfrReport::PrepareHook = savedHook_; }
     void Fill(int rows) {
         std::string sql = "begin;";
         const char* depts[] = {"内科", "外科", "儿科"};
@@ -71,7 +69,7 @@ protected:
 
     // Components, hooks and script state of one test: gone with it, whatever it left set.
     TfrScopedSession session_;
-    std::function<bool(TfrReport&)> savedHook_;
+    BandEngineInstalled engine_;
     const TempFolder folder_{"vantaro-band-engine"};
     const std::filesystem::path dir_ = folder_.Path();
     TDatabase db_;

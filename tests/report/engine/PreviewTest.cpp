@@ -10,6 +10,7 @@
 #include "support/QtApp.h"
 #include "support/TempFolder.h"
 #include "support/Leftovers.h"
+#include "support/ReportHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -388,7 +389,7 @@ TEST_F(Preview, PdfWritingShowsProgressAndCancelLeavesNoFile) {
 }
 
 TEST(PreviewWindow, ShowsAloneClosesWithEscAndTakesThePagesAlong) {
-    auto saved = TfrReport::ShowPreparedHook;
+    const test::ReportHooksGuard hooks;
     InstallPreviewHooks();
     TfrReport report;
     report.ModalPreview = false;
@@ -410,11 +411,10 @@ TEST(PreviewWindow, ShowsAloneClosesWithEscAndTakesThePagesAlong) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
     EXPECT_EQ(report.EMFPages.Count(), 0u);  // gone with the window
-    TfrReport::ShowPreparedHook = saved;
 }
 
 TEST(PageSetup, NewPaperAndMarginsGoToReportPagesAndTheReportIsPreparedAgain) {
-    auto saved = TfrReport::PrepareHook;
+    const test::ReportHooksGuard hooks;
     int prepared = 0;
     TfrReport::PrepareHook = [&](TfrReport& r) {
         ++prepared;
@@ -437,7 +437,6 @@ TEST(PageSetup, NewPaperAndMarginsGoToReportPagesAndTheReportIsPreparedAgain) {
     EXPECT_EQ(page.PaperWidth, 2100);
     EXPECT_EQ(report.EMFPages[0].PaperWidth, 2100);
     EXPECT_EQ(dialog.Margins, (Rect{1, 2, 3, 4}));
-    TfrReport::PrepareHook = saved;
 }
 
 TEST(ProgressWindow, ShowsCaptionAndLineAndCancelStopsTheWork) {
