@@ -76,7 +76,6 @@ void PreparePages(TfrReport& report, int count) {
 class Preview : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedShow = TfrReport::ShowPreparedHook;
         InstallPreviewHooks();
         TfrPreviewForm::LastZoom = 1.0;
         TfrPreviewForm::LastZoomMode = 0;
@@ -93,7 +92,6 @@ protected:
     }
     void TearDown() override {
         control.reset();
-        TfrReport::ShowPreparedHook = savedShow;
     }
 
     TfrPreviewForm& Form() { return control->Window(); }
@@ -105,7 +103,7 @@ protected:
     }
     QImage Grab() { return control->grab().toImage(); }
 
-    std::function<void(TfrReport&)> savedShow;
+    const test::ReportHooksGuard hooks;
     TfrReport report;
     std::unique_ptr<TfrPreview> control;
 };
@@ -164,11 +162,17 @@ TEST_F(Preview, ConnectTakesThePagesAndShowsThem) {
     const Rect& page = Form().Layout().PageRects[0];
     EXPECT_EQ(img.pixelColor(box + QPoint(page.left - 5, page.top + 50)), QColor(0x80, 0x80, 0x80));
     EXPECT_EQ(img.pixelColor(box + QPoint(page.left + 20, page.top + 200)), QColor(Qt::white));
-    // The text is drawn in the page (some dark pixels inside the first text's frame).
-    int dark = 0;
-    for (int y = page.top + 61; y < page.top + 88; ++y)
-        for (int x = page.left + 62; x < page.left + 400; ++x) dark += qGray(img.pixel(box + QPoint(x, y))) < 100;
-    EXPECT_GT(dark, 50);
+    // The first page's text object where the page puts it at this zoom: its frame 400 by 30 at 60, 60,
+    // white just outside, the text inside.
+    auto dark = [&](int x, int y) { return qGray(img.pixel(box + QPoint(page.left + x, page.top + y))) < 100; };
+    for (const auto& [x, y] : {std::pair{60, 75}, {460, 75}, {260, 60}, {260, 90}})
+        EXPECT_TRUE(dark(x, y)) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{57, 75}, {463, 75}, {260, 57}, {260, 93}})
+        EXPECT_FALSE(dark(x, y)) << x << "," << y;
+    int inside = 0;
+    for (int y = 62; y < 89; ++y)
+        for (int x = 62; x < 400; ++x) inside += dark(x, y);
+    EXPECT_GT(inside, 50);
 
     control->Clear();
     EXPECT_EQ(report.EMFPages.Count(), 3u);
