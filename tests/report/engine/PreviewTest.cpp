@@ -181,19 +181,39 @@ TEST_F(Preview, ConnectTakesThePagesAndShowsThem) {
 
 TEST_F(Preview, ZoomModesChangeTheScale) {
     const int W = Form().PageBox()->width(), H = Form().PageBox()->height();
-    const double pw = report.Pages[0].PrintAreaInfo.Pgw, ph = report.Pages[0].PrintAreaInfo.Pgh;
-    struct Case { const char* item; double zoom; int perRow; };
-    const Case cases[] = {{"N1", (W - 20) / pw, -1}, {"N2", (H - 20) / ph, 1}, {"N3", (W - 30) / (2 * pw), 2},
-                          {"N501", 0.5, -1}, {"N2001", 2.0, 1}};
+    const int pw = report.Pages[0].PrintAreaInfo.Pgw;
+    // "Page width" spans the view but for 10 pixels each side, "whole page" its height, "two pages" a row
+    // of two with 10 between; the fixed scales draw the page at that many times its size.
+    enum Fit { Width, Height, TwoPages, Fixed };
+    struct Case { const char* item; Fit fit; double zoom; };
+    const Case cases[] = {{"N1", Width, 0}, {"N2", Height, 0}, {"N3", TwoPages, 0}, {"N501", Fixed, 0.5}, {"N2001", Fixed, 2.0}};
     for (const Case& c : cases) {
         Form().Menu()->findChild<QAction*>(QString::fromLatin1(c.item))->trigger();
-        EXPECT_DOUBLE_EQ(Form().Zoom(), c.zoom) << c.item;
-        const Rect& r = Form().Layout().PageRects[0];
-        EXPECT_EQ(r.Width(), std::lround(pw * c.zoom)) << c.item;
-        if (c.perRow > 0) {
-            EXPECT_EQ(Form().Layout().PagesPerRow, c.perRow) << c.item;
+        const auto& rects = Form().Layout().PageRects;
+        const Rect& r = rects[0];
+        switch (c.fit) {
+        case Width:
+            EXPECT_NEAR(r.left, 10, 1) << c.item;
+            EXPECT_NEAR(r.right, W - 10, 1) << c.item;
+            break;
+        case Height:
+            EXPECT_NEAR(r.Height(), H - 20, 1) << c.item;
+            EXPECT_EQ(Form().Layout().PagesPerRow, 1) << c.item;
+            break;
+        case TwoPages:
+            EXPECT_EQ(Form().Layout().PagesPerRow, 2) << c.item;
+            EXPECT_NEAR(r.left, 10, 1) << c.item;
+            EXPECT_NEAR(rects[1].left, r.right + 10, 1) << c.item;
+            EXPECT_NEAR(rects[1].right, W - 10, 1) << c.item;
+            break;
+        case Fixed:
+            EXPECT_DOUBLE_EQ(Form().Zoom(), c.zoom) << c.item;
+            EXPECT_EQ(r.Width(), std::lround(pw * c.zoom)) << c.item;
+            break;
         }
-        EXPECT_EQ(Child<QToolButton>("ZoomBtn")->text(), QString::number(std::lround(c.zoom * 100)) + "%") << c.item;
+        // The zoom button tells the scale in whole percent.
+        EXPECT_EQ(Child<QToolButton>("ZoomBtn")->text(), QString::number(std::lround(r.Width() * 100.0 / pw)) + "%")
+            << c.item;
     }
     // Two pages side by side; the choice is kept for the next preview.
     Form().ChooseZoom(3);
