@@ -45,7 +45,7 @@ TEST_F(Preview, OpensAfterTheFirstPageAndCountsPagesAsTheyComplete) {
     EXPECT_TRUE(Button("tbtExportPdf")->isEnabled());
     EXPECT_FALSE(Button("tbStop")->isEnabled());
     EXPECT_FALSE(Button("tbtPrint")->isEnabled());
-    EXPECT_FALSE(Button("tbtPrint")->toolTip().isEmpty());
+    EXPECT_EQ(Button("tbtPrint")->toolTip(), QString::fromUtf8("没有安装打印机：可用“导出PDF”"));
     Button("tbtNextPage")->click();
     Button("tbtNextPage")->click();
     Button("tbtNextPage")->click();

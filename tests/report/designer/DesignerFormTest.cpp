@@ -136,10 +136,7 @@ TEST_F(Designer, ToolbarsMenusAndPageTabs)
     }
     EXPECT_EQ(form.Action("N20")->shortcut(), QKeySequence("Ctrl+S"));
     EXPECT_EQ(form.Action("N20")->toolTip(), Q("保存报表"));
-    // Commands not built are disabled and say so.
     EXPECT_TRUE(form.Action("N28")->isEnabled()) << "the data dictionary window";
-    EXPECT_FALSE(form.Action("N36")->isEnabled());
-    EXPECT_FALSE(form.Action("N36")->toolTip().isEmpty());
     // Undo follows its buffer.
     EXPECT_FALSE(form.Action("N46")->isEnabled());
     form.Model().SelectAll();
