@@ -13,6 +13,8 @@
 #include "report/engine/Report.h"
 #include "report/engine/ui/TfrPreview.h"
 #include "report/engine/ui/TfrPreviewForm.h"
+#include "support/ErrorSinks.h"
+#include "support/ReportHooks.h"
 #include "support/WindowInput.h"
 
 #include <QAction>
@@ -64,8 +66,8 @@ TEST(DemoFolder, EveryQueryRunsWithItsDefaults)
         GTEST_SKIP() << "demo program folder not built (ninja program_folder)";
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
-    SetErrorSink([&](const std::string& text) { errors.push_back(text); });
-    SetWarningSink([&](const std::string&, const std::string& detail) { warnings.push_back(detail); });
+    const test::ErrorSinks sinks([&](const std::string& text) { errors.push_back(text); },
+                                 [&](const std::string&, const std::string& detail) { warnings.push_back(detail); });
     const QString snapshots = qEnvironmentVariable("VANTARO_SNAPSHOTS");
 
     std::vector<std::string> names;
@@ -89,8 +91,6 @@ TEST(DemoFolder, EveryQueryRunsWithItsDefaults)
         if (!snapshots.isEmpty())
             main.grab().save(QDir(snapshots).filePath(QString::fromStdString(name) + QStringLiteral(".png")));
     }
-    SetErrorSink({});
-    SetWarningSink({});
 }
 
 // F5 then F8 on a demo query: the automatic report is prepared by the band engine and shown in the
@@ -103,9 +103,8 @@ TEST(DemoFolder, AutomaticReportIsPreparedAndShown)
     if (!DemoFolderBuilt())
         GTEST_SKIP() << "demo program folder not built (ninja program_folder)";
     std::vector<std::string> errors;
-    SetErrorSink([&](const std::string& text) { errors.push_back(text); });
-    const auto savedHook = TfrReport::PrepareHook;
-    InstallBandEngine();
+    const test::ErrorSinks sinks([&](const std::string& text) { errors.push_back(text); });
+    const test::BandEngineInstalled engine;
     {
         TMain main(folder.string());
         main.resize(1100, 700);
@@ -121,8 +120,6 @@ TEST(DemoFolder, AutomaticReportIsPreparedAndShown)
         if (!snapshots.isEmpty())
             main.grab().save(QDir(snapshots).filePath(QStringLiteral("report.png")));
     }
-    TfrReport::PrepareHook = savedHook;
-    SetErrorSink({});
 }
 
 // The demo folder turns the totals row on: each total equals sqlite3's own sum over the statement the
@@ -135,7 +132,7 @@ TEST(DemoFolder, TotalsRowMatchesSqliteAndTitlesSort)
     if (!DemoFolderBuilt())
         GTEST_SKIP() << "demo program folder not built (ninja program_folder)";
     std::vector<std::string> errors;
-    SetErrorSink([&](const std::string& text) { errors.push_back(text); });
+    const test::ErrorSinks sinks([&](const std::string& text) { errors.push_back(text); });
     {
         TMain main(folder.string());
         main.resize(1100, 700);
@@ -226,7 +223,6 @@ TEST(DemoFolder, TotalsRowMatchesSqliteAndTitlesSort)
             ASSERT_GE(std::stod(f.AsStringAt(r - 1)), std::stod(f.AsStringAt(r))) << r;
         snap("sorted.png");
     }
-    SetErrorSink({});
 }
 // "打印网格" then "打印预览" on a demo query: the header carries the query title, every page its
 // number and the column titles, the last page of each column band the totals row.
@@ -238,7 +234,7 @@ TEST(DemoFolder, GridPrintPreviewFromTheMainWindow)
     if (!DemoFolderBuilt())
         GTEST_SKIP() << "demo program folder not built (ninja program_folder)";
     std::vector<std::string> errors;
-    SetErrorSink([&](const std::string& text) { errors.push_back(text); });
+    const test::ErrorSinks sinks([&](const std::string& text) { errors.push_back(text); });
     TMain main(folder.string());
     main.resize(1100, 700);
     main.show();
@@ -286,5 +282,4 @@ TEST(DemoFolder, GridPrintPreviewFromTheMainWindow)
     main.findChild<QAction*>(QStringLiteral("A_print"))->trigger();
     EXPECT_TRUE(previewed);
     EXPECT_TRUE(errors.empty()) << errors.front();
-    SetErrorSink({});
 }

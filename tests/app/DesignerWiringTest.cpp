@@ -204,6 +204,13 @@ TEST_F(DesignerWiring, NewColumnFromTheDesignerPrintsAfterSavingTheTemplate)
     EXPECT_EQ(before.find(total), std::string::npos) << "the automatic report already shows " << total;
 }
 
+QStringList Texts(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+}
+
 int RedPixels(const std::string& pdf, const fs::path& folder)
 {
     ShellOutput("pdftoppm -r 40 -png -f 1 -l 1 '" + pdf + "' '" + (folder / "page").string() + "'");
@@ -414,16 +421,35 @@ TEST_F(DesignerWiring, FieldsDragFromTheFieldWindowOntoThePage)
         funcs.Items()->setCurrentItem(funcs.Items()->findItems("COPY", Qt::MatchExactly).value(0));
         funcs.resize(560, 380);
         snap(funcs, "function-dialog.png");
+        // COPY takes three arguments: the argument dialog has a field for each.
         TfrFuncArgForm args(form.Report(), "COPY", &form);
+        args.Argument(0)->setText(QString::fromUtf8("[科室]"));
+        args.Argument(1)->setText("1");
+        args.Argument(2)->setText("2");
+        EXPECT_EQ(args.Result(), "COPY([科室], 1, 2)");
         snap(args, "argument-dialog.png");
+        // The field dialog lists the window's query and its fields.
         TfrFieldsForm fieldDialog(form.Report(), &form);
+        const auto query1 = fieldDialog.Sources()->findItems("Query1", Qt::MatchExactly);
+        EXPECT_EQ(query1.size(), 1);
+        if (!query1.isEmpty()) fieldDialog.Sources()->setCurrentItem(query1.first());
+        const auto amount = fieldDialog.Items()->findItems(QString::fromUtf8("总金额"), Qt::MatchExactly);
+        EXPECT_EQ(amount.size(), 1);
+        if (!amount.isEmpty()) fieldDialog.Items()->setCurrentItem(amount.first());
+        EXPECT_EQ(fieldDialog.Result(), "Query1.\"总金额\"");
         snap(fieldDialog, "field-dialog.png");
-        TfrVarForm vars(form.Report(), &form);
-        snap(vars, "variable-dialog.png");
+        // The report's own variables, in their category, in the variable dialog and the dictionary.
         form.Report().Dictionary.VarList.Add(" 合计", Variant(""));
         form.Report().Dictionary.VarList.Add("总计", Variant("SUM([Query1.\"总金额\"])"));
+        TfrVarForm vars(form.Report(), &form);
+        EXPECT_EQ(Texts(vars.Categories()).value(0), QString::fromUtf8("合计"));
+        vars.Categories()->setCurrentRow(0);
+        EXPECT_EQ(Texts(vars.Items()), QStringList{QString::fromUtf8("总计")});
+        snap(vars, "variable-dialog.png");
         TfrDictForm dict(form.Report(), &form);
-        dict.Tree()->setCurrentItem(dict.Tree()->topLevelItem(0)->child(0));
+        if (QTreeWidgetItem* category = dict.Tree()->topLevelItem(0)) dict.Tree()->setCurrentItem(category->child(0));
+        EXPECT_EQ(dict.Tree()->currentItem() ? dict.Tree()->currentItem()->text(0) : QString(), QString::fromUtf8("总计"));
+        EXPECT_EQ(dict.Value()->text(), QString::fromUtf8("SUM([Query1.\"总金额\"])"));
         snap(dict, "dictionary.png");
         TfrEditorForm editor(model, *model.CurrentObject(), const_cast<TfrDesignerSettings&>(form.Settings()), &form);
         editor.ScriptField()->setPlainText(QString::fromUtf8("begin\n  if [总金额] > then\n    FillColor := clRed\nend"));

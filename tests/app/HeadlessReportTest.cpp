@@ -10,6 +10,7 @@
 #include "report/engine/Page.h"
 #include "report/engine/Report.h"
 #include "report/engine/Views.h"
+#include "support/ReportHooks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -136,13 +137,9 @@ TEST_F(HeadlessReport, GivesTheSamePagesAsTheWindow)
         main.ParamControl(3)->SetEditString("1");
         main.RunQuery();
         bool shown = false;
-        const auto savedPrepare = TfrReport::PrepareHook;
-        const auto savedShow = TfrReport::ShowPreparedHook;
-        InstallBandEngine();
+        const BandEngineInstalled engine;
         TfrReport::ShowPreparedHook = [&](TfrReport&) { shown = true; };
         main.ReportAction();
-        TfrReport::ShowPreparedHook = savedShow;
-        TfrReport::PrepareHook = savedPrepare;
         ASSERT_TRUE(shown);
         ASSERT_TRUE(errors.empty()) << errors.front();
         windowPages = main.frReport1().EMFPages.SaveToStream();

@@ -1,4 +1,5 @@
 #include "app/ParamLogic.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -38,12 +39,7 @@ TEST(ParamLogic, DefaultsExpandTheirDateMacros)
 // the clock's local date.
 TEST(ParamLogic, TheDayOfTheDefaultsCanBeGiven)
 {
-    // The environment as it was, however the test ends.
-    struct KeepEnvironment {
-        const char* saved = std::getenv("VANTARO_TODAY");
-        const std::string value = saved ? saved : "";
-        ~KeepEnvironment() { saved ? ::setenv("VANTARO_TODAY", value.c_str(), 1) : ::unsetenv("VANTARO_TODAY"); }
-    } keep;
+    const test::ScopedEnv today("VANTARO_TODAY");
     std::tm noon{};
     noon.tm_year = 2010 - 1900;
     noon.tm_mon = 5;
@@ -59,12 +55,12 @@ TEST(ParamLogic, TheDayOfTheDefaultsCanBeGiven)
         {"2004-3-1x", {2010, 6, 15}}, {"", {2010, 6, 15}},          {"tomorrow", {2010, 6, 15}},
     };
     for (const auto& c : cases) {
-        c.given ? ::setenv("VANTARO_TODAY", c.given, 1) : ::unsetenv("VANTARO_TODAY");
+        c.given ? today.Set(c.given) : today.Unset();
         const TCalendarDate d = CurrentDate(clock);
         EXPECT_TRUE(d.Year == c.expected.Year && d.Month == c.expected.Month && d.Day == c.expected.Day)
             << (c.given ? c.given : "(not set)") << ": " << d.Year << "-" << d.Month << "-" << d.Day;
     }
-    ::setenv("VANTARO_TODAY", "2004-03-01", 1);
+    today.Set("2004-03-01");
     EXPECT_EQ(ExpandDefault("[YESTERDAY] 00:00:00", CurrentDate(clock)), "2004-02-29 00:00:00");
 }
 

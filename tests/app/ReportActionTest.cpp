@@ -410,12 +410,24 @@ TEST(ScriptDialogs, InputBoxGivesTheTypedTextOrReportsTheCancel)
     EXPECT_EQ(value, "内科");
 }
 
+// Once installed, what a script asks for comes up as a window the user answers.
 TEST(ScriptDialogs, InstalledForTheScripts)
 {
-    TfrScriptDialogs* before = ScriptDialogs();
+    App();
+    struct Restore {
+        TfrScriptDialogs* before = ScriptDialogs();
+        ~Restore() { SetScriptDialogs(before); }
+    } restore;
     InstallScriptDialogs();
-    EXPECT_NE(dynamic_cast<TScriptDialogs*>(ScriptDialogs()), nullptr);
-    SetScriptDialogs(before);
+    ASSERT_NE(ScriptDialogs(), nullptr);
+    std::string value = "默认";
+    WhenModal<QInputDialog>([](QInputDialog& box) {
+        Key(&box, Qt::Key_A, Qt::ControlModifier);
+        Type(Q("外科"));
+        Key(&box, Qt::Key_Return);
+    });
+    EXPECT_TRUE(ScriptDialogs()->InputQuery("", "请输入科室", value));
+    EXPECT_EQ(value, "外科");
 }
 
 } // namespace

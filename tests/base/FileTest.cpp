@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/File.h"
+#include "support/ScopedEnv.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -223,9 +224,7 @@ TEST_F(Files, SettlingAFolderRemovesWhatKilledRunsLeft)
 // the next one is made. Only folders of the same name pattern are touched.
 TEST_F(Files, ScratchFoldersLeaveNothingBehind)
 {
-    const char* saved = std::getenv("TMPDIR");
-    const std::string savedValue = saved ? saved : "";
-    ::setenv("TMPDIR", dir_.c_str(), 1);
+    const test::ScopedEnv tmpdir("TMPDIR", dir_);
     auto fill = [](const TScratchFolder& f) {
         for (const char* name : {"book.xlsx", "a", "b"})
             std::ofstream(f.Path() + "/" + name) << std::string(5000, 'x');
@@ -276,10 +275,6 @@ TEST_F(Files, ScratchFoldersLeaveNothingBehind)
         ::close(ready[0]);
         ::close(ready[1]);
     }
-    if (saved)
-        ::setenv("TMPDIR", savedValue.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
 }
 
 } // namespace

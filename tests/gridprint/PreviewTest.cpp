@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vantaro {
 namespace {
 
@@ -43,7 +45,7 @@ TEST_F(Preview, OpensAfterTheFirstPageAndCountsPagesAsTheyComplete) {
     EXPECT_TRUE(Button("tbtExportPdf")->isEnabled());
     EXPECT_FALSE(Button("tbStop")->isEnabled());
     EXPECT_FALSE(Button("tbtPrint")->isEnabled());
-    EXPECT_FALSE(Button("tbtPrint")->toolTip().isEmpty());
+    EXPECT_EQ(Button("tbtPrint")->toolTip(), QString::fromUtf8("没有安装打印机：可用“导出PDF”"));
     Button("tbtNextPage")->click();
     Button("tbtNextPage")->click();
     Button("tbtNextPage")->click();
@@ -98,12 +100,35 @@ TEST_F(Preview, ThePageIsDrawnOnTheSheet) {
     QWidget* panel = form.findChild<QWidget*>("TDrawPanel");
     ASSERT_NE(panel, nullptr);
     const QImage image = panel->grab().toImage();
-    int dark = 0;
-    for (int y = 5; y < image.height() - 5; ++y)
-        for (int x = 5; x < image.width() - 5; ++x) dark += qGray(image.pixel(x, y)) < 128;
-    EXPECT_GT(dark, 200);
     image.save(QString::fromStdString(data.folder / "panel.png"));
+    auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    // Inside the sheet's edge: the header's text first, centred on the sheet.
+    auto darkIn = [&](int y, int& left, int& right) {
+        bool any = false;
+        for (int x = 5; x < image.width() - 5; ++x)
+            if (dark(x, y)) {
+                any = true;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        return any;
+    };
+    int top = 5, left = image.width(), right = -1;
+    while (top < image.height() - 5 && !darkIn(top, left, right)) ++top;
+    ASSERT_LT(top, image.height() - 5) << "nothing drawn on the sheet";
+    int below = top;
+    while (darkIn(below, left, right)) ++below;
+    EXPECT_NEAR((left + right) / 2.0, image.width() / 2.0, 3) << left << ".." << right;
+    // Then the grid: down through the name column, a rule under the titles, under each of the 30 rows
+    // and under the totals row.
+    // (A rule scaled down to the sheet may come out grey.)
+    const int x = image.width() / 3;
+    auto ink = [&](int y) { return qGray(image.pixel(x, y)) < 224; };
+    int rules = 0;
+    for (int y = below; y < image.height() - 5; ++y) rules += ink(y) && !ink(y - 1);
+    EXPECT_EQ(rules, 32);
 }
+
 
 } // namespace
 } // namespace vantaro

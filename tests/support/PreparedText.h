@@ -14,33 +14,50 @@ namespace vantaro::test {
 struct ShownText {
     int page = 0;
     int left = 0, top = 0, width = 0, height = 0;
-    std::string text; // the lines joined with "|", paragraph marks removed
+    std::string text; // the lines joined with "|"
     int frame = 0;    // FrameTyp
     Color fill = 0;   // FillColor
+    std::string cls;  // the object's class name
+    std::vector<std::string> lines; // its text lines, paragraph marks removed, empty lines left out
 };
 
-inline std::vector<ShownText> PreparedTexts(TfrEMFPages& pages)
+// Every object of every prepared page (text objects, lines, pictures ...), in the order written.
+inline std::vector<ShownText> PreparedObjects(TfrEMFPages& pages)
 {
     std::vector<ShownText> out;
     for (std::size_t i = 0; i < pages.Count(); ++i) {
         TfrPage& page = pages.LoadObjects(i);
         for (const auto& v : page.Objects) {
-            if (!dynamic_cast<TfrMemoView*>(v.get()))
-                continue;
-            std::string t;
+            ShownText s{static_cast<int>(i), v->Left, v->Top, v->Width, v->Height, {}, v->FrameTyp, v->FillColor,
+                        v->ClassName(), {}};
             for (const std::string& l : v->Memo) {
-                if (l == std::string(1, kParagraphEnd))
-                    continue;
-                if (!t.empty() && !l.empty())
-                    t += "|";
+                std::string line;
                 for (char c : l)
                     if (c != kParagraphEnd)
-                        t += c;
+                        line += c;
+                if (line.empty())
+                    continue;
+                if (!s.lines.empty())
+                    s.text += "|";
+                s.text += line;
+                s.lines.push_back(std::move(line));
             }
-            out.push_back({static_cast<int>(i), v->Left, v->Top, v->Width, v->Height, t, v->FrameTyp, v->FillColor});
+            out.push_back(std::move(s));
         }
         pages.FreeObjects(i);
     }
+    return out;
+}
+
+inline std::vector<ShownText> PreparedObjects(TfrReport& report) { return PreparedObjects(report.EMFPages); }
+
+// Just the text objects.
+inline std::vector<ShownText> PreparedTexts(TfrEMFPages& pages)
+{
+    std::vector<ShownText> out;
+    for (ShownText& s : PreparedObjects(pages))
+        if (s.cls == "TfrMemoView")
+            out.push_back(std::move(s));
     return out;
 }
 

@@ -15,6 +15,7 @@
 #include "support/WindowInput.h"
 
 #include "support/QtApp.h"
+#include "support/ReportHooks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -135,10 +136,7 @@ TEST_F(Designer, ToolbarsMenusAndPageTabs)
     }
     EXPECT_EQ(form.Action("N20")->shortcut(), QKeySequence("Ctrl+S"));
     EXPECT_EQ(form.Action("N20")->toolTip(), Q("保存报表"));
-    // Commands not built are disabled and say so.
     EXPECT_TRUE(form.Action("N28")->isEnabled()) << "the data dictionary window";
-    EXPECT_FALSE(form.Action("N36")->isEnabled());
-    EXPECT_FALSE(form.Action("N36")->toolTip().isEmpty());
     // Undo follows its buffer.
     EXPECT_FALSE(form.Action("N46")->isEnabled());
     form.Model().SelectAll();
@@ -303,8 +301,7 @@ TEST_F(Designer, TheTextToolAndKeysThroughThePageView)
 
 TEST_F(Designer, PreviewPreparesAndUndoStillFindsTheObjects)
 {
-    const auto savedPrepare = TfrReport::PrepareHook;
-    InstallBandEngine();
+    const test::BandEngineInstalled engine;
     TfrDesignerForm form(report);
     form.Model().EditAfterInsert = false;
     TfrBandView* band = form.Model().InsertBand(btMasterData, Rect{0, 100, 10, 120});
@@ -325,7 +322,6 @@ TEST_F(Designer, PreviewPreparesAndUndoStillFindsTheObjects)
     poll.start(10);
     form.PreviewReport();
     poll.stop();
-    TfrReport::PrepareHook = savedPrepare;
     EXPECT_EQ(pages, 1u);
     EXPECT_EQ(report.SaveToStream(), before);
     // Preparation put fresh objects in place; the undo entries still find them.

@@ -1,4 +1,5 @@
 #include "ReportFixtures.h"
+#include "support/ReportHooks.h"
 #include "base/Error.h"
 #include "db/Database.h"
 #include "db/Query.h"
@@ -44,8 +45,6 @@ class BandEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureGuiApp();
-        savedHook_ = TfrReport::PrepareHook;
-        InstallBandEngine();
         std::ofstream((dir_ / "hospital.db").string());
         db_.AliasName = "OVRA";
         db_.DatabaseName = "his";
@@ -58,7 +57,6 @@ protected:
         session_.Components.Add(query_.get());
         session_.Components.Add(&ds_);
     }
-    void TearDown() override { TfrReport::PrepareHook = savedHook_; }
     void Fill(int rows) {
         std::string sql = "begin;";
         const char* depts[] = {"内科", "外科", "儿科"};
@@ -71,7 +69,7 @@ protected:
 
     // Components, hooks and script state of one test: gone with it, whatever it left set.
     TfrScopedSession session_;
-    std::function<bool(TfrReport&)> savedHook_;
+    BandEngineInstalled engine_;
     const TempFolder folder_{"vantaro-band-engine"};
     const std::filesystem::path dir_ = folder_.Path();
     TDatabase db_;
@@ -383,6 +381,10 @@ TEST_F(BandEngineTest, PreparedPageRendersToPng) {
     r.DoublePass = true;
     ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
     ASSERT_GE(r.EMFPages.Count(), 1u);
+    std::vector<ShownText> shown;
+    for (const ShownText& s : PreparedTexts(r))
+        if (s.page == 0) shown.push_back(s);
+    ASSERT_GT(shown.size(), 5u);
     TfrEMFPage& p = r.EMFPages[0];
     p.Loaded = 1;  // as the preview marks the pages it shows
     QImage img(p.PrintAreaInfo.Pgw > 0 ? p.PrintAreaInfo.Pgw : 794, p.PrintAreaInfo.Pgh > 0 ? p.PrintAreaInfo.Pgh : 1123,
@@ -394,10 +396,23 @@ TEST_F(BandEngineTest, PreparedPageRendersToPng) {
     }
     const std::string file = (dir_ / "prepared-page.png").string();
     ASSERT_TRUE(img.save(QString::fromStdString(file), "PNG"));
-    int dark = 0;
+    auto dark = [&](int x, int y) { return qGray(img.pixel(x, y)) < 128; };
+    // Every text object stands where the prepared page says: its frame on its edges, its text inside.
+    int right = 0;
+    for (const ShownText& s : shown) {
+        right = std::max(right, s.left + s.width);
+        EXPECT_TRUE(dark(s.left, s.top + s.height / 2)) << s.text;
+        EXPECT_TRUE(dark(s.left + s.width / 2, s.top)) << s.text;
+        int inside = 0;
+        for (int y = s.top + 2; y < s.top + s.height - 2; ++y)
+            for (int x = s.left + 2; x < s.left + s.width - 2; ++x) inside += dark(x, y);
+        EXPECT_GT(inside, 10) << s.text;
+    }
+    // And nothing beside them.
+    int beside = 0;
     for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < 300; ++x) dark += qGray(img.pixel(x, y)) < 128;
-    EXPECT_GT(dark, 500);
+        for (int x = right + 2; x < img.width(); ++x) beside += dark(x, y);
+    EXPECT_EQ(beside, 0);
 }
 
 TEST_F(BandEngineTest, RepeatedHeaderAndFooterPageRules) {

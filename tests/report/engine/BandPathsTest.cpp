@@ -3,6 +3,7 @@
 // bands of hidden bands, page footer page rules, scripts that stop the report or break the column,
 // and the aggregates over hidden rows. Expectations come from what the pages show.
 #include "ReportFixtures.h"
+#include "support/ReportHooks.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "report/engine/BandEngine.h"
@@ -51,8 +52,6 @@ protected:
     void SetUp() override
     {
         EnsureGuiApp();
-        savedHook_ = TfrReport::PrepareHook;
-        InstallBandEngine();
         std::ofstream(folder_ / "hospital.db");
         db_.AliasName = "OVRA";
         db_.DatabaseName = "his";
@@ -64,7 +63,6 @@ protected:
             errors_.push_back(title + ": " + text);
         };
     }
-    void TearDown() override { TfrReport::PrepareHook = savedHook_; }
 
     TQuery* Register(const std::string& query, const std::string& dataset,
                      std::unique_ptr<TfrDBDataSet> ds = std::make_unique<TfrDBDataSet>())
@@ -101,7 +99,7 @@ protected:
 
     TfrScopedSession session_;
     TempFolder folder_{"vantaro-band-paths"};
-    std::function<bool(TfrReport&)> savedHook_;
+    BandEngineInstalled engine_;
     TDatabase db_;
     std::vector<std::pair<std::unique_ptr<TQuery>, std::unique_ptr<TfrDBDataSet>>> registered_;
     TQuery* query_ = nullptr;

@@ -3,6 +3,7 @@
 #include "ReportFixtures.h"
 #include "report/engine/BandEngine.h"
 #include "support/PreparedText.h"
+#include "support/ReportHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,7 @@ std::vector<std::pair<std::size_t, std::string>> Written(TfrReport& r)
 TEST(BandScript, MemoScriptAndObjectScriptBothRunWhenTheBandPrints)
 {
     EnsureGuiApp();
-    const auto savedHook = TfrReport::PrepareHook;
-    InstallBandEngine();
+    const BandEngineInstalled engine;
     struct Case {
         const char* where;
         std::function<void(TfrBandView&)> set;
@@ -52,7 +52,6 @@ TEST(BandScript, MemoScriptAndObjectScriptBothRunWhenTheBandPrints)
         const std::vector<std::pair<std::size_t, std::string>> expected = {{0, "R1"}, {0, "R2"}, {0, "filler"}};
         EXPECT_EQ(Written(r), expected) << c.where;
     }
-    TfrReport::PrepareHook = savedHook;
 }
 
 } // namespace

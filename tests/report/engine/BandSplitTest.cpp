@@ -1,6 +1,7 @@
 // "Breaked" bands split across pages, checked on the prepared pages: which lines each part shows,
 // where each part stands, and what moves whole.
 #include "ReportFixtures.h"
+#include "support/ReportHooks.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/MemoLayout.h"
 #include "report/engine/Session.h"
@@ -12,44 +13,12 @@ using namespace vantaro::test;
 
 namespace {
 
-struct Part {
-    int page;
-    std::string cls;
-    int top;
-    int height;
-    std::vector<std::string> lines;
-};
-
-// Every object of every prepared page, its text lines without wrap marks.
-std::vector<Part> Parts(TfrReport& r)
-{
-    std::vector<Part> out;
-    for (std::size_t i = 0; i < r.EMFPages.Count(); ++i) {
-        TfrPage& p = r.EMFPages.LoadObjects(i);
-        for (const auto& v : p.Objects) {
-            Part part{static_cast<int>(i), v->ClassName(), v->Top, v->Height, {}};
-            for (const std::string& l : v->Memo) {
-                std::string t;
-                for (char c : l)
-                    if (c != kParagraphEnd) t += c;
-                if (!t.empty()) part.lines.push_back(t);
-            }
-            out.push_back(std::move(part));
-        }
-        r.EMFPages.FreeObjects(i);
-    }
-    return out;
-}
-
 class BandSplitTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         EnsureGuiApp();
-        saved_ = TfrReport::PrepareHook;
-        InstallBandEngine();
     }
-    void TearDown() override { TfrReport::PrepareHook = saved_; }
 
     // A title 30 high, then a one-record "Breaked" band at design top 60 holding a text of `lines` lines.
     TfrMemoView* Build(TfrReport& r, int lines, bool stretched = true)
@@ -66,7 +35,7 @@ protected:
         return text;
     }
 
-    std::function<bool(TfrReport&)> saved_;
+    BandEngineInstalled engine_;
     TfrScopedSession session_;
 };
 
@@ -81,8 +50,8 @@ TEST_F(BandSplitTest, TextThreePagesLongContinuesLineByLine)
     const TfrPage& design = r.Pages[0];
     const int top = design.TopEdge(), bottom = design.BottomEdge();
 
-    std::vector<Part> texts;
-    for (Part& p : Parts(r))
+    std::vector<ShownText> texts;
+    for (ShownText& p : PreparedObjects(r))
         if (!p.lines.empty() && p.lines[0].rfind("诊断", 0) == 0) texts.push_back(p);
     ASSERT_EQ(r.EMFPages.Count(), 3u);
     ASSERT_EQ(texts.size(), 3u);
@@ -96,14 +65,14 @@ TEST_F(BandSplitTest, TextThreePagesLongContinuesLineByLine)
     EXPECT_LE(texts[0].top + texts[0].height, bottom);
     // Each part starts with the line after the last one printed: all lines once, in order.
     std::vector<std::string> all;
-    for (const Part& p : texts) {
+    for (const ShownText& p : texts) {
         EXPECT_GT(p.lines.size(), 10u);
         all.insert(all.end(), p.lines.begin(), p.lines.end());
     }
     ASSERT_EQ(all.size(), 170u);
     for (int i = 0; i < 170; ++i) EXPECT_EQ(all[static_cast<std::size_t>(i)], "诊断第" + std::to_string(i + 1) + "行");
     // The lines a part shows fit its height.
-    for (const Part& p : texts) EXPECT_LE(static_cast<int>(p.lines.size()) * 15, p.height + 2) << p.page;
+    for (const ShownText& p : texts) EXPECT_LE(static_cast<int>(p.lines.size()) * 15, p.height + 2) << p.page;
 }
 
 TEST_F(BandSplitTest, ObjectThatCannotBeCutMovesWholeToTheNextPage)
@@ -119,8 +88,8 @@ TEST_F(BandSplitTest, ObjectThatCannotBeCutMovesWholeToTheNextPage)
     pic->Name = "Crossing";
     below->Name = "Fitting";
     ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
-    std::vector<Part> pictures;
-    for (Part& p : Parts(r))
+    std::vector<ShownText> pictures;
+    for (ShownText& p : PreparedObjects(r))
         if (p.cls == "TfrPictureView") pictures.push_back(p);
     ASSERT_EQ(pictures.size(), 2u);
     const int top = r.Pages[0].TopEdge();
@@ -141,7 +110,7 @@ TEST_F(BandSplitTest, BandThatFitsPrintsWholeAndTheNextBandFollowsIt)
     AddView<TfrMemoView>(page, 0, 200, 100, 20)->Memo = {"合计"};
     ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
     ASSERT_EQ(r.EMFPages.Count(), 1u);
-    auto parts = Parts(r);
+    auto parts = PreparedObjects(r);
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(parts[1].lines.size(), 5u);
     EXPECT_EQ(parts[2].top, parts[1].top + parts[1].height);
@@ -155,10 +124,10 @@ TEST_F(BandSplitTest, SplitBandFollowedByMoreBandsOnTheLastPage)
     AddBand(page, btReportSummary, 200, 20);
     AddView<TfrMemoView>(page, 0, 200, 100, 20)->Memo = {"合计"};
     ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
-    auto parts = Parts(r);
+    auto parts = PreparedObjects(r);
     ASSERT_EQ(r.EMFPages.Count(), 2u);
-    const Part& last = parts[parts.size() - 2];
-    const Part& summary = parts.back();
+    const ShownText& last = parts[parts.size() - 2];
+    const ShownText& summary = parts.back();
     EXPECT_EQ(summary.lines, std::vector<std::string>{"合计"});
     EXPECT_EQ(summary.page, 1);
     EXPECT_EQ(last.page, 1);

@@ -1,6 +1,7 @@
 // A composite report prepares its reports one after another into its own pages; a report whose first
 // page continues the previous sheet prints below where the report before ended.
 #include "ReportFixtures.h"
+#include "support/ReportHooks.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/MemoLayout.h"
 
@@ -10,29 +11,6 @@ using namespace vantaro;
 using namespace vantaro::test;
 
 namespace {
-
-struct Cell {
-    int page;
-    int top;
-    std::string text;
-};
-
-std::vector<Cell> Cells(TfrReport& r)
-{
-    std::vector<Cell> out;
-    for (std::size_t i = 0; i < r.EMFPages.Count(); ++i) {
-        TfrPage& p = r.EMFPages.LoadObjects(i);
-        for (const auto& v : p.Objects) {
-            std::string t;
-            for (const std::string& l : v->Memo)
-                for (char c : l)
-                    if (c != kParagraphEnd) t += c;
-            out.push_back({static_cast<int>(i), v->Top, t});
-        }
-        r.EMFPages.FreeObjects(i);
-    }
-    return out;
-}
 
 // A title and `rows` rows of 20 pixels, each text starting with `tag`.
 void Build(TfrReport& r, const std::string& tag, int rows, bool continues)
@@ -50,11 +28,8 @@ protected:
     void SetUp() override
     {
         EnsureGuiApp();
-        saved_ = TfrReport::PrepareHook;
-        InstallBandEngine();
     }
-    void TearDown() override { TfrReport::PrepareHook = saved_; }
-    std::function<bool(TfrReport&)> saved_;
+    BandEngineInstalled engine_;
 };
 
 } // namespace
@@ -71,15 +46,15 @@ TEST_F(CompositeReportTest, ReportsFollowOneAnotherAndContinueTheLastSheetWhenAs
     // The reports keep no pages of their own; the composite has them all.
     EXPECT_EQ(a.EMFPages.Count(), 0u);
     EXPECT_EQ(b.EMFPages.Count(), 0u);
-    const auto cells = Cells(all);
+    const auto cells = PreparedObjects(all);
     ASSERT_EQ(all.EMFPages.Count(), 3u);
     auto find = [&](const std::string& text) {
-        for (const Cell& x : cells)
+        for (const ShownText& x : cells)
             if (x.text == text) return x;
         ADD_FAILURE() << text;
-        return Cell{};
+        return ShownText{};
     };
-    const Cell lastA = find("A60"), titleB = find("B标题"), titleC = find("C标题");
+    const ShownText lastA = find("A60"), titleB = find("B标题"), titleC = find("C标题");
     EXPECT_EQ(lastA.page, 1);
     EXPECT_EQ(titleB.page, 1);
     EXPECT_EQ(titleB.top, lastA.top + 20);
@@ -103,7 +78,7 @@ TEST_F(CompositeReportTest, RepeatsTheListForEachRecordOfItsDataset)
     all.Reports = {&a, &b};
     ASSERT_TRUE(all.PrepareReport());
     std::vector<std::string> titles;
-    for (const Cell& x : Cells(all))
+    for (const ShownText& x : PreparedObjects(all))
         if (x.text.find("标题") != std::string::npos) titles.push_back(x.text);
     EXPECT_EQ(titles, (std::vector<std::string>{"A标题", "B标题", "A标题", "B标题"}));
     EXPECT_EQ(all.EMFPages.Count(), 4u);

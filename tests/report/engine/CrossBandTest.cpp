@@ -1,6 +1,7 @@
 // Cross bands on prepared pages: cells per record of the cross dataset, rows continuing on the next
 // sheet at the same height with the repeated cross header, and a master footer as wide as the widest row.
 #include "ReportFixtures.h"
+#include "support/ReportHooks.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/Dataset.h"
 #include "report/engine/MemoLayout.h"
@@ -16,30 +17,6 @@ using namespace vantaro::test;
 
 namespace {
 
-struct Cell {
-    int page;
-    int left;
-    int top;
-    std::string text;
-};
-
-std::vector<Cell> Cells(TfrReport& r)
-{
-    std::vector<Cell> out;
-    for (std::size_t i = 0; i < r.EMFPages.Count(); ++i) {
-        TfrPage& p = r.EMFPages.LoadObjects(i);
-        for (const auto& v : p.Objects) {
-            std::string t;
-            for (const std::string& l : v->Memo)
-                for (char c : l)
-                    if (c != kParagraphEnd) t += c;
-            out.push_back({static_cast<int>(i), v->Left, v->Top, t});
-        }
-        r.EMFPages.FreeObjects(i);
-    }
-    return out;
-}
-
 TfrBandView* CrossBand(TfrPage& page, int kind, int left, int width)
 {
     auto* b = AddView<TfrBandView>(page, left, 0, width, 400);
@@ -52,11 +29,8 @@ protected:
     void SetUp() override
     {
         EnsureGuiApp();
-        saved_ = TfrReport::PrepareHook;
-        InstallBandEngine();
     }
-    void TearDown() override { TfrReport::PrepareHook = saved_; }
-    std::function<bool(TfrReport&)> saved_;
+    BandEngineInstalled engine_;
 };
 
 } // namespace
@@ -81,18 +55,18 @@ TEST_F(CrossBandTest, ColumnsThatDoNotFitContinueOnTheNextSheetWithTheHeaderRepe
     EXPECT_EQ(frLastUnprinted(), "");
     EXPECT_EQ(begun.size(), 4u);  // the page header and the three rows
 
-    const auto cells = Cells(r);
+    const auto cells = PreparedObjects(r);
     ASSERT_EQ(r.EMFPages.Count(), 2u);
     const int right = r.Pages[0].RightEdge(), left = r.Pages[0].LeftEdge();
     // Per row: the columns in order, each row at one height on both sheets.
-    std::map<int, std::vector<Cell>> rows;  // top -> cells
-    for (const Cell& c : cells)
+    std::map<int, std::vector<ShownText>> rows;  // top -> cells
+    for (const ShownText& c : cells)
         if (c.text[0] == 'C' || c.text == "头") rows[c.top].push_back(c);
     ASSERT_EQ(rows.size(), 3u);
     for (const auto& [top, row] : rows) {
         std::vector<std::string> texts;
         int lastPage = 0, lastLeft = -1;
-        for (const Cell& c : row) {
+        for (const ShownText& c : row) {
             texts.push_back(c.text);
             EXPECT_LE(c.left + (c.text == "头" ? 80 : 100), right) << c.text;
             if (c.page == lastPage) {
@@ -115,7 +89,7 @@ TEST_F(CrossBandTest, ColumnsThatDoNotFitContinueOnTheNextSheetWithTheHeaderRepe
     // The sheet made for the continued columns has its page header, whose own cells continue there too.
     int headers = 0;
     std::vector<std::pair<int, std::string>> months;
-    for (const Cell& c : cells) {
+    for (const ShownText& c : cells) {
         headers += c.text == "页眉";
         if (c.text.rfind("月", 0) == 0) months.push_back({c.page, c.text});
     }
@@ -177,6 +151,6 @@ TEST_F(CrossBandTest, MasterFooterWithAnEmptyCrossDatasetIsAsWideAsTheWidestRow)
     Text(page, 100, 80, 60, 18, "F[LINE#]");
     ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
     std::vector<std::string> texts;
-    for (const Cell& c : Cells(r)) texts.push_back(c.text);
+    for (const ShownText& c : PreparedObjects(r)) texts.push_back(c.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"C1", "C2", "C1", "C2", "C3", "C4", "C1", "F1", "F2", "F3", "F4"}));
 }

@@ -1,6 +1,7 @@
 // Dialog pages: shown before the report is prepared, in page order; a cancelled one stops the
 // preparation with no pages. The window itself takes the page's caption, size and buttons.
 #include "ReportFixtures.h"
+#include "support/ReportHooks.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/Session.h"
 #include "report/engine/ui/TfrDialogForm.h"
@@ -22,10 +23,7 @@ protected:
     void SetUp() override
     {
         EnsureGuiApp();
-        saved_ = TfrReport::PrepareHook;
-        InstallBandEngine();
     }
-    void TearDown() override { TfrReport::PrepareHook = saved_; }
     // A report page with one title, after a dialog page whose script sets a variable the title shows.
     void Build(TfrReport& r)
     {
@@ -38,7 +36,7 @@ protected:
         AddBand(page, btReportTitle, 20, 30);
         AddView<TfrMemoView>(page, 0, 20, 200, 20)->Memo = {"科室：[科室]"};
     }
-    std::function<bool(TfrReport&)> saved_;
+    BandEngineInstalled engine_;
     TfrScopedSession session_;
 };
 

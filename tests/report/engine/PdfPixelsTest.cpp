@@ -4,6 +4,7 @@
 #include "report/engine/BandEngine.h"
 #include "report/engine/PdfExport.h"
 #include "support/TempFolder.h"
+#include "support/ReportHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +81,7 @@ std::vector<DarkRun> DarkRuns(const QImage& img, int x0, int y0, int x1, int y1)
 TEST(PdfPixels, RuledRowsShadingAndPictureComeOutOfTheFile)
 {
     EnsureGuiApp();
-    const auto savedHook = TfrReport::PrepareHook;
-    InstallBandEngine();
+    const BandEngineInstalled engine;
     TempFolder folder("vantaro-pdf-pixels");
 
     // A picture above a ruled table of eight rows of two cells; the second row is shaded.
@@ -100,7 +100,6 @@ TEST(PdfPixels, RuledRowsShadingAndPictureComeOutOfTheFile)
     cell2->Name = "Cell2";
     cell2->FrameTyp = 15;
     ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
-    TfrReport::PrepareHook = savedHook;
     ASSERT_EQ(r.EMFPages.Count(), 1u) << frLastPrepareError();
     const std::string pdf = folder / "table.pdf";
     ExportReportPdf(r, pdf);

@@ -1,6 +1,7 @@
 // Pictures of every kind a template may hold, made by other programs (see tests/data/pictures), drawn
 // by the report as those programs draw them: decoded alone, on a prepared page on screen and in PDF.
 #include "ReportFixtures.h"
+#include "support/ReportHooks.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/PdfExport.h"
 #include "report/engine/Session.h"
@@ -117,11 +118,8 @@ protected:
     void SetUp() override
     {
         EnsureGuiApp();
-        saved_ = TfrReport::PrepareHook;
-        InstallBandEngine();
         frEngineHooks().Unprinted = [this](const std::string& text) { unprinted_ += text; };
     }
-    void TearDown() override { TfrReport::PrepareHook = saved_; }
 
     // A title band with every kind stretched into 150 x 100 boxes, and a damaged metafile.
     void Build(TfrReport& r)
@@ -162,7 +160,7 @@ protected:
         }
     }
 
-    std::function<bool(TfrReport&)> saved_;
+    BandEngineInstalled engine_;
     TfrScopedSession session_;
     std::vector<QRect> boxes_;
     std::string unprinted_;

@@ -10,6 +10,7 @@
 #include "support/QtApp.h"
 #include "support/TempFolder.h"
 #include "support/Leftovers.h"
+#include "support/ReportHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,6 @@ void PreparePages(TfrReport& report, int count) {
 class Preview : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedShow = TfrReport::ShowPreparedHook;
         InstallPreviewHooks();
         TfrPreviewForm::LastZoom = 1.0;
         TfrPreviewForm::LastZoomMode = 0;
@@ -92,7 +92,6 @@ protected:
     }
     void TearDown() override {
         control.reset();
-        TfrReport::ShowPreparedHook = savedShow;
     }
 
     TfrPreviewForm& Form() { return control->Window(); }
@@ -104,7 +103,7 @@ protected:
     }
     QImage Grab() { return control->grab().toImage(); }
 
-    std::function<void(TfrReport&)> savedShow;
+    const test::ReportHooksGuard hooks;
     TfrReport report;
     std::unique_ptr<TfrPreview> control;
 };
@@ -163,11 +162,17 @@ TEST_F(Preview, ConnectTakesThePagesAndShowsThem) {
     const Rect& page = Form().Layout().PageRects[0];
     EXPECT_EQ(img.pixelColor(box + QPoint(page.left - 5, page.top + 50)), QColor(0x80, 0x80, 0x80));
     EXPECT_EQ(img.pixelColor(box + QPoint(page.left + 20, page.top + 200)), QColor(Qt::white));
-    // The text is drawn in the page (some dark pixels inside the first text's frame).
-    int dark = 0;
-    for (int y = page.top + 61; y < page.top + 88; ++y)
-        for (int x = page.left + 62; x < page.left + 400; ++x) dark += qGray(img.pixel(box + QPoint(x, y))) < 100;
-    EXPECT_GT(dark, 50);
+    // The first page's text object where the page puts it at this zoom: its frame 400 by 30 at 60, 60,
+    // white just outside, the text inside.
+    auto dark = [&](int x, int y) { return qGray(img.pixel(box + QPoint(page.left + x, page.top + y))) < 100; };
+    for (const auto& [x, y] : {std::pair{60, 75}, {460, 75}, {260, 60}, {260, 90}})
+        EXPECT_TRUE(dark(x, y)) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{57, 75}, {463, 75}, {260, 57}, {260, 93}})
+        EXPECT_FALSE(dark(x, y)) << x << "," << y;
+    int inside = 0;
+    for (int y = 62; y < 89; ++y)
+        for (int x = 62; x < 400; ++x) inside += dark(x, y);
+    EXPECT_GT(inside, 50);
 
     control->Clear();
     EXPECT_EQ(report.EMFPages.Count(), 3u);
@@ -176,19 +181,39 @@ TEST_F(Preview, ConnectTakesThePagesAndShowsThem) {
 
 TEST_F(Preview, ZoomModesChangeTheScale) {
     const int W = Form().PageBox()->width(), H = Form().PageBox()->height();
-    const double pw = report.Pages[0].PrintAreaInfo.Pgw, ph = report.Pages[0].PrintAreaInfo.Pgh;
-    struct Case { const char* item; double zoom; int perRow; };
-    const Case cases[] = {{"N1", (W - 20) / pw, -1}, {"N2", (H - 20) / ph, 1}, {"N3", (W - 30) / (2 * pw), 2},
-                          {"N501", 0.5, -1}, {"N2001", 2.0, 1}};
+    const int pw = report.Pages[0].PrintAreaInfo.Pgw;
+    // "Page width" spans the view but for 10 pixels each side, "whole page" its height, "two pages" a row
+    // of two with 10 between; the fixed scales draw the page at that many times its size.
+    enum Fit { Width, Height, TwoPages, Fixed };
+    struct Case { const char* item; Fit fit; double zoom; };
+    const Case cases[] = {{"N1", Width, 0}, {"N2", Height, 0}, {"N3", TwoPages, 0}, {"N501", Fixed, 0.5}, {"N2001", Fixed, 2.0}};
     for (const Case& c : cases) {
         Form().Menu()->findChild<QAction*>(QString::fromLatin1(c.item))->trigger();
-        EXPECT_DOUBLE_EQ(Form().Zoom(), c.zoom) << c.item;
-        const Rect& r = Form().Layout().PageRects[0];
-        EXPECT_EQ(r.Width(), std::lround(pw * c.zoom)) << c.item;
-        if (c.perRow > 0) {
-            EXPECT_EQ(Form().Layout().PagesPerRow, c.perRow) << c.item;
+        const auto& rects = Form().Layout().PageRects;
+        const Rect& r = rects[0];
+        switch (c.fit) {
+        case Width:
+            EXPECT_NEAR(r.left, 10, 1) << c.item;
+            EXPECT_NEAR(r.right, W - 10, 1) << c.item;
+            break;
+        case Height:
+            EXPECT_NEAR(r.Height(), H - 20, 1) << c.item;
+            EXPECT_EQ(Form().Layout().PagesPerRow, 1) << c.item;
+            break;
+        case TwoPages:
+            EXPECT_EQ(Form().Layout().PagesPerRow, 2) << c.item;
+            EXPECT_NEAR(r.left, 10, 1) << c.item;
+            EXPECT_NEAR(rects[1].left, r.right + 10, 1) << c.item;
+            EXPECT_NEAR(rects[1].right, W - 10, 1) << c.item;
+            break;
+        case Fixed:
+            EXPECT_DOUBLE_EQ(Form().Zoom(), c.zoom) << c.item;
+            EXPECT_EQ(r.Width(), std::lround(pw * c.zoom)) << c.item;
+            break;
         }
-        EXPECT_EQ(Child<QToolButton>("ZoomBtn")->text(), QString::number(std::lround(c.zoom * 100)) + "%") << c.item;
+        // The zoom button tells the scale in whole percent.
+        EXPECT_EQ(Child<QToolButton>("ZoomBtn")->text(), QString::number(std::lround(r.Width() * 100.0 / pw)) + "%")
+            << c.item;
     }
     // Two pages side by side; the choice is kept for the next preview.
     Form().ChooseZoom(3);
@@ -388,7 +413,7 @@ TEST_F(Preview, PdfWritingShowsProgressAndCancelLeavesNoFile) {
 }
 
 TEST(PreviewWindow, ShowsAloneClosesWithEscAndTakesThePagesAlong) {
-    auto saved = TfrReport::ShowPreparedHook;
+    const test::ReportHooksGuard hooks;
     InstallPreviewHooks();
     TfrReport report;
     report.ModalPreview = false;
@@ -410,11 +435,10 @@ TEST(PreviewWindow, ShowsAloneClosesWithEscAndTakesThePagesAlong) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
     EXPECT_EQ(report.EMFPages.Count(), 0u);  // gone with the window
-    TfrReport::ShowPreparedHook = saved;
 }
 
 TEST(PageSetup, NewPaperAndMarginsGoToReportPagesAndTheReportIsPreparedAgain) {
-    auto saved = TfrReport::PrepareHook;
+    const test::ReportHooksGuard hooks;
     int prepared = 0;
     TfrReport::PrepareHook = [&](TfrReport& r) {
         ++prepared;
@@ -437,7 +461,6 @@ TEST(PageSetup, NewPaperAndMarginsGoToReportPagesAndTheReportIsPreparedAgain) {
     EXPECT_EQ(page.PaperWidth, 2100);
     EXPECT_EQ(report.EMFPages[0].PaperWidth, 2100);
     EXPECT_EQ(dialog.Margins, (Rect{1, 2, 3, 4}));
-    TfrReport::PrepareHook = saved;
 }
 
 TEST(ProgressWindow, ShowsCaptionAndLineAndCancelStopsTheWork) {

@@ -5,6 +5,7 @@
 #include "report/engine/PdfExport.h"
 #include "report/engine/Report.h"
 
+#include "support/PreparedText.h"
 #include "support/QtApp.h"
 
 #include <gtest/gtest.h>

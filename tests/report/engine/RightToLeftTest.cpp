@@ -7,6 +7,7 @@
 #include "support/TempFolder.h"
 
 #include "platform/qt/QtCanvas.h"
+#include "support/ReportHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,7 @@ struct Drawn {
 
 Drawn Draw(const std::string& text, bool rtl)
 {
-    const auto saved = TfrReport::PrepareHook;
-    InstallBandEngine();
+    const BandEngineInstalled engine;
     TfrReport r;
     TfrPage& page = r.Pages.Add();
     AddBand(page, btReportTitle, 0, 200);
@@ -91,7 +91,6 @@ Drawn Draw(const std::string& text, bool rtl)
     if (rtl) memo->Flags |= flRTLReading;
     Drawn d;
     const bool prepared = r.PrepareReport();
-    TfrReport::PrepareHook = saved;
     EXPECT_TRUE(prepared) << frLastPrepareError();
     if (!prepared) return d;
 

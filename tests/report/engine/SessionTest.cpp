@@ -7,6 +7,7 @@
 #include "report/engine/Session.h"
 #include "support/PreparedText.h"
 #include "support/TempFolder.h"
+#include "support/ReportHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -150,8 +151,7 @@ TEST(SessionTest, EachPreparationStartsInAFreshSessionWithTheCallersSettings)
     Text(page, 20, 20, 200, 18, "[Line#]");
     TfrSession* preparingIn = nullptr;
     r.OnBeginDoc = [&] { preparingIn = r.Session; };
-    const auto saved = TfrReport::PrepareHook;
-    InstallBandEngine();
+    const BandEngineInstalled engine;
     ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
     EXPECT_NE(preparingIn, nullptr);
     EXPECT_NE(preparingIn, &caller);
@@ -165,7 +165,6 @@ TEST(SessionTest, EachPreparationStartsInAFreshSessionWithTheCallersSettings)
     AddBand(next.Pages.Add(), btReportTitle, 0, 20);
     Text(next.Pages[0], 0, 0, 100, 18, "[Kept]");
     EXPECT_FALSE(next.PrepareReport() && next.EMFPages.Count() > 0);
-    TfrReport::PrepareHook = saved;
     EXPECT_NE(frLastPrepareError().find("\"KEPT\""), std::string::npos) << frLastPrepareError();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], frLastPrepareError());

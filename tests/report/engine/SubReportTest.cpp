@@ -1,6 +1,7 @@
 // Sub-report pages printed inside a band, side by side, continuing together on new pages; checked on
 // the prepared pages.
 #include "ReportFixtures.h"
+#include "support/ReportHooks.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/MemoLayout.h"
 
@@ -12,38 +13,6 @@ using namespace vantaro;
 using namespace vantaro::test;
 
 namespace {
-
-struct Cell {
-    int page;
-    int left;
-    int top;
-    std::string text;
-};
-
-std::vector<Cell> Cells(TfrReport& r)
-{
-    std::vector<Cell> out;
-    for (std::size_t i = 0; i < r.EMFPages.Count(); ++i) {
-        TfrPage& p = r.EMFPages.LoadObjects(i);
-        for (const auto& v : p.Objects) {
-            std::string t;
-            for (const std::string& l : v->Memo)
-                for (char c : l)
-                    if (c != kParagraphEnd) t += c;
-            out.push_back({static_cast<int>(i), v->Left, v->Top, t});
-        }
-        r.EMFPages.FreeObjects(i);
-    }
-    return out;
-}
-
-std::vector<Cell> Starting(const std::vector<Cell>& cells, const std::string& prefix)
-{
-    std::vector<Cell> out;
-    for (const Cell& c : cells)
-        if (c.text.rfind(prefix, 0) == 0) out.push_back(c);
-    return out;
-}
 
 // A page printed as a sub-report: a header, `records` rows 50 high and a footer with their sum.
 void SubPage(TfrReport& r, const std::string& tag, int records)
@@ -63,11 +32,8 @@ protected:
     void SetUp() override
     {
         EnsureGuiApp();
-        saved_ = TfrReport::PrepareHook;
-        InstallBandEngine();
     }
-    void TearDown() override { TfrReport::PrepareHook = saved_; }
-    std::function<bool(TfrReport&)> saved_;
+    BandEngineInstalled engine_;
 };
 
 } // namespace
@@ -90,11 +56,11 @@ TEST_F(SubReportTest, TwoSideBySideContinueTogetherAndPrintingResumesBelowTheLon
     // Preparing reloads the design: its pages are asked for again.
     EXPECT_EQ(frLastUnprinted(), "");
 
-    const auto cells = Cells(r);
+    const auto cells = PreparedObjects(r);
     const int top = r.Pages[0].TopEdge(), left = r.Pages[0].LeftEdge();
     const int bandTop = top + 30;
     // The sub-report pages print inside the band, each at its object's place.
-    const auto a = Starting(cells, "A"), b = Starting(cells, "B");
+    const auto a = StartingWith(cells, "A"), b = StartingWith(cells, "B");
     ASSERT_EQ(a.size(), 5u);   // header, 3 rows, footer
     ASSERT_EQ(b.size(), 32u);  // header, 30 rows, footer
     EXPECT_EQ(a[0].text, "A头");
@@ -110,7 +76,7 @@ TEST_F(SubReportTest, TwoSideBySideContinueTogetherAndPrintingResumesBelowTheLon
     ASSERT_GE(r.EMFPages.Count(), 2u);
     int page = 0, lastTop = 0;
     for (int i = 1; i <= 30; ++i) {
-        const Cell& c = b[static_cast<std::size_t>(i)];
+        const ShownText& c = b[static_cast<std::size_t>(i)];
         EXPECT_EQ(c.text, "B" + std::to_string(i));
         if (c.page != page) {
             EXPECT_EQ(c.page, page + 1);
@@ -123,11 +89,11 @@ TEST_F(SubReportTest, TwoSideBySideContinueTogetherAndPrintingResumesBelowTheLon
     }
     EXPECT_EQ(b.back().text, "B计465");
     // Printing resumes below the lower of the two; the band's own text printed once.
-    const auto summary = Starting(cells, "总结");
+    const auto summary = StartingWith(cells, "总结");
     ASSERT_EQ(summary.size(), 1u);
     EXPECT_EQ(summary[0].page, b.back().page);
     EXPECT_EQ(summary[0].top, b.back().top + 20);
-    EXPECT_EQ(Starting(cells, "带区").size(), 1u);
+    EXPECT_EQ(StartingWith(cells, "带区").size(), 1u);
     EXPECT_EQ(static_cast<int>(r.EMFPages.Count()), b.back().page + 1);
 }
 
@@ -140,12 +106,12 @@ TEST_F(SubReportTest, ShortSubReportsLeaveTheBandItsOwnHeight)
     AddView<TfrSubReportView>(main, 100, 20, 200, 20)->SubPage = 1;
     SubPage(r, "A", 1);
     ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
-    const auto cells = Cells(r);
-    const auto m = Starting(cells, "M");
+    const auto cells = PreparedObjects(r);
+    const auto m = StartingWith(cells, "M");
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m[1].top - m[0].top, 300);
     // Each record of the outer band plays the sub-report page from its start again.
-    const auto a = Starting(cells, "A");
+    const auto a = StartingWith(cells, "A");
     ASSERT_EQ(a.size(), 6u);
     EXPECT_EQ(a[3].text, "A头");
     EXPECT_EQ(a[3].top, m[1].top);
@@ -167,8 +133,8 @@ TEST_F(SubReportTest, SubReportInsideASubReportContinuesThroughThePendingBand)
     SubPage(r, "C", 40);
     ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
     // Preparing reloads the design: its pages are asked for again.
-    const auto cells = Cells(r);
-    const auto c = Starting(cells, "C");
+    const auto cells = PreparedObjects(r);
+    const auto c = StartingWith(cells, "C");
     ASSERT_EQ(c.size(), 42u);
     for (int i = 1; i <= 40; ++i) EXPECT_EQ(c[static_cast<std::size_t>(i)].text, "C" + std::to_string(i));
     // The inner page's rows run on over the next page at its top, and the outer text printed once.
@@ -180,12 +146,12 @@ TEST_F(SubReportTest, SubReportInsideASubReportContinuesThroughThePendingBand)
             EXPECT_EQ(c[static_cast<std::size_t>(i)].top, r.Pages[0].TopEdge());
         }
     }
-    EXPECT_EQ(Starting(cells, "中").size(), 1u);
+    EXPECT_EQ(StartingWith(cells, "中").size(), 1u);
     // The summary follows the inner footer: below it, or at the top of the next page when it does
     // not fit under it.
-    const auto summary = Starting(cells, "总结");
+    const auto summary = StartingWith(cells, "总结");
     ASSERT_EQ(summary.size(), 1u);
-    const Cell& footer = c.back();
+    const ShownText& footer = c.back();
     if (footer.top + 20 + 20 <= r.Pages[0].BottomEdge()) {
         EXPECT_EQ(summary[0].page, footer.page);
         EXPECT_EQ(summary[0].top, footer.top + 20);
