@@ -156,8 +156,8 @@ PY
 
 median() { printf '%s\n' "$@" | { grep -v '^-$' || true; } | sort -g | awk '{v[NR] = $1} END {if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-echo "| Path | Against | Ours wall | Their wall | Ours ÷ theirs | Ours CPU | Their CPU | Ours peak | Their peak |" > "$table"
-echo "|---|---|---|---|---|---|---|---|---|" >> "$table"
+echo "| Path | Against | Ours wall | Their wall | Ours ÷ theirs | Ours CPU | Their CPU | CPU ÷ | Ours peak | Their peak |" > "$table"
+echo "|---|---|---|---|---|---|---|---|---|---|" >> "$table"
 
 # pair PATH AGAINST OURS_FUNCTION THEIR_FUNCTION: the rounds in turn, then the table's row.
 pair() {
@@ -170,12 +170,14 @@ pair() {
     measure "$b"; bw+=("$wall"); bc+=("$cpu"); br+=("$rss")
     echo "$path | $against | $i | $wall s | $cpu s CPU | $rss MiB" | tee -a "$raw" >&2
   done
-  local mw mc mr tw tc tr ratio
+  local mw mc mr tw tc tr ratio cpu_ratio
   mw=$(median "${aw[@]}"); mc=$(median "${ac[@]}"); mr=$(median "${ar[@]}")
   tw=$(median "${bw[@]}"); tc=$(median "${bc[@]}"); tr=$(median "${br[@]}")
   ratio=$(python3 -c "print(f'{$mw / $tw:.2f}×')")
+  cpu_ratio=-
+  [ "$mc" = - ] || cpu_ratio=$(python3 -c "print(f'{$mc / $tc:.2f}×')")
   unit() { [ "$1" = - ] && echo - || echo "$1 $2"; }
-  echo "| $path | $against | $mw s | $tw s | $ratio | $(unit "$mc" s) | $(unit "$tc" s) | $(unit "$mr" MiB) | $(unit "$tr" MiB) |" >> "$table"
+  echo "| $path | $against | $mw s | $tw s | $ratio | $(unit "$mc" s) | $(unit "$tc" s) | $cpu_ratio | $(unit "$mr" MiB) | $(unit "$tr" MiB) |" >> "$table"
 }
 
 # ---- before the timing: one run of ours for the page size the floor lays out, and the peers' inputs ----
@@ -233,7 +235,7 @@ pair "\`--export --csv\`" "\`sqlite3 -csv\`" export_csv sqlite_csv
 if [ ! -f "$million/hospital.db" ]; then
   echo "== grid first screen, 1M rows: left out, no million-row demo in $million" \
        "(make it: bench/make_million_demo.sh $million)" >&2
-  echo "| grid first screen, 1M rows | | left out: no $million (bench/make_million_demo.sh) | | | | | | |" >> "$table"
+  echo "| grid first screen, 1M rows | | left out: no $million (bench/make_million_demo.sh) | | | | | | | |" >> "$table"
 elif [ ! -x "$build/bin/bench_app_grid_f5" ]; then
   fail "$build/bin/bench_app_grid_f5 is missing: ninja -C $build bench_app_grid_f5"
 else
@@ -242,10 +244,19 @@ else
   pair "grid first screen, 1M rows" "sqlite3's first row" grid_first_screen sqlite_first_row
 fi
 
+kb_a_page() {  # PDF file -> "N pages, K KB a page"
+  python3 - "$1" <<'PY'
+import os, re, sys
+data = open(sys.argv[1], "rb").read()
+pages = len(re.findall(rb"/Type\s*/Page(?![a-zA-Z])", data))
+print(f"{pages} pages, {os.path.getsize(sys.argv[1]) / 1024 / max(pages, 1):.1f} KB a page")
+PY
+}
 {
   echo
-  echo "Report: $rows rows, $pages pages; content a page before compression: ours $content_per_page bytes," \
-       "the floor's $floor_content. Medians of $rounds rounds; peak = peak resident memory."
+  echo "Report: $rows rows, $(kb_a_page "$tmp/report.pdf"); grid print: $(kb_a_page "$tmp/grid.pdf")." \
+       "Page content before compression: ours $content_per_page bytes a page, the floor's $floor_content."
+  echo "Medians of $rounds rounds; CPU = user + system; peak = peak resident memory."
   echo "First screen: ours is bench_app_grid_f5's first_screen_ms (F5 to the grid painted); the other side is"
   echo "the whole sqlite3 process until its first row."
 } >> "$table"
