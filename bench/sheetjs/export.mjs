@@ -1,13 +1,14 @@
 // Writes the rows of a JSON file (an array of objects, as `sqlite3 -json` prints them) with the npm
 // package xlsx (SheetJS): the first 65,535 rows as a BIFF8 worksheet (.xls) and all rows as a workbook
 // (.xlsx), the same cells the program's exports write. Prints time, rows per second and peak memory.
+//   node export.mjs ROWS.json OUTDIR [xls|xlsx]   (a format named: that one only)
 import { readFileSync, writeFileSync, statSync } from "node:fs";
 import { createRequire } from "node:module";
 
 const require = createRequire(import.meta.url);
 const XLSX = require(process.env.SHEETJS_MODULE || "xlsx");
 
-const [input, outDir] = process.argv.slice(2);
+const [input, outDir, only] = process.argv.slice(2);
 const rows = JSON.parse(readFileSync(input, "utf8"));
 const header = rows.length ? Object.keys(rows[0]) : [];
 const aoa = [header, ...rows.map((r) => header.map((k) => (r[k] === null ? undefined : r[k])))];
@@ -29,5 +30,5 @@ function run(name, data, bookType, file) {
               `${(statSync(file).size / 1048576).toFixed(1)} MB, peak RSS ${(peak / 1048576).toFixed(0)} MB`);
 }
 
-run("xls (BIFF8)", aoa.slice(0, 65536), "biff8", `${outDir}/sheetjs.xls`);
-run("xlsx", aoa, "xlsx", `${outDir}/sheetjs.xlsx`);
+if (!only || only === "xls") run("xls (BIFF8)", aoa.slice(0, 65536), "biff8", `${outDir}/sheetjs.xls`);
+if (!only || only === "xlsx") run("xlsx", aoa, "xlsx", `${outDir}/sheetjs.xlsx`);
