@@ -104,7 +104,7 @@ TEST(DemoFolder, AutomaticReportIsPreparedAndShown)
         GTEST_SKIP() << "demo program folder not built (ninja program_folder)";
     std::vector<std::string> errors;
     SetErrorSink([&](const std::string& text) { errors.push_back(text); });
-    const auto savedHook = TfrReport::PrepareHook;
+    const auto savedHook = frEngineHooks().Prepare;
     InstallBandEngine();
     {
         TMain main(folder.string());
@@ -121,7 +121,7 @@ TEST(DemoFolder, AutomaticReportIsPreparedAndShown)
         if (!snapshots.isEmpty())
             main.grab().save(QDir(snapshots).filePath(QStringLiteral("report.png")));
     }
-    TfrReport::PrepareHook = savedHook;
+    frEngineHooks().Prepare = savedHook;
     SetErrorSink({});
 }
 

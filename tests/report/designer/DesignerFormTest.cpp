@@ -303,7 +303,7 @@ TEST_F(Designer, TheTextToolAndKeysThroughThePageView)
 
 TEST_F(Designer, PreviewPreparesAndUndoStillFindsTheObjects)
 {
-    const auto savedPrepare = TfrReport::PrepareHook;
+    const auto savedPrepare = frEngineHooks().Prepare;
     InstallBandEngine();
     TfrDesignerForm form(report);
     form.Model().EditAfterInsert = false;
@@ -325,7 +325,7 @@ TEST_F(Designer, PreviewPreparesAndUndoStillFindsTheObjects)
     poll.start(10);
     form.PreviewReport();
     poll.stop();
-    TfrReport::PrepareHook = savedPrepare;
+    frEngineHooks().Prepare = savedPrepare;
     EXPECT_EQ(pages, 1u);
     EXPECT_EQ(report.SaveToStream(), before);
     // Preparation put fresh objects in place; the undo entries still find them.

@@ -44,7 +44,7 @@ class BandEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureGuiApp();
-        savedHook_ = TfrReport::PrepareHook;
+        savedHook_ = frEngineHooks().Prepare;
         InstallBandEngine();
         std::ofstream((dir_ / "hospital.db").string());
         db_.AliasName = "OVRA";
@@ -58,7 +58,7 @@ protected:
         session_.Components.Add(query_.get());
         session_.Components.Add(&ds_);
     }
-    void TearDown() override { TfrReport::PrepareHook = savedHook_; }
+    void TearDown() override { frEngineHooks().Prepare = savedHook_; }
     void Fill(int rows) {
         std::string sql = "begin;";
         const char* depts[] = {"内科", "外科", "儿科"};

@@ -51,7 +51,7 @@ protected:
     void SetUp() override
     {
         EnsureGuiApp();
-        savedHook_ = TfrReport::PrepareHook;
+        savedHook_ = frEngineHooks().Prepare;
         InstallBandEngine();
         std::ofstream(folder_ / "hospital.db");
         db_.AliasName = "OVRA";
@@ -64,7 +64,7 @@ protected:
             errors_.push_back(title + ": " + text);
         };
     }
-    void TearDown() override { TfrReport::PrepareHook = savedHook_; }
+    void TearDown() override { frEngineHooks().Prepare = savedHook_; }
 
     TQuery* Register(const std::string& query, const std::string& dataset,
                      std::unique_ptr<TfrDBDataSet> ds = std::make_unique<TfrDBDataSet>())

@@ -27,7 +27,7 @@ std::vector<std::pair<std::size_t, std::string>> Written(TfrReport& r)
 TEST(BandScript, MemoScriptAndObjectScriptBothRunWhenTheBandPrints)
 {
     EnsureGuiApp();
-    const auto savedHook = TfrReport::PrepareHook;
+    const auto savedHook = frEngineHooks().Prepare;
     InstallBandEngine();
     struct Case {
         const char* where;
@@ -52,7 +52,7 @@ TEST(BandScript, MemoScriptAndObjectScriptBothRunWhenTheBandPrints)
         const std::vector<std::pair<std::size_t, std::string>> expected = {{0, "R1"}, {0, "R2"}, {0, "filler"}};
         EXPECT_EQ(Written(r), expected) << c.where;
     }
-    TfrReport::PrepareHook = savedHook;
+    frEngineHooks().Prepare = savedHook;
 }
 
 } // namespace

@@ -46,10 +46,10 @@ protected:
     void SetUp() override
     {
         EnsureGuiApp();
-        saved_ = TfrReport::PrepareHook;
+        saved_ = frEngineHooks().Prepare;
         InstallBandEngine();
     }
-    void TearDown() override { TfrReport::PrepareHook = saved_; }
+    void TearDown() override { frEngineHooks().Prepare = saved_; }
 
     // A title 30 high, then a one-record "Breaked" band at design top 60 holding a text of `lines` lines.
     TfrMemoView* Build(TfrReport& r, int lines, bool stretched = true)

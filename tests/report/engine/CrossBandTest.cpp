@@ -52,10 +52,10 @@ protected:
     void SetUp() override
     {
         EnsureGuiApp();
-        saved_ = TfrReport::PrepareHook;
+        saved_ = frEngineHooks().Prepare;
         InstallBandEngine();
     }
-    void TearDown() override { TfrReport::PrepareHook = saved_; }
+    void TearDown() override { frEngineHooks().Prepare = saved_; }
     std::function<bool(TfrReport&)> saved_;
 };
 
@@ -163,6 +163,7 @@ TEST_F(CrossBandTest, MasterFooterWithAnEmptyCrossDatasetIsAsWideAsTheWidestRow)
     none.RangeEnd = reCount;
     none.RangeEndCount = 0;
     TfrScopedSession session;
+    InstallBandEngine(session);
     for (TfrDataset* d : {&rows, &cols, &none}) session.Components.Add(d);
 
     TfrReport r;

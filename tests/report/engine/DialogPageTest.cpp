@@ -22,10 +22,10 @@ protected:
     void SetUp() override
     {
         EnsureGuiApp();
-        saved_ = TfrReport::PrepareHook;
+        saved_ = frEngineHooks().Prepare;
         InstallBandEngine();
     }
-    void TearDown() override { TfrReport::PrepareHook = saved_; }
+    void TearDown() override { frEngineHooks().Prepare = saved_; }
     // A report page with one title, after a dialog page whose script sets a variable the title shows.
     void Build(TfrReport& r)
     {

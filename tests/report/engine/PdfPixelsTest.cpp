@@ -80,7 +80,7 @@ std::vector<DarkRun> DarkRuns(const QImage& img, int x0, int y0, int x1, int y1)
 TEST(PdfPixels, RuledRowsShadingAndPictureComeOutOfTheFile)
 {
     EnsureGuiApp();
-    const auto savedHook = TfrReport::PrepareHook;
+    const auto savedHook = frEngineHooks().Prepare;
     InstallBandEngine();
     TempFolder folder("vantaro-pdf-pixels");
 
@@ -100,7 +100,7 @@ TEST(PdfPixels, RuledRowsShadingAndPictureComeOutOfTheFile)
     cell2->Name = "Cell2";
     cell2->FrameTyp = 15;
     ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
-    TfrReport::PrepareHook = savedHook;
+    frEngineHooks().Prepare = savedHook;
     ASSERT_EQ(r.EMFPages.Count(), 1u) << frLastPrepareError();
     const std::string pdf = folder / "table.pdf";
     ExportReportPdf(r, pdf);

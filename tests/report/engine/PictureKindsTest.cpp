@@ -117,11 +117,11 @@ protected:
     void SetUp() override
     {
         EnsureGuiApp();
-        saved_ = TfrReport::PrepareHook;
+        saved_ = frEngineHooks().Prepare;
         InstallBandEngine();
         frEngineHooks().Unprinted = [this](const std::string& text) { unprinted_ += text; };
     }
-    void TearDown() override { TfrReport::PrepareHook = saved_; }
+    void TearDown() override { frEngineHooks().Prepare = saved_; }
 
     // A title band with every kind stretched into 150 x 100 boxes, and a damaged metafile.
     void Build(TfrReport& r)

@@ -75,7 +75,7 @@ void PreparePages(TfrReport& report, int count) {
 class Preview : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedShow = TfrReport::ShowPreparedHook;
+        savedShow = frEngineHooks().ShowPrepared;
         InstallPreviewHooks();
         TfrPreviewForm::LastZoom = 1.0;
         TfrPreviewForm::LastZoomMode = 0;
@@ -92,7 +92,7 @@ protected:
     }
     void TearDown() override {
         control.reset();
-        TfrReport::ShowPreparedHook = savedShow;
+        frEngineHooks().ShowPrepared = savedShow;
     }
 
     TfrPreviewForm& Form() { return control->Window(); }
@@ -153,7 +153,7 @@ TEST_F(Preview, ConnectTakesThePagesAndShowsThem) {
     EXPECT_TRUE(Child<QToolButton>("ZoomBtn")->isVisible());
     EXPECT_TRUE(Child<QToolButton>("FindBtn")->isVisible());
     EXPECT_FALSE(Child<QToolButton>("ExitBtn")->isVisible());
-    ASSERT_FALSE(TfrReport::PrepareHook) << "a test before this one left the band engine installed";
+    ASSERT_FALSE(frEngineHooks().Prepare) << "a test before this one left the band engine installed";
     EXPECT_FALSE(Child<QToolButton>("PageSetupBtn")->isEnabled());
     EXPECT_EQ(Child<QToolButton>("PageSetupBtn")->toolTip(), QString::fromUtf8("页面设置 (报表不能重新准备)"));
 
@@ -388,7 +388,7 @@ TEST_F(Preview, PdfWritingShowsProgressAndCancelLeavesNoFile) {
 }
 
 TEST(PreviewWindow, ShowsAloneClosesWithEscAndTakesThePagesAlong) {
-    auto saved = TfrReport::ShowPreparedHook;
+    auto saved = frEngineHooks().ShowPrepared;
     InstallPreviewHooks();
     TfrReport report;
     report.ModalPreview = false;
@@ -410,13 +410,13 @@ TEST(PreviewWindow, ShowsAloneClosesWithEscAndTakesThePagesAlong) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
     EXPECT_EQ(report.EMFPages.Count(), 0u);  // gone with the window
-    TfrReport::ShowPreparedHook = saved;
+    frEngineHooks().ShowPrepared = saved;
 }
 
 TEST(PageSetup, NewPaperAndMarginsGoToReportPagesAndTheReportIsPreparedAgain) {
-    auto saved = TfrReport::PrepareHook;
+    auto saved = frEngineHooks().Prepare;
     int prepared = 0;
-    TfrReport::PrepareHook = [&](TfrReport& r) {
+    frEngineHooks().Prepare = [&](TfrReport& r) {
         ++prepared;
         r.EMFPages.Add(r.Pages[0]);
         return true;
@@ -437,7 +437,7 @@ TEST(PageSetup, NewPaperAndMarginsGoToReportPagesAndTheReportIsPreparedAgain) {
     EXPECT_EQ(page.PaperWidth, 2100);
     EXPECT_EQ(report.EMFPages[0].PaperWidth, 2100);
     EXPECT_EQ(dialog.Margins, (Rect{1, 2, 3, 4}));
-    TfrReport::PrepareHook = saved;
+    frEngineHooks().Prepare = saved;
 }
 
 TEST(ProgressWindow, ShowsCaptionAndLineAndCancelStopsTheWork) {

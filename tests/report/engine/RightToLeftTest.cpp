@@ -78,7 +78,7 @@ struct Drawn {
 
 Drawn Draw(const std::string& text, bool rtl)
 {
-    const auto saved = TfrReport::PrepareHook;
+    const auto saved = frEngineHooks().Prepare;
     InstallBandEngine();
     TfrReport r;
     TfrPage& page = r.Pages.Add();
@@ -91,7 +91,7 @@ Drawn Draw(const std::string& text, bool rtl)
     if (rtl) memo->Flags |= flRTLReading;
     Drawn d;
     const bool prepared = r.PrepareReport();
-    TfrReport::PrepareHook = saved;
+    frEngineHooks().Prepare = saved;
     EXPECT_TRUE(prepared) << frLastPrepareError();
     if (!prepared) return d;
 

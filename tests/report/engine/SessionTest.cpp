@@ -1,6 +1,7 @@
 // Sessions: a preparation works in a session of its own, so two reports prepared at once on two threads
 // give what each gives alone, and what one preparation's scripts leave behind is not seen by the next.
 #include "ReportFixtures.h"
+#include "platform/Metafile.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/Dataset.h"
 #include "report/engine/PdfExport.h"
@@ -10,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <variant>
 
 using namespace vantaro;
 using namespace vantaro::test;
@@ -128,6 +131,32 @@ TEST(SessionTest, TwoReportsPreparedAtOnceOnTwoThreadsGiveWhatEachGivesAlone)
     }
 }
 
+// A prepared page is drawn in the session its drawer gives (a thread writing finished pages while
+// another prepares gives its own), not in the report's or the thread's.
+TEST(SessionTest, APreparedPageIsDrawnInTheSessionItsDrawerGives)
+{
+    QtApp<QGuiApplication>();
+    TfrScopedSession session;
+    TfrUserDataset rows;
+    rows.RangeEnd = reCount;
+    rows.RangeEndCount = 3;
+    TfrReport r;
+    BuildStripedColumns(r, rows);
+    ASSERT_TRUE(frPrepareReport(r, session)) << session.LastPrepareError;
+    auto texts = [&r](TfrSession* drawer) {
+        Metafile page;
+        TfrLoadedPage(r.EMFPages, 0, drawer).Draw(page, Rect{0, 0, 794, 1123});
+        return std::count_if(page.Commands().begin(), page.Commands().end(), [](const Metafile::Command& c) {
+            return std::holds_alternative<Metafile::TextCmd>(c);
+        });
+    };
+    // A session in the first of two passes paints nothing: drawn in it, the page shows no text.
+    TfrSession firstPass;
+    firstPass.Engine.FirstPassActive = true;
+    EXPECT_EQ(texts(&firstPass), 0);
+    EXPECT_GT(texts(nullptr), 0);
+}
+
 // What a preparation's scripts leave (a global, the aggregates' current band) stays in its own session:
 // the next preparation does not know the name. The caller's hooks and components reach the
 // preparation, and the caller learns the error text.
@@ -150,7 +179,7 @@ TEST(SessionTest, EachPreparationStartsInAFreshSessionWithTheCallersSettings)
     Text(page, 20, 20, 200, 18, "[Line#]");
     TfrSession* preparingIn = nullptr;
     r.OnBeginDoc = [&] { preparingIn = r.Session; };
-    const auto saved = TfrReport::PrepareHook;
+    const auto saved = frEngineHooks().Prepare;
     InstallBandEngine();
     ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
     EXPECT_NE(preparingIn, nullptr);
@@ -165,7 +194,7 @@ TEST(SessionTest, EachPreparationStartsInAFreshSessionWithTheCallersSettings)
     AddBand(next.Pages.Add(), btReportTitle, 0, 20);
     Text(next.Pages[0], 0, 0, 100, 18, "[Kept]");
     EXPECT_FALSE(next.PrepareReport() && next.EMFPages.Count() > 0);
-    TfrReport::PrepareHook = saved;
+    frEngineHooks().Prepare = saved;
     EXPECT_NE(frLastPrepareError().find("\"KEPT\""), std::string::npos) << frLastPrepareError();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], frLastPrepareError());

@@ -63,10 +63,10 @@ protected:
     void SetUp() override
     {
         EnsureGuiApp();
-        saved_ = TfrReport::PrepareHook;
+        saved_ = frEngineHooks().Prepare;
         InstallBandEngine();
     }
-    void TearDown() override { TfrReport::PrepareHook = saved_; }
+    void TearDown() override { frEngineHooks().Prepare = saved_; }
     std::function<bool(TfrReport&)> saved_;
 };
 
