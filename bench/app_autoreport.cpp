@@ -64,7 +64,7 @@ void BM_AutoReportPrepare(benchmark::State& state) {
         return;
     }
     InstallBandEngine();
-    TfrReport::ShowPreparedHook = [](TfrReport&) {};
+    frEngineHooks().ShowPrepared = [](TfrReport&) {};
     TfrReport& report = d.workflow->frReport1();
     report.ShowProgress = false;
     const double before = PeakResidentMB();

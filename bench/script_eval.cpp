@@ -56,7 +56,6 @@ struct Report {
     Report()
     {
         dict.Context = &ctx;
-        dict.Parser = &parser;
         lookup.Context = &ctx;
         lookup.Dictionary = &dict;
         lookup.Parser = &parser;

@@ -3,6 +3,7 @@
 #include "base/TextOps.h"
 #include "report/script/DataDictionary.h"
 #include "report/script/ReportInterpreter.h"
+#include "report/script/ScriptSession.h"
 #include "report/script/ValueLookup.h"
 #include "report/script/Variables.h"
 
@@ -56,6 +57,7 @@ void BM_BandScript(benchmark::State& state)
     TfrValueLookup lookup;
     lookup.Context = &ctx;
     lookup.Dictionary = &dict;
+    lookup.Script = &CurrentScriptSession();
     lookup.StartPreparation();
     TInterpretator& in = ReportInterpreter();
     in.Lookup = &lookup;

@@ -25,6 +25,7 @@
 #include "report/engine/Printer.h"
 #include "report/engine/Report.h"
 #include "report/engine/ReportPrint.h"
+#include "report/engine/Session.h"
 #include "platform/qt/QtCanvas.h"
 #include "report/script/FunctionLibrary.h"
 
@@ -140,21 +141,6 @@ private:
     TOncePerSecond pace_;
 };
 
-// Printing's progress lines on the console for as long as the object lives.
-class TConsoleProgressHook {
-public:
-    explicit TConsoleProgressHook(std::ostream& log) : previous_(frEngineHooks().MakeProgress)
-    {
-        frEngineHooks().MakeProgress = [&log] { return std::make_unique<TConsoleProgress>(log); };
-    }
-    ~TConsoleProgressHook() { frEngineHooks().MakeProgress = previous_; }
-    TConsoleProgressHook(const TConsoleProgressHook&) = delete;
-    TConsoleProgressHook& operator=(const TConsoleProgressHook&) = delete;
-
-private:
-    std::function<std::unique_ptr<TfrProgress>()> previous_;
-};
-
 // Nobody answers a box in an unattended run: an input keeps its proposed value and a message box
 // takes its default button; both are written to the log.
 class TConsoleDialogs : public TfrScriptDialogs {
@@ -181,57 +167,58 @@ private:
     std::ostream& log_;
 };
 
-// Puts the console stand-ins in place of the report's windows for one run, and the previous ones back.
+// The console stand-ins for the report's windows, in a session of the run's own that the report works
+// in while the object lives: whatever the run sets (hooks, the printer chosen) goes with it.
 class TConsoleHooks {
 public:
-    TConsoleHooks(std::ostream& log, bool& shown, std::string& errors)
-        : dialogs_(log), previousPrepare_(TfrReport::PrepareHook), previousShow_(TfrReport::ShowPreparedHook),
-          previousHooks_(frEngineHooks()),
-          previousDialogs_(ScriptDialogs())
+    TConsoleHooks(TfrReport& report, std::ostream& log, bool& shown, std::string& errors)
+        : report_(report), previousSession_(report.Session), session_(TfrSession::SettingsOf(ReportSession(&report))),
+          dialogs_(log), previousDialogs_(ScriptDialogs())
     {
-        if (!TfrReport::PrepareHook)
-            InstallBandEngine();
-        TfrReport::ShowPreparedHook = [&shown](TfrReport&) { shown = true; };
-        frEngineHooks().MakeProgress = [&log] { return std::make_unique<TConsoleProgress>(log); };
-        frEngineHooks().ErrorBox = [&errors](const std::string&, const std::string& text) {
+        TfrEngineHooks& hooks = session_->Hooks;
+        if (!hooks.Prepare)
+            InstallBandEngine(*session_);
+        hooks.ShowPrepared = [&shown](TfrReport&) { shown = true; };
+        hooks.MakeProgress = [&log] { return std::make_unique<TConsoleProgress>(log); };
+        hooks.ErrorBox = [&errors](const std::string&, const std::string& text) {
             errors += errors.empty() ? text : "\n" + text;
         };
         // Nobody answers a dialog page in an unattended run: it is confirmed, and the log says so.
-        frEngineHooks().ShowDialog = [&log](TfrPage& page) {
+        hooks.ShowDialog = [&log](TfrPage& page) {
             log << "对话框“" << page.Caption << "”：按“确定”继续\n";
             return mrOk;
         };
         // What the report could not print goes to the log; the pages that were made are still written.
-        frEngineHooks().Unprinted = [&log](const std::string& text) {
+        hooks.Unprinted = [&log](const std::string& text) {
             std::string lines = text;
             std::replace(lines.begin(), lines.end(), '\r', '\n');
             log << "错误: " << lines << '\n';
         };
+        report.Session = session_.get();
         SetScriptDialogs(&dialogs_);
     }
     ~TConsoleHooks()
     {
         SetScriptDialogs(previousDialogs_);
-        frEngineHooks() = previousHooks_;
-        TfrReport::ShowPreparedHook = previousShow_;
-        TfrReport::PrepareHook = previousPrepare_;
+        report_.Session = previousSession_;
     }
     TConsoleHooks(const TConsoleHooks&) = delete;
     TConsoleHooks& operator=(const TConsoleHooks&) = delete;
 
 private:
+    TfrReport& report_;
+    TfrSession* previousSession_;
+    std::unique_ptr<TfrSession> session_;
     TConsoleDialogs dialogs_;
-    std::function<bool(TfrReport&)> previousPrepare_;
-    std::function<void(TfrReport&)> previousShow_;
-    TfrEngineHooks previousHooks_;
     TfrScriptDialogs* previousDialogs_;
 };
 
 // Prints on the named printer as the preview's print command does after its dialog: the printer is
-// chosen from the list read now, copies are collated, progress goes to the log.
+// chosen from the list read now, copies are collated, progress goes to the log (the run's session's
+// progress window).
 void PrintHeadless(TfrReport& report, const THeadlessRequest& request, std::ostream& log)
 {
-    TfrPrinter& printer = frPrinter();
+    TfrPrinter& printer = ReportSession(&report).Printer;
     printer.Initialize();
     int index = -1;
     for (std::size_t i = 0; i < printer.Printers.size(); ++i)
@@ -245,7 +232,6 @@ void PrintHeadless(TfrReport& report, const THeadlessRequest& request, std::ostr
                     (known.empty() ? std::string("本机没有可用的打印机") : "可用的打印机: " + known) + "）");
     }
     printer.SetPrinterIndex(index);
-    TConsoleProgressHook progress(log);
     report.ShowProgress = true;
     report.PrintPreparedReport(request.Pages, request.Copies, true, 0);
     log << "已送往打印机 " << request.Printer << '\n';
@@ -351,6 +337,8 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     TfrReport& report = workflow.frReport1();
     bool shown = false;
     std::string errors;
+    // Until the run ends, printing included.
+    TConsoleHooks hooks(report, log, shown, errors);
     THeadlessResult result;
     // Both files are written to temporaries and put in place together, only when both are complete.
     std::optional<AtomicFile> pdf, frp;
@@ -379,11 +367,8 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
         TfrEMFPages& pages;
         ~SinkOff() { pages.SetPageSink({}); }
     } sinkOff{report.EMFPages};
-    {
-        TConsoleHooks hooks(log, shown, errors);
-        report.ShowProgress = true;
-        result.UsedTemplate = workflow.MakeReport(title);
-    }
+    report.ShowProgress = true;
+    result.UsedTemplate = workflow.MakeReport(title);
     if (writeError)
         throw Error(*writeError);
     if (!errors.empty())

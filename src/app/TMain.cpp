@@ -1,6 +1,7 @@
 // TMain: building the main window (panels, tree, tabs, menus), its placement and closing.
 #include "app/TMain.h"
 #include "app/Tdbgrideh_print.h"
+#include "report/engine/BandEngine.h"
 #include "report/engine/Printer.h"
 #include "app/OpenFile.h"
 #include "gridprint/PreviewFormEh.h"
@@ -164,7 +165,7 @@ TMain::TMain(const std::string& programFolder, QWidget* parent)
     report.PreviewButtons = pbZoom | pbLoad | pbSave | pbPrint | pbFind | pbExit | pbPageSetup;
     report.ShowProgress = false;
     report.ModifyPrepared = false;
-    if (!TfrReport::ShowPreparedHook)
+    if (!frEngineHooks().ShowPrepared)
         InstallPreviewHooks();
     // The designer component is one per application and outlives the windows that use it.
     static TfrDesigner* designer = TfrDesigner::Instance() ? TfrDesigner::Instance() : new TfrDesigner;

@@ -79,7 +79,7 @@ protected:
     void SetUp() override
     {
         ProgramFolder::SetUp();
-        savedPrepare_ = TfrReport::PrepareHook;
+        savedPrepare_ = frEngineHooks().Prepare;
         InstallBandEngine();
         db_ = std::make_unique<TDatabase>();
         db_->AliasName = "OVRA";
@@ -106,7 +106,7 @@ protected:
         dataSet_.reset();
         query_.reset();
         db_.reset();
-        TfrReport::PrepareHook = savedPrepare_;
+        frEngineHooks().Prepare = savedPrepare_;
         ProgramFolder::TearDown();
     }
 

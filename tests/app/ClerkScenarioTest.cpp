@@ -81,8 +81,8 @@ protected:
         SetErrorSink([this](const std::string& text) { errors.push_back(text); });
         SetWarningSink([this](const std::string& text, const std::string&) { errors.push_back(text); });
         previous = SetPlatformDesktop(&desktop);
-        savedPrepare = TfrReport::PrepareHook;
-        savedShow = TfrReport::ShowPreparedHook;
+        savedPrepare = frEngineHooks().Prepare;
+        savedShow = frEngineHooks().ShowPrepared;
         InstallBandEngine();
         main = std::make_unique<TMain>(temp->Path().string() + "/");
         main->show();
@@ -93,8 +93,8 @@ protected:
         main.reset();
         if (!temp)
             return;
-        TfrReport::PrepareHook = savedPrepare;
-        TfrReport::ShowPreparedHook = savedShow;
+        frEngineHooks().Prepare = savedPrepare;
+        frEngineHooks().ShowPrepared = savedShow;
         SetPlatformDesktop(previous);
         SetWarningSink({});
         SetErrorSink({});

@@ -51,7 +51,7 @@ protected:
         // The automatic report of the query, not a template of the demo.
         fs::remove(TemplatePath());
         SetErrorSink([this](const std::string& text) { errors.push_back(text); });
-        savedPrepare = TfrReport::PrepareHook;
+        savedPrepare = frEngineHooks().Prepare;
         InstallBandEngine();
         main = std::make_unique<TMain>(folder.string() + "/");
         main->resize(1100, 700);
@@ -62,7 +62,7 @@ protected:
     void TearDown() override
     {
         main.reset();
-        TfrReport::PrepareHook = savedPrepare;
+        frEngineHooks().Prepare = savedPrepare;
         SetErrorSink({});
     }
 

@@ -60,7 +60,7 @@ protected:
         fs::remove_all(folder);
         fs::copy(DemoFolder(), folder, fs::copy_options::recursive);
         SetErrorSink([this](const std::string& text) { errors.push_back(text); });
-        savedPrepare = TfrReport::PrepareHook;
+        savedPrepare = frEngineHooks().Prepare;
         InstallBandEngine();
         main = std::make_unique<TMain>(folder.string() + "/");
         main->resize(1100, 700);
@@ -79,7 +79,7 @@ protected:
         if (designer) designer->OnShow = nullptr;
         frDesignerAskHook() = nullptr;
         main.reset();
-        TfrReport::PrepareHook = savedPrepare;
+        frEngineHooks().Prepare = savedPrepare;
         SetErrorSink({});
         if (!folder.empty()) fs::remove_all(folder);
     }

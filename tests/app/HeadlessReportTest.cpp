@@ -9,6 +9,7 @@
 #include "report/engine/BandEngine.h"
 #include "report/engine/Page.h"
 #include "report/engine/Report.h"
+#include "report/engine/Session.h"
 #include "report/engine/Views.h"
 #include "support/ReportHooks.h"
 
@@ -124,6 +125,21 @@ TEST_F(HeadlessReport, WritesTheAutomaticReportAsPdfAndPreparedPages)
     EXPECT_NE(log.str().find("2 行"), std::string::npos) << log.str();
 }
 
+// The run works in a session of its own: the caller's hooks are neither called nor replaced, and the
+// band engine it installs for itself is gone with it.
+TEST_F(HeadlessReport, LeavesTheCallersSessionAsItWas)
+{
+    TfrScopedSession caller;
+    int called = 0;
+    caller.Hooks.ShowPrepared = [&](TfrReport&) { ++called; };
+    caller.Hooks.Unprinted = [&](const std::string&) { ++called; };
+    EXPECT_EQ(RunHeadlessReport(Folder(), Request({{2, "内科"}}), log).Pages, 1);
+    EXPECT_EQ(called, 0);
+    EXPECT_FALSE(caller.Hooks.Prepare);
+    EXPECT_TRUE(caller.Hooks.ShowPrepared);
+    EXPECT_FALSE(caller.Hooks.MakeProgress);
+}
+
 TEST_F(HeadlessReport, GivesTheSamePagesAsTheWindow)
 {
     // The window with its defaults, then F5 and F8.
@@ -138,7 +154,7 @@ TEST_F(HeadlessReport, GivesTheSamePagesAsTheWindow)
         main.RunQuery();
         bool shown = false;
         const BandEngineInstalled engine;
-        TfrReport::ShowPreparedHook = [&](TfrReport&) { shown = true; };
+        frEngineHooks().ShowPrepared = [&](TfrReport&) { shown = true; };
         main.ReportAction();
         ASSERT_TRUE(shown);
         ASSERT_TRUE(errors.empty()) << errors.front();

@@ -63,7 +63,7 @@ protected:
             GTEST_SKIP() << "demo program folder not built (ninja program_folder)";
         if (!printer.Available())
             GTEST_SKIP() << "no test printer (run under scripts/with-cups.sh)";
-        savedHook = TfrReport::PrepareHook;
+        savedHook = frEngineHooks().Prepare;
         frEngineHooks().ErrorBox = [this](const std::string& title, const std::string& text) {
             boxes.push_back(title + ": " + text);
         };
@@ -75,7 +75,7 @@ protected:
     {
         if (!active)
             return;
-        TfrReport::PrepareHook = savedHook;
+        frEngineHooks().Prepare = savedHook;
     }
 
     // The workload report defaults to yesterday and today; the print tests take a fixed half year,

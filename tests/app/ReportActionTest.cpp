@@ -58,8 +58,8 @@ protected:
                 "{and 科室 = <2|科室|MC|01|科室>}\r\n"
                 "order by 编号\r\n");
         WriteGb(folder / "查询库" / "日期.qry", "select 日期 from 门诊\r\n");
-        savedPrepare = TfrReport::PrepareHook;
-        savedShow = TfrReport::ShowPreparedHook;
+        savedPrepare = frEngineHooks().Prepare;
+        savedShow = frEngineHooks().ShowPrepared;
         // As the program does at start: reports are prepared by the band engine and shown in the
         // preview tab.
         InstallBandEngine();
@@ -70,8 +70,8 @@ protected:
     void TearDown() override
     {
         main.reset();
-        TfrReport::PrepareHook = savedPrepare;
-        TfrReport::ShowPreparedHook = savedShow;
+        frEngineHooks().Prepare = savedPrepare;
+        frEngineHooks().ShowPrepared = savedShow;
         ProgramFolder::TearDown();
     }
 
@@ -188,8 +188,8 @@ TEST_F(ReportAction, F8AfterF5BuildsTheAutomaticReportAndShowsItPrepared)
 TEST_F(ReportAction, ShownReportOpensThePreviewTab)
 {
     int shown = 0;
-    TfrReport::PrepareHook = [](TfrReport&) { return true; };
-    TfrReport::ShowPreparedHook = [&](TfrReport& r) {
+    frEngineHooks().Prepare = [](TfrReport&) { return true; };
+    frEngineHooks().ShowPrepared = [&](TfrReport& r) {
         ++shown;
         EXPECT_EQ(&r, &main->frReport1());
         EXPECT_TRUE(main->Query1().ControlsDisabled());

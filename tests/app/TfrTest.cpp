@@ -5,6 +5,7 @@
 #include "base/IniFile.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "report/engine/BandEngine.h"
 #include "report/engine/Page.h"
 #include "report/engine/Report.h"
 #include "report/engine/Views.h"
@@ -548,19 +549,19 @@ class TfrRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedPrepare = TfrReport::PrepareHook;
-        savedShow = TfrReport::ShowPreparedHook;
-        TfrReport::PrepareHook = [this](TfrReport& r) {
+        savedPrepare = frEngineHooks().Prepare;
+        savedShow = frEngineHooks().ShowPrepared;
+        frEngineHooks().Prepare = [this](TfrReport& r) {
             ++prepared;
             pagesAtPrepare = r.Pages.Count();
             return true;
         };
-        TfrReport::ShowPreparedHook = [this](TfrReport&) { ++shown; };
+        frEngineHooks().ShowPrepared = [this](TfrReport&) { ++shown; };
     }
     void TearDown() override
     {
-        TfrReport::PrepareHook = savedPrepare;
-        TfrReport::ShowPreparedHook = savedShow;
+        frEngineHooks().Prepare = savedPrepare;
+        frEngineHooks().ShowPrepared = savedShow;
     }
     std::function<bool(TfrReport&)> savedPrepare;
     std::function<void(TfrReport&)> savedShow;

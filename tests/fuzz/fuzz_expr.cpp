@@ -50,7 +50,6 @@ struct Setup {
     Setup()
     {
         dict.Context = &ctx;
-        dict.Parser = &parser;
         // Variables that refer to each other, so cycles are reachable from the input.
         dict.VarList.SetVar("A", Variant("[B] + 1"));
         dict.VarList.SetVar("B", Variant("IF([X] > 0, [A], 2)"));

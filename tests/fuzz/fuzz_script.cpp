@@ -6,6 +6,7 @@
 #include "report/script/DataDictionary.h"
 #include "report/script/FunctionLibrary.h"
 #include "report/script/ReportInterpreter.h"
+#include "report/script/ScriptSession.h"
 #include "report/script/ValueLookup.h"
 #include "report/script/Variables.h"
 
@@ -49,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         dict.VarList.SetVar("Total", Variant("SUM([Qty]) + [Total]"));
         lookup.Context = &ctx;
         lookup.Dictionary = &dict;
+        lookup.Script = &CurrentScriptSession();
         lookup.StartPreparation();
         TInterpretator& in = ReportInterpreter();
         in.Lookup = &lookup;

@@ -1,6 +1,6 @@
-// The report's program-wide hooks (preparing, showing the prepared pages, designing) kept as they were
-// when the guard was made and put back when it goes out of scope, so a test that stops half-way at a
-// failed ASSERT cannot leave its own hooks to the tests after it.
+// The calling thread's session hooks (preparing, showing the prepared pages, designing) kept as they were
+// when the guard was made and put back into that session when it goes out of scope, so a test that stops
+// half-way at a failed ASSERT cannot leave its own hooks to the tests after it.
 #pragma once
 
 #include "report/engine/BandEngine.h"
@@ -10,23 +10,21 @@ namespace vantaro::test {
 
 class ReportHooksGuard {
 public:
-    ReportHooksGuard()
-        : prepare_(TfrReport::PrepareHook), show_(TfrReport::ShowPreparedHook), design_(TfrReport::DesignHook)
-    {
-    }
+    ReportHooksGuard() : hooks_(frEngineHooks()), prepare_(hooks_.Prepare), show_(hooks_.ShowPrepared), design_(hooks_.Design) {}
     ~ReportHooksGuard()
     {
-        TfrReport::PrepareHook = std::move(prepare_);
-        TfrReport::ShowPreparedHook = std::move(show_);
-        TfrReport::DesignHook = std::move(design_);
+        hooks_.Prepare = std::move(prepare_);
+        hooks_.ShowPrepared = std::move(show_);
+        hooks_.Design = std::move(design_);
     }
     ReportHooksGuard(const ReportHooksGuard&) = delete;
     ReportHooksGuard& operator=(const ReportHooksGuard&) = delete;
 
 private:
-    decltype(TfrReport::PrepareHook) prepare_;
-    decltype(TfrReport::ShowPreparedHook) show_;
-    decltype(TfrReport::DesignHook) design_;
+    TfrEngineHooks& hooks_;
+    decltype(TfrEngineHooks::Prepare) prepare_;
+    decltype(TfrEngineHooks::ShowPrepared) show_;
+    decltype(TfrEngineHooks::Design) design_;
 };
 
 // The band engine installed as the report's preparer for the guard's scope.

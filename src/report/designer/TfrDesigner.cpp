@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "report/designer/TfrDesignerForm.h"
+#include "report/engine/BandEngine.h"
 #include "report/engine/Report.h"
 
 #include <QCoreApplication>
@@ -49,7 +50,7 @@ TfrDesigner::TfrDesigner()
 {
     if (Current()) throw Error("You already have one TfrDesigner component");
     Current() = this;
-    TfrReport::DesignHook = [](TfrReport& report) {
+    frEngineHooks().Design = [](TfrReport& report) {
         TfrDesignerForm form(report);
         return form.ShowModal();
     };
@@ -58,7 +59,7 @@ TfrDesigner::TfrDesigner()
 TfrDesigner::~TfrDesigner()
 {
     Current() = nullptr;
-    TfrReport::DesignHook = nullptr;
+    frEngineHooks().Design = nullptr;
 }
 
 TfrDesigner* TfrDesigner::Instance() { return Current(); }

@@ -1,5 +1,6 @@
 // TfrDesignerForm's command wiring: actions, tool bars, menus, the context menu and object editors.
 #include "report/designer/TfrDesignerForm.h"
+#include "report/engine/Session.h"
 #include "platform/qt/WrittenNotice.h"
 
 #include "base/Error.h"
@@ -425,7 +426,7 @@ void TfrDesignerForm::EditObject(TfrView& v)
         if (kind == btMasterData || kind == btDetailData || kind == btSubDetailData || kind == btCrossData) {
             // The report data sources by their aliases; the band keeps the real name.
             TfrDataDictionary& dict = report_.Dictionary;
-            TfrDesignContext context;
+            TfrDesignContext context(ReportSession(&report_).Components);
             TfrLookupContext* saved = dict.Context;
             if (!saved) dict.Context = &context;
             std::vector<std::string> names = dict.BandSourceNames();

@@ -1,4 +1,5 @@
 #include "report/designer/TfrDictForm.h"
+#include "report/engine/Session.h"
 
 #include "base/TextOps.h"
 #include "report/designer/DesignerDialogs.h"
@@ -421,7 +422,8 @@ void TfrDictAliasPage::ShowExclude()
 
 // ---- the window ----
 
-TfrDictForm::TfrDictForm(TfrReport& report, QWidget* parent) : QDialog(parent), report_(report)
+TfrDictForm::TfrDictForm(TfrReport& report, QWidget* parent)
+    : QDialog(parent), report_(report), context_(ReportSession(&report).Components)
 {
     setObjectName("TfrDictForm");
     setWindowTitle(Q("数据字典"));

@@ -1,4 +1,5 @@
 #include "report/designer/TfrExprForm.h"
+#include "report/engine/Session.h"
 
 #include "report/engine/Report.h"
 #include "report/script/FunctionLibrary.h"
@@ -186,7 +187,8 @@ bool frRunFieldsForm(QWidget* parent, TfrReport& report, std::string& result)
 
 // ---- field dialog ----
 
-TfrFieldsForm::TfrFieldsForm(TfrReport& report, QWidget* parent) : QDialog(parent), report_(report)
+TfrFieldsForm::TfrFieldsForm(TfrReport& report, QWidget* parent)
+    : QDialog(parent), report_(report), context_(ReportSession(&report).Components)
 {
     setObjectName("TfrFieldsForm");
     setWindowTitle(Q("插入数据字段"));

@@ -1,4 +1,5 @@
 #include "report/designer/TfrInsFieldsForm.h"
+#include "report/engine/Session.h"
 
 #include "report/designer/TfrExprForm.h"
 #include "report/engine/Report.h"
@@ -43,7 +44,8 @@ private:
 
 } // namespace
 
-TfrInsFieldsForm::TfrInsFieldsForm(TfrReport& report, QWidget* parent) : QWidget(parent, Qt::Tool), report_(report)
+TfrInsFieldsForm::TfrInsFieldsForm(TfrReport& report, QWidget* parent)
+    : QWidget(parent, Qt::Tool), report_(report), context_(ReportSession(&report).Components)
 {
     setObjectName("TfrInsFieldsForm");
     setWindowTitle(Q("插入数据字段"));

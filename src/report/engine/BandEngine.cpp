@@ -126,7 +126,7 @@ bool frPrepareReport(TfrReport& report)
 {
     // Every preparation in a session of its own, with the caller's windows, components and printer;
     // the caller learns how it ended and which paper the printer was left on.
-    TfrSession& caller = CurrentSession();
+    TfrSession& caller = ReportSession(&report);
     std::unique_ptr<TfrSession> own = TfrSession::SettingsOf(caller);
     const bool ok = frPrepareReport(report, *own);
     caller.LastPrepareError = own->LastPrepareError;
@@ -154,9 +154,9 @@ bool frPrepareReport(TfrReport& report, TfrSession& session)
     return ok;
 }
 
-void InstallBandEngine()
+void InstallBandEngine(TfrSession& session)
 {
-    TfrReport::PrepareHook = [](TfrReport& report) { return frPrepareReport(report); };
+    session.Hooks.Prepare = [](TfrReport& report) { return frPrepareReport(report); };
 }
 
 TfrBandEngine::TfrBandEngine(TfrReport& report, TfrSession& session) : report_(report), session_(session) {}
@@ -176,7 +176,6 @@ TfrBandEngine::~TfrBandEngine()
         interp.OnCheckCancel = nullptr;
         interp.OnUserFunction = nullptr;
     }
-    if (report_.Dictionary.Context == this) report_.Dictionary.Context = nullptr;
     session_.Script.Aggregates = TfrAggregateState{};
     if (savedState_) {
         session_.Engine.Preparing = false;
@@ -320,13 +319,13 @@ TfrFieldSource* TfrBandEngine::SourceOf(TfrDataset* ds)
     return SourceOf(q);
 }
 
-TfrDesignContext::TfrDesignContext() = default;
+TfrDesignContext::TfrDesignContext(const TfrComponents& components) : components_(components) {}
 TfrDesignContext::~TfrDesignContext() = default;
 
 TfrFieldSource* TfrDesignContext::FindDataset(const std::vector<std::string>& path)
 {
     if (path.empty()) return nullptr;
-    TQuery* q = frComponents().FindQuery(path.back());
+    TQuery* q = components_.FindQuery(path.back());
     if (!q) return nullptr;
     for (const auto& s : sources_)
         if (&static_cast<QuerySource&>(*s).Query() == q) return s.get();
@@ -337,7 +336,7 @@ TfrFieldSource* TfrDesignContext::FindDataset(const std::vector<std::string>& pa
 std::vector<std::string> TfrDesignContext::DatasetNames()
 {
     std::vector<std::string> names;
-    for (TQuery* q : frComponents().Queries)
+    for (TQuery* q : components_.Queries)
         if (q && !q->Name.empty()) names.push_back(q->Name);
     return names;
 }
@@ -345,7 +344,7 @@ std::vector<std::string> TfrDesignContext::DatasetNames()
 std::vector<std::string> TfrDesignContext::ReportDataSourceNames()
 {
     std::vector<std::string> names;
-    for (TfrDataset* d : frComponents().Datasets)
+    for (TfrDataset* d : components_.Datasets)
         if (d && !d->Name.empty()) names.push_back(d->Name);
     return names;
 }

@@ -109,14 +109,15 @@ struct TfrComponents {
     TQuery* FindQuery(const std::string& name) const;
     TfrDataset* FindDataset(const std::string& name) const;
 };
-// The current session's (Session.h).
+// The calling thread's session's (Session.h), for callers outside the engine.
 TfrComponents& frComponents();
 
 // The lookup context outside a preparation (the designer's field lists): the owner's queries by name
 // and their field names, the report data sources by name; no current dataset and no counters.
 class TfrDesignContext : public TfrLookupContext {
 public:
-    TfrDesignContext();
+    // Over the components of a session (the report's, ReportSession); they must outlive the context.
+    explicit TfrDesignContext(const TfrComponents& components);
     ~TfrDesignContext() override;
     TfrFieldSource* CurrentDataset() override { return nullptr; }
     TfrFieldSource* FindDataset(const std::vector<std::string>& path) override;
@@ -124,11 +125,17 @@ public:
     std::vector<std::string> ReportDataSourceNames() override;
 
 private:
+    const TfrComponents& components_;
     std::vector<std::unique_ptr<TfrFieldSource>> sources_;
 };
 
-// Hooks the program installs: the progress window and the error box ("错误").
+// Hooks the program installs: preparing (the band engine, InstallBandEngine), showing the prepared
+// pages (the preview) and designing (the designer) for TfrReport, the progress window and the error
+// box ("错误").
 struct TfrEngineHooks {
+    std::function<bool(TfrReport&)> Prepare;
+    std::function<void(TfrReport&)> ShowPrepared;
+    std::function<int(TfrReport&)> Design;
     std::function<std::unique_ptr<TfrProgress>()> MakeProgress;
     std::function<void(const std::string& title, const std::string& text)> ErrorBox;
     // The report component's name shown in error texts.
@@ -140,7 +147,7 @@ struct TfrEngineHooks {
     // anything else cancels the preparation). Unset: every dialog counts as confirmed.
     std::function<int(TfrPage& page)> ShowDialog;
 };
-// The current session's (Session.h).
+// The calling thread's session's (Session.h), for callers outside the engine.
 TfrEngineHooks& frEngineHooks();
 
 class TfrBandEngine : public TfrLookupContext, public TfrScriptHost {
@@ -318,17 +325,21 @@ private:
     TfrPropertySource* PropOf(TfrObject* object);
 };
 
-// The band engine's PrepareReport; installed as TfrReport::PrepareHook by InstallBandEngine. It
+// The band engine's PrepareReport; installed as the session's Prepare hook by InstallBandEngine. It
 // prepares in the given session, bound to the calling thread meanwhile; without one, in a fresh session
-// with the current session's settings (TfrSession::SettingsOf), which gets the error text, what could
-// not be printed and the printer back. A composite report prepares its reports in turn.
+// with the settings of the report's session (ReportSession, TfrSession::SettingsOf), which gets the
+// error text, what could not be printed and the printer back. A composite report prepares its
+// reports in turn.
 bool frPrepareReport(TfrReport& report);
 bool frPrepareReport(TfrReport& report, TfrSession& session);
 bool frPrepareComposite(TfrCompositeReport& composite, TfrSession& session);
+void InstallBandEngine(TfrSession& session);
+// Into the calling thread's session (the program's on the main thread).
 void InstallBandEngine();
-// The error text of the last preparation in the current session.
+// The error text of the last preparation in the calling thread's session.
 const std::string& frLastPrepareError();
-// What the last preparation in the current session could not print ("" when nothing was left out).
+// What the last preparation in the calling thread's session could not print ("" when nothing was
+// left out).
 const std::string& frLastUnprinted();
 
 } // namespace vantaro

@@ -217,7 +217,7 @@ void TfrBandEngine::BindBlobFields(TfrPage& page)
         TfrFieldSource* defaultSource = section && section->DataSet() ? SourceOf(section->DataSet()) : nullptr;
         TfrCacheItem item;
         try {
-            item = report_.Dictionary.ResolveFieldRef(inner, defaultSource);
+            item = report_.Dictionary.ResolveFieldRef(inner, defaultSource, this);
         } catch (const Error&) {
             continue;  // not a field reference: the text is expanded as usual
         }
@@ -255,7 +255,7 @@ void TfrBandEngine::PrepareObjects(TfrPage& page)
                     split.SplitScript(f->ObjectScript);
                     if (calls.empty()) continue;
                     currentBand_ = f;
-                    RegisterAggregates(*d, *f, calls, session_.Script.Parser, &lookup_);
+                    RegisterAggregates(session_.Script.Aggregates, *d, *f, calls, session_.Script.Parser, &lookup_);
                 }
             }
         }
@@ -272,7 +272,7 @@ void TfrBandEngine::PrepareObjects(TfrPage& page)
         }
         if (!calls.empty()) {
             currentBand_ = cf;
-            RegisterAggregates(*cd, *cf, calls, session_.Script.Parser, &lookup_);
+            RegisterAggregates(session_.Script.Aggregates, *cd, *cf, calls, session_.Script.Parser, &lookup_);
         }
     }
     currentBand_ = nullptr;

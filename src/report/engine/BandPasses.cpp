@@ -24,8 +24,8 @@ bool TfrBandEngine::Prepare()
 
     lookup_.Context = this;
     lookup_.Dictionary = &report_.Dictionary;
+    lookup_.Script = &session_.Script;
     lookup_.Parser = &session_.Script.Parser;
-    report_.Dictionary.Context = this;
     if (report_.OnGetValue) lookup_.OnGetValue = report_.OnGetValue;
     lookup_.StartPreparation();
     session_.Memo.Lookup = &lookup_;

@@ -1,5 +1,6 @@
 // TfrBandView: the band object, its kinds and options, designer painting, properties and stream body.
 #include "report/engine/Views.h"
+#include "report/engine/Session.h"
 
 #include "base/Locale.h"
 #include "base/Rounding.h"
@@ -113,7 +114,7 @@ void TfrBandView::DeclareProperties() {
 
 Rect TfrBandView::TitleRect() const {
     // Asked by the designer's hit tests between paints too: measured where a canvas always exists.
-    Canvas& measure = frMeasureCanvas();
+    Canvas& measure = Session().MeasureCanvas();
     measure.Save();
     measure.SetFont(Font{"Arial", 8});
     const int len = std::max(measure.TextWidth(BandKindName(BandType())) + 8, 100);
@@ -124,7 +125,7 @@ Rect TfrBandView::TitleRect() const {
 
 Rect TfrBandView::ClipRegion(bool enlarged) const {
     Rect r = TfrView::ClipRegion(enlarged);
-    if (frEngine().BandTitles) {
+    if (Session().Engine.BandTitles) {
         Rect t = TitleRect();
         r.left = std::min(r.left, t.left);
         r.top = std::min(r.top, t.top);
@@ -172,7 +173,7 @@ void TfrBandView::Paint(Canvas& canvas) {
     canvas.Save();
     canvas.SetFont(Font{"Arial", 8});
     const char* caption = BandKindName(kind);
-    if (frEngine().BandTitles) {
+    if (Session().Engine.BandTitles) {
         Rect t = TitleRect();
         canvas.FillRect(t, clBtnFace);
         if (IsVerticalBand(kind)) {

@@ -4,6 +4,7 @@
 #include "platform/Metafile.h"
 #include "report/engine/MemoLayout.h"
 #include "report/engine/Report.h"
+#include "report/engine/Session.h"
 #include "report/engine/StreamIO.h"
 
 #include <algorithm>
@@ -14,11 +15,31 @@ namespace {
 
 constexpr const char* kDamaged = "预览文件已损坏";
 
-// Restores the engine's drawing mode when a prepared page has been painted.
+// Restores the session's drawing mode when a prepared page has been painted.
 struct DocModeScope {
-    explicit DocModeScope(TfrDocMode mode) : saved(frEngine().DocMode) { frEngine().DocMode = mode; }
-    ~DocModeScope() { frEngine().DocMode = saved; }
+    DocModeScope(TfrSession& session, TfrDocMode mode) : engine(session.Engine), saved(session.Engine.DocMode) {
+        engine.DocMode = mode;
+    }
+    ~DocModeScope() { engine.DocMode = saved; }
+    TfrEngineState& engine;
     TfrDocMode saved;
+};
+
+// The session a page is drawn in: the one the drawer gave, else the drawing thread's (the preparing
+// thread's while it prepares, the program's in the windows, its own on a thread writing pages) and not
+// the report's, which may be preparing on another thread.
+TfrSession& Drawing(TfrSession* given) { return given ? *given : CurrentSession(); }
+
+// Points a page's objects at the session they are drawn in while they are drawn, and back at their
+// report's after, so no object keeps a session that may be gone.
+struct DrawSessionScope {
+    DrawSessionScope(TfrPage& page, TfrSession& session) : page(page) {
+        for (const auto& o : page.Objects) o->DrawSession = &session;
+    }
+    ~DrawSessionScope() {
+        for (const auto& o : page.Objects) o->DrawSession = nullptr;
+    }
+    TfrPage& page;
 };
 
 std::string NewStream() { return std::string(1, static_cast<char>(kPreparedVersion)); }
@@ -146,7 +167,7 @@ std::unique_ptr<TfrPage> TfrEMFPages::ParseObjects(const TfrEMFPage& p, std::str
     return page;
 }
 
-TfrPage& TfrEMFPages::LoadObjects(std::size_t index) {
+TfrPage& TfrEMFPages::LoadObjects(std::size_t index, TfrSession* session) {
     TfrEMFPage& p = (*this)[index];
     if (p.Page) return *p.Page;
     if (p.Spilled) {
@@ -159,8 +180,10 @@ TfrPage& TfrEMFPages::LoadObjects(std::size_t index) {
         return o->TypeCode == gtMemo && (o->Flags & flAutoSize);
     });
     if (autoWidth) {
-        DocModeScope printing(TfrDocMode::dmPrinting);
-        Metafile offscreen(&frMeasureCanvas());
+        TfrSession& drawing = Drawing(session);
+        DocModeScope printing(drawing, TfrDocMode::dmPrinting);
+        DrawSessionScope drawn(*p.Page, drawing);
+        Metafile offscreen(&drawing.MeasureCanvas());
         for (const auto& o : p.Page->Objects)
             if (o->TypeCode == gtMemo && (o->Flags & flAutoSize)) o->Paint(offscreen);
     }
@@ -169,8 +192,8 @@ TfrPage& TfrEMFPages::LoadObjects(std::size_t index) {
 
 void TfrEMFPages::FreeObjects(std::size_t index) { (*this)[index].Page.reset(); }
 
-TfrLoadedPage::TfrLoadedPage(TfrEMFPages& pages, std::size_t index)
-    : pages_(pages), index_(index), wasLoaded_(pages[index].Loaded) {
+TfrLoadedPage::TfrLoadedPage(TfrEMFPages& pages, std::size_t index, TfrSession* session)
+    : pages_(pages), index_(index), session_(session), wasLoaded_(pages[index].Loaded) {
     pages[index].Loaded = 1;
 }
 
@@ -180,8 +203,9 @@ TfrLoadedPage::~TfrLoadedPage() {
     p.Page.reset();
 }
 
-void TfrEMFPages::ExportPage(std::size_t index, TfrExportFilter& filter) {
-    DocModeScope printing(TfrDocMode::dmPrinting);
+void TfrEMFPages::ExportPage(std::size_t index, TfrExportFilter& filter, TfrSession* session) {
+    TfrSession& drawing = Drawing(session);
+    DocModeScope printing(drawing, TfrDocMode::dmPrinting);
     TfrEMFPage& p = (*this)[index];
     std::unique_ptr<TfrPage> own;
     TfrPage* page = p.Page.get();
@@ -194,6 +218,7 @@ void TfrEMFPages::ExportPage(std::size_t index, TfrExportFilter& filter) {
         }
         page = own.get();
     }
+    DrawSessionScope exported(*page, drawing);
     for (const auto& o : page->Objects) o->Export(filter);
 }
 
@@ -207,14 +232,16 @@ void TfrEMFPages::StoreObjects(std::size_t index) {
     p.Spilled = false;
 }
 
-void TfrEMFPages::Draw(std::size_t index, Canvas& canvas, const Rect& rect, bool toPrinter) {
-    DocModeScope printing(TfrDocMode::dmPrinting);
+void TfrEMFPages::Draw(std::size_t index, Canvas& canvas, const Rect& rect, bool toPrinter, TfrSession* session) {
+    TfrSession& drawing = Drawing(session);
+    DocModeScope printing(drawing, TfrDocMode::dmPrinting);
     TfrEMFPage& p = (*this)[index];
     if (!p.Loaded) {
         p.Page.reset();
         return;
     }
-    TfrPage& page = LoadObjects(index);
+    TfrPage& page = LoadObjects(index, &drawing);
+    DrawSessionScope drawn(page, drawing);
     double kx = static_cast<double>(rect.Width()) / PageWidthPixels(p);
     double ky = static_cast<double>(rect.Height()) / PageHeightPixels(p);
     for (const auto& o : page.Objects) {

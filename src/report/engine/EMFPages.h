@@ -18,6 +18,7 @@ namespace vantaro {
 
 class TfrReport;
 class TfrExportFilter;
+class TfrSession;
 
 // Version byte of page streams and prepared-report files.
 inline constexpr int kPreparedVersion = 24;
@@ -76,15 +77,19 @@ public:
     // Appends one finished object to a page's stream.
     void AddObject(std::size_t index, TfrView& view);
     // Builds the page's objects from its stream (kept until FreeObjects or a painted unloaded page).
-    TfrPage& LoadObjects(std::size_t index);
+    // Objects sized to their text are measured in `session` (null: the calling thread's).
+    TfrPage& LoadObjects(std::size_t index, TfrSession* session = nullptr);
     void FreeObjects(std::size_t index);
     // Rewrites the stream from the loaded objects (after a finished page was edited).
     void StoreObjects(std::size_t index);
 
-    // Paints the page scaled into the rectangle. A page whose Loaded flag is clear only frees its objects.
-    void Draw(std::size_t index, Canvas& canvas, const Rect& rect, bool toPrinter = false);
+    // Paints the page scaled into the rectangle, in the drawer's `session` (null: the calling thread's,
+    // never the report's, which may be preparing on another thread). A page whose Loaded flag is clear
+    // only frees its objects.
+    void Draw(std::size_t index, Canvas& canvas, const Rect& rect, bool toPrinter = false,
+              TfrSession* session = nullptr);
     // Reads the page's objects one by one and hands each to the export filter; none is kept.
-    void ExportPage(std::size_t index, TfrExportFilter& filter);
+    void ExportPage(std::size_t index, TfrExportFilter& filter, TfrSession* session = nullptr);
     // Topmost object under a point in page pixels; fires OnObjectClick (click) or OnMouseOverObject.
     // True when a handler was called.
     bool ObjectAt(std::size_t index, Point p, bool click);
@@ -128,19 +133,23 @@ private:
 // frees the objects, so pages drawn one after another never pile up in memory.
 class TfrLoadedPage {
 public:
-    TfrLoadedPage(TfrEMFPages& pages, std::size_t index);
+    // Draws and loads in `session` (null: the calling thread's).
+    TfrLoadedPage(TfrEMFPages& pages, std::size_t index, TfrSession* session = nullptr);
     ~TfrLoadedPage();
     TfrLoadedPage(const TfrLoadedPage&) = delete;
     TfrLoadedPage& operator=(const TfrLoadedPage&) = delete;
 
     TfrEMFPage& Page() const { return pages_[index_]; }
-    void Draw(Canvas& canvas, const Rect& rect, bool toPrinter = false) { pages_.Draw(index_, canvas, rect, toPrinter); }
+    void Draw(Canvas& canvas, const Rect& rect, bool toPrinter = false) {
+        pages_.Draw(index_, canvas, rect, toPrinter, session_);
+    }
     // The page's objects (as drawn, when Draw ran).
-    TfrPage& Objects() { return pages_.LoadObjects(index_); }
+    TfrPage& Objects() { return pages_.LoadObjects(index_, session_); }
 
 private:
     TfrEMFPages& pages_;
     std::size_t index_;
+    TfrSession* session_;
     std::uint8_t wasLoaded_;
 };
 

@@ -1,5 +1,6 @@
 // TfrLineView: the line object, its painting, properties and stream body.
 #include "report/engine/Views.h"
+#include "report/engine/Session.h"
 
 #include "base/Locale.h"
 #include "base/Rounding.h"
@@ -44,7 +45,7 @@ void TfrLineView::Paint(Canvas& canvas) {
     BeginPaint();
     if (Visible) {
         // A line has no background and no designer corner marks: only its one edge.
-        if (!frEngine().FirstPassActive) {
+        if (!Session().Engine.FirstPassActive) {
             int w = std::clamp(Round(FrameWidth), 1, kMaxPaintWidth);
             canvas.Save();
             if (FrameTyp & frftTop) FrameEdge(canvas, Left, Top, Left + Width, Top, w, FrameStyle, FrameColor, FillColor);

@@ -47,14 +47,10 @@ struct TfrMemoEnvironment {
     // Loads the field an object is bound to into its text; false when the object has no such field.
     std::function<bool(TfrView&, std::vector<std::string>&)> LoadBoundField;
 };
-// The current session's (Session.h); the lookup is the preparing report's, else the session's own.
+// The calling thread's session's (Session.h), for callers outside the engine: its text objects'
+// environment and lookup, and its measuring surface (TfrSession::MeasureCanvas).
 TfrMemoEnvironment& frMemoEnv();
 TfrValueLookup& frMemoLookup();
-
-// The surface text is measured on when no target canvas is at hand (heights, prepared pages): real
-// font metrics at 96 pixels per inch when a GUI application exists, estimates otherwise. Its font is
-// whatever the last one to measure set: set the font before measuring. One per session, so threads
-// preparing in their own sessions never share it.
 Canvas& frMeasureCanvas();
 
 } // namespace vantaro

@@ -1,6 +1,7 @@
 // Text objects at work: expansion of bracketed expressions, wrapping, measuring, drawing and writing
 // into prepared pages. (The object's properties and stream body are in MemoViewProps.cpp.)
 #include "base/Rounding.h"
+#include "report/engine/Session.h"
 #include "base/TextOps.h"
 #include "report/engine/ExportFilter.h"
 #include "report/engine/MemoFormat.h"
@@ -157,7 +158,7 @@ std::string TfrMemoView::ExpandExpressions(const std::string& line) {
             fmt = ParseInlineFormat(expr.substr(hash + 2), fmt);
             expr.erase(hash);
         }
-        TfrValueLookup& lookup = frMemoLookup();
+        TfrValueLookup& lookup = Session().Lookup();
         lookup.Install();
         lookup.Guard.clear();
         Variant value = lookup.GetVariableValue(expr);
@@ -176,7 +177,7 @@ std::string TfrMemoView::ExpandExpressions(const std::string& line) {
 
 void TfrMemoView::ExpandMemo() {
     std::vector<std::string> text = Memo;
-    TfrMemoEnvironment& env = frMemoEnv();
+    TfrMemoEnvironment& env = Session().Memo;
     if (!BoundField.empty() && env.LoadBoundField) env.LoadBoundField(*this, text);
     if (TfrReport* report = ReportOf(*this); report && report->OnBeforePrint) report->OnBeforePrint(text, this);
     if (text != Memo) {
@@ -323,13 +324,13 @@ void TfrMemoView::Paint(Canvas& canvas) {
         // The measured width can differ by a pixel from the drawn one; the slack keeps one line one line.
         int saved = Width;
         if (autoWidth) Width = SaturateToInt(Width + 100LL);
-        ExpandedMemo = WrapMemo(frMeasureCanvas());
+        ExpandedMemo = WrapMemo(Session().MeasureCanvas());
         Width = saved;
     }
     BeginPaint();
     if (!Measuring) {
         PaintBackground();
-        if ((Flags & flUnderlines) && !frEngine().FirstPassActive) {
+        if ((Flags & flUnderlines) && !Session().Engine.FirstPassActive) {
             int fh = PixelFontHeight(ScaleY, ScaleY != 1.0);
             const int step = SaturateToInt(static_cast<long long>(Round(LineSpacing * ScaleY)) + fh);
             if (step > 0) {
@@ -346,7 +347,7 @@ void TfrMemoView::Paint(Canvas& canvas) {
         }
     }
     // Measuring for an export, the lines go to the export target instead of the canvas.
-    if (Visible && !frEngine().FirstPassActive && (!Measuring || exportLines_) && !ExpandedMemo.empty()) DrawMemo();
+    if (Visible && !Session().Engine.FirstPassActive && (!Measuring || exportLines_) && !ExpandedMemo.empty()) DrawMemo();
     if (!Measuring) PaintFrame();
     EndPaint();
 }
@@ -355,7 +356,7 @@ int TfrMemoView::AutoWidth() {
     std::vector<std::string> lines;
     for (const std::string& l : Memo) lines.push_back(StripMarker(l));
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
-    Canvas& m = frMeasureCanvas();
+    Canvas& m = Session().MeasureCanvas();
     m.SetFont(MeasuringFont());
     int widest = 0;
     for (const std::string& l : lines) widest = std::max(widest, SpacedTextWidth(m, l, CharSpacing));
@@ -365,9 +366,9 @@ int TfrMemoView::AutoWidth() {
 void TfrMemoView::ApplyHighlight() {
     if (HighlightCondition.empty()) return;
     try {
-        TfrValueLookup& lookup = frMemoLookup();
+        TfrValueLookup& lookup = Session().Lookup();
         lookup.Install();
-        TfrParser& parser = lookup.Parser ? *lookup.Parser : ReportParser();
+        TfrParser& parser = lookup.UsedParser();
         Variant r = parser.Evaluate(HighlightCondition);
         if (r.IsEmptyOrNull() || r == Variant(0)) return;
     } catch (const Error&) {
@@ -379,7 +380,7 @@ void TfrMemoView::ApplyHighlight() {
 }
 
 int TfrMemoView::CalcHeight() {
-    if (frMemoEnv().RunScript) frMemoEnv().RunScript(*this);
+    if (Session().Memo.RunScript) Session().Memo.RunScript(*this);
     if (!Visible) return 0;
     Font savedFont = MemoFont;
     Color savedFill = FillColor;
@@ -387,7 +388,7 @@ int TfrMemoView::CalcHeight() {
     ApplyHighlight();
     measuredText_ = JoinText(ExpandedMemo);
     Prewrapped = 0;
-    ExpandedMemo = WrapMemo(frMeasureCanvas());
+    ExpandedMemo = WrapMemo(Session().MeasureCanvas());
     int h = TextHeight;
     if ((Flags & flSuppressRepeated) && measuredText_ == LastText) h = 0;
     MemoFont = savedFont;
@@ -428,7 +429,7 @@ void TfrMemoView::WriteToPrepared(FrWriter& w) {
         ClipLines = 1;
         std::string text;
         if (PaintMode == 0) {
-            if (frMemoEnv().RunScript) frMemoEnv().RunScript(*this);
+            if (Session().Memo.RunScript) Session().Memo.RunScript(*this);
             ExpandMemo();
             text = JoinText(ExpandedMemo);
         } else {
@@ -440,7 +441,7 @@ void TfrMemoView::WriteToPrepared(FrWriter& w) {
             std::size_t kept = 0;
             if (PaintMode == 2) {
                 Prewrapped = std::any_of(ExpandedMemo.begin(), ExpandedMemo.end(), HasMarker);
-                all = WrapMemo(frMeasureCanvas());
+                all = WrapMemo(Session().MeasureCanvas());
                 Prewrapped = 0;
                 // The lines that fit the cut height, as drawing would show them.
                 const int fh = PixelFontHeight(1.0, false);
@@ -533,7 +534,7 @@ void TfrMemoView::Export(TfrExportFilter& filter) {
         OffsetY = oy;
     };
     try {
-        Paint(frMeasureCanvas());
+        Paint(Session().MeasureCanvas());
     } catch (...) {
         restore();
         throw;

@@ -1,4 +1,5 @@
 #include "report/engine/Page.h"
+#include "report/engine/Session.h"
 #include "base/TextOps.h"
 
 #include "base/Rounding.h"
@@ -85,7 +86,7 @@ TfrBandView* TfrPage::BandAt(const TfrView* view) const {
 }
 
 void TfrPage::ChangePaper(int size, int width, int height, int orientation, int bin) {
-    TfrPrinter& printer = frPrinter();
+    TfrPrinter& printer = ReportSession(Report).Printer;
     try {
         printer.SetPrinterInfo(size, width, height, orientation, bin, false);
     } catch (const Error&) {
@@ -154,7 +155,7 @@ void TfrPage::SetProperty(const std::string& name, const Variant& value) {
 Variant TfrPage::GetProperty(const std::string& name) const {
     std::string n = UpperCase(name);
     bool dialog = PageType == ptDialog;
-    bool preparing = frEngine().Preparing;
+    bool preparing = ReportSession(Report).Engine.Preparing;
     if (n == "NAME") return Name;
     if (n == "TYPE") return static_cast<int>(PageType);
     if (n == "VISIBLE") return Visible;
@@ -193,7 +194,7 @@ void TfrPage::DeclareProperties() {
         AddProperty("OnActivate", frdtString);
         return;
     }
-    const TfrPrinter& printer = frPrinter();
+    const TfrPrinter& printer = ReportSession(Report).Printer;
     std::vector<Variant> codes;
     for (int c : printer.PaperSizes) codes.emplace_back(c);
     AddEnumProperty("Size", printer.PaperNames, codes);
@@ -217,7 +218,7 @@ void TfrPage::Draw(Canvas& canvas) {
 }
 
 TfrPage& TfrPages::Add() {
-    TfrPrinter& printer = frPrinter();
+    TfrPrinter& printer = ReportSession(report_).Printer;
     const PaperInfo* info = FindPaper(printer.StartPaper);
     int w = info ? info->width : printer.PaperWidth;
     int h = info ? info->height : printer.PaperHeight;

@@ -1,5 +1,6 @@
 // TfrPictureView: the picture object, its scaling, painting, properties and stream body.
 #include "report/engine/Views.h"
+#include "report/engine/Session.h"
 
 #include "base/Locale.h"
 #include "base/Rounding.h"
@@ -124,7 +125,7 @@ void TfrPictureView::Paint(Canvas& canvas) {
     BeginPaint();
     PaintBackground();
     const Image& g = Picture.Graphic();
-    if (!frEngine().FirstPassActive && Visible) {
+    if (!Session().Engine.FirstPassActive && Visible) {
         if (g.IsEmpty()) {
             if (Designing()) {
                 canvas.Save();

@@ -69,8 +69,9 @@ private:
     std::map<MetricsKey, SheetMetrics> metrics_;
 };
 
-// The printer wrapper of the current session (Session.h); the program's session holds the one the
-// print dialogs choose.
+// The printer wrapper of the calling thread's session (Session.h), for callers outside the engine; the
+// program's session holds the one the print dialogs choose. A report uses its session's
+// (ReportSession).
 TfrPrinter& frPrinter();
 
 // Page metrics of a sheet measured on a printer.

@@ -1,4 +1,5 @@
 #include "report/engine/Report.h"
+#include "report/engine/Session.h"
 
 #include "base/BinaryStream.h"
 #include "base/Codec.h"
@@ -16,9 +17,6 @@
 
 namespace vantaro {
 
-std::function<bool(TfrReport&)> TfrReport::PrepareHook;
-std::function<void(TfrReport&)> TfrReport::ShowPreparedHook;
-std::function<int(TfrReport&)> TfrReport::DesignHook;
 
 namespace {
 
@@ -61,7 +59,7 @@ TfrView* TfrReport::FindObject(const std::string& name) const {
 }
 
 void TfrReport::SelectPrinter(const std::string& name) {
-    TfrPrinter& printer = frPrinter();
+    TfrPrinter& printer = ReportSession(this).Printer;
     for (std::size_t i = 0; i < printer.Printers.size(); ++i)
         if (printer.Printers[i] == name && !UseDefaultPrinter) {
             printer.SetPrinterIndex(static_cast<int>(i));
@@ -71,7 +69,7 @@ void TfrReport::SelectPrinter(const std::string& name) {
 }
 
 bool TfrReport::ChangePrinter(int oldIndex, int newIndex) {
-    TfrPrinter& printer = frPrinter();
+    TfrPrinter& printer = ReportSession(this).Printer;
     auto reapply = [&] {
         printer.PaperSize = -1;
         for (const auto& page : Pages)
@@ -287,7 +285,7 @@ void TfrReport::TakeContent(TfrReport& loaded) {
 }
 
 void TfrReport::WritePagesPart(FrWriter& w) const {
-    const TfrPrinter& printer = frPrinter();
+    const TfrPrinter& printer = ReportSession(this).Printer;
     if (Pages.Count() > 256) throw Error("报表页数过多");
     w.Bool16(UseDefaultPrinter);
     w.Bool16(DoublePass);
@@ -437,8 +435,10 @@ namespace {
 } // namespace
 
 bool TfrReport::PrepareReport() {
-    if (!PrepareHook) HookMissing("PrepareReport");
-    return PrepareHook(*this);
+    // A copy: preparing may replace the hooks of the session it runs in.
+    const auto prepare = ReportSession(this).Hooks.Prepare;
+    if (!prepare) HookMissing("PrepareReport");
+    return prepare(*this);
 }
 
 void TfrReport::ShowReport() {
@@ -447,8 +447,9 @@ void TfrReport::ShowReport() {
 }
 
 void TfrReport::ShowPreparedReport() {
-    if (!ShowPreparedHook) HookMissing("ShowPreparedReport");
-    ShowPreparedHook(*this);
+    const auto show = ReportSession(this).Hooks.ShowPrepared;
+    if (!show) HookMissing("ShowPreparedReport");
+    show(*this);
 }
 
 void TfrReport::LoadPreparedReport(const std::string& fileName) { EMFPages.LoadFromFile(fileName); }
@@ -457,8 +458,9 @@ void TfrReport::SavePreparedReport(const std::string& fileName) { EMFPages.SaveT
 int TfrReport::DesignReport() {
     SelectPrinter(PrinterName);
     if (Pages.Count() == 0) Pages.Add();
-    if (!DesignHook) return mrCancel;
-    return DesignHook(*this);
+    const auto design = ReportSession(this).Hooks.Design;
+    if (!design) return mrCancel;
+    return design(*this);
 }
 
 } // namespace vantaro

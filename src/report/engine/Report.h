@@ -85,7 +85,9 @@ public:
     std::string PrinterName;
     std::string FileName = "Untitled";
     TfrPage* CurrentPage = nullptr;
-    // The session the report is preparing in (see frPrepareReport); null while it is not preparing.
+    // The session the report works in (ReportSession in Session.h): the one it prepares in while it
+    // prepares (see frPrepareReport); otherwise the one its owner chose for it (the headless command's
+    // for its run), or null for the calling thread's. Not owned.
     TfrSession* Session = nullptr;
 
     // Deletes all pages, clears the dictionary, resets DoublePass.
@@ -112,7 +114,10 @@ public:
     void SelectPrinter(const std::string& name);
     bool ChangePrinter(int oldIndex, int newIndex);
 
-    // Operations of the band engine, preview, printing and designer.
+    // Operations of the band engine, preview, printing and designer. Preparing, showing and designing
+    // go through the hooks of the report's session (TfrEngineHooks: Prepare, ShowPrepared, Design);
+    // preparing or showing without its hook raises an Error naming it, designing without one returns
+    // mrCancel.
     bool PrepareReport();
     void ShowReport();
     void ShowPreparedReport();
@@ -122,12 +127,6 @@ public:
     void LoadPreparedReport(const std::string& fileName);
     void SavePreparedReport(const std::string& fileName);
     int DesignReport();
-
-    // Hooks the later units install at start-up (band engine, preview, designer). Preparing or showing
-    // without its hook raises an Error naming it; designing without one returns mrCancel.
-    static std::function<bool(TfrReport&)> PrepareHook;
-    static std::function<void(TfrReport&)> ShowPreparedHook;
-    static std::function<int(TfrReport&)> DesignHook;
 
 private:
     // Reads the pages into this report; the text naming the object classes that were skipped as

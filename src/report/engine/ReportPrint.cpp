@@ -1,4 +1,5 @@
 #include "report/engine/ReportPrint.h"
+#include "report/engine/Session.h"
 
 #include "base/Error.h"
 #include "report/engine/BandEngine.h"
@@ -86,7 +87,7 @@ std::vector<int> ParsePageRange(const std::string& text, int count) {
 }
 
 void TfrReport::PrintPreparedReport(const std::string& pageText, int copies, bool collate, int oddEven) {
-    TfrPrinter& printer = frPrinter();
+    TfrPrinter& printer = ReportSession(this).Printer;
     // The list is read again: the printer chosen may have gone since.
     const std::string wanted = printer.PrinterName();
     printer.Initialize();
@@ -118,8 +119,8 @@ void TfrReport::PrintPreparedReport(const std::string& pageText, int copies, boo
     const int passes = collate ? copies : 1;
 
     std::unique_ptr<TfrProgress> progress;
-    if (ShowProgress && !OnProgress && frEngineHooks().MakeProgress) {
-        progress = frEngineHooks().MakeProgress();
+    if (ShowProgress && !OnProgress && ReportSession(this).Hooks.MakeProgress) {
+        progress = ReportSession(this).Hooks.MakeProgress();
         if (progress) progress->Start("正在准备报表" + (Title.empty() ? std::string() : " - " + Title));
     }
     // Printing without the window keeps the pointer from asking for objects meanwhile.

@@ -2,6 +2,7 @@
 
 #include "platform/Metafile.h"
 #include "platform/qt/QtCanvas.h"
+#include "report/engine/Report.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -17,9 +18,12 @@ const std::thread::id mainThread = std::this_thread::get_id();
 
 } // namespace
 
-TfrSession::TfrSession() : ownScript_(std::make_unique<TfrScriptSession>()), Script(*ownScript_) {}
+TfrSession::TfrSession() : ownScript_(std::make_unique<TfrScriptSession>()), Script(*ownScript_)
+{
+    MemoLookup.Script = &Script;
+}
 
-TfrSession::TfrSession(ThreadDefault) : Script(ThreadScriptSession()) {}
+TfrSession::TfrSession(ThreadDefault) : Script(ThreadScriptSession()) { MemoLookup.Script = &Script; }
 
 TfrSession::~TfrSession()
 {
@@ -67,6 +71,11 @@ TfrSession& CurrentSession()
     return *own;
 }
 
+TfrSession& ReportSession(const TfrReport* report)
+{
+    return report && report->Session ? *report->Session : CurrentSession();
+}
+
 TfrSessionScope::TfrSessionScope(TfrSession& session) : previous_(bound), script_(session.Script)
 {
     bound = &session;
@@ -74,15 +83,13 @@ TfrSessionScope::TfrSessionScope(TfrSession& session) : previous_(bound), script
 
 TfrSessionScope::~TfrSessionScope() { bound = previous_; }
 
+void InstallBandEngine() { InstallBandEngine(CurrentSession()); }
+
 TfrEngineState& frEngine() { return CurrentSession().Engine; }
 TfrComponents& frComponents() { return CurrentSession().Components; }
 TfrEngineHooks& frEngineHooks() { return CurrentSession().Hooks; }
 TfrMemoEnvironment& frMemoEnv() { return CurrentSession().Memo; }
-TfrValueLookup& frMemoLookup()
-{
-    TfrSession& session = CurrentSession();
-    return session.Memo.Lookup ? *session.Memo.Lookup : session.MemoLookup;
-}
+TfrValueLookup& frMemoLookup() { return CurrentSession().Lookup(); }
 Canvas& frMeasureCanvas() { return CurrentSession().MeasureCanvas(); }
 TfrPrinter& frPrinter() { return CurrentSession().Printer; }
 const std::string& frLastPrepareError() { return CurrentSession().LastPrepareError; }

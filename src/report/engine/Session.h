@@ -49,9 +49,14 @@ public:
     std::string LastPrepareError;
     std::string LastUnprinted;
 
-    // The surface text is measured on (see frMeasureCanvas); one per session, so two threads never
-    // measure on one surface.
+    // The surface text is measured on when no target canvas is at hand (heights, prepared pages): real
+    // font metrics at 96 pixels per inch when a GUI application exists, estimates otherwise. Its font
+    // is whatever the last one to measure set: set the font before measuring. One per session, so two
+    // threads never measure on one surface.
     Canvas& MeasureCanvas();
+    // What text objects evaluate their bracketed expressions with: the preparing report's lookup
+    // (Memo.Lookup), else the session's own.
+    TfrValueLookup& Lookup() { return Memo.Lookup ? *Memo.Lookup : MemoLookup; }
 
 private:
     std::unique_ptr<QImage> image_;
@@ -60,8 +65,14 @@ private:
 };
 
 // The session bound to the calling thread; a thread that bound none has one of its own (the program's
-// main thread the program's session).
+// main thread the program's session). For the windows, the command line and tests: the engine asks
+// ReportSession or is handed its session.
 TfrSession& CurrentSession();
+
+// The session a report works in: its Session (the one it prepares in, or the one its owner gave it),
+// else that of the thread that asks (the program's on the main thread). A view paints in it unless its
+// drawer gives another (TfrView::DrawSession, TfrEMFPages::Draw).
+TfrSession& ReportSession(const TfrReport* report);
 
 // Binds a session (with its script session) to the calling thread for the scope's life; the one bound
 // before comes back after.

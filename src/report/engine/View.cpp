@@ -1,5 +1,6 @@
 // TfrView: the common view object, its geometry, frame, fill, painting, scripts and stream body.
 #include "report/engine/Views.h"
+#include "report/engine/Session.h"
 
 #include "base/Locale.h"
 #include "base/Rounding.h"
@@ -34,8 +35,16 @@ void TfrView::SetBounds(int left, int top, int width, int height) {
     Height = height;
 }
 
-Variant TfrView::Eval(const Variant& v) {
-    const auto& eval = frEngine().Evaluate;
+TfrSession& TfrView::Session() const {
+    if (DrawSession) return *DrawSession;
+    const TfrPage* page = ParentPage ? ParentPage : OwnerPage;
+    return ReportSession(page ? page->Report : nullptr);
+}
+
+bool TfrView::Designing() const { return Session().Engine.DocMode == TfrDocMode::dmDesigning; }
+
+Variant TfrView::Eval(const Variant& v) const {
+    const auto& eval = Session().Engine.Evaluate;
     return eval ? eval(v) : v;
 }
 
@@ -175,7 +184,7 @@ TfrPaintScope::TfrPaintScope(TfrView& view, Canvas& canvas) : view_(view), previ
 TfrPaintScope::~TfrPaintScope() { view_.PaintCanvas = previous_; }
 
 void TfrView::PaintBackground() {
-    if (frEngine().FirstPassActive || !PaintCanvas) return;
+    if (Session().Engine.FirstPassActive || !PaintCanvas) return;
     Rect r{Left, Top, Left + Width + 1, Top + Height + 1};
     if (FillColor == clNone) {
         if (Designing()) PaintCanvas->FillRect(r, clWhite);
@@ -185,7 +194,7 @@ void TfrView::PaintBackground() {
 }
 
 void TfrView::PaintFrame() {
-    if (frEngine().FirstPassActive || !PaintCanvas) return;
+    if (Session().Engine.FirstPassActive || !PaintCanvas) return;
     Canvas& c = *PaintCanvas;
     int x1 = Left, y1 = Top, x2 = Left + Width, y2 = Top + Height;
     c.Save();
@@ -221,7 +230,8 @@ void TfrView::BeginPaint() {
     SavedGapY = GapY;
     SavedFrameWidth = FrameWidth;
     // The designer paints at scale 1; prepared pages are painted scaled into the preview or printer.
-    if (!frEngine().Preparing && frEngine().DocMode == TfrDocMode::dmDesigning) {
+    if (const TfrEngineState& engine = Session().Engine;
+        !engine.Preparing && engine.DocMode == TfrDocMode::dmDesigning) {
         ScaleX = ScaleY = 1.0;
         OffsetX = OffsetY = 0;
     }

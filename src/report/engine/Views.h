@@ -22,6 +22,7 @@ class FrWriter;
 class TfrPage;
 class TfrBand;
 class TfrExportFilter;
+class TfrSession;
 struct TfrExportLine;
 struct TfrExportObject;
 
@@ -77,7 +78,7 @@ void ApplyStoredFontStyle(Font& f, int stored);
 // Whether the engine draws for the designer or for output; painting differs (placeholders, white fill).
 enum class TfrDocMode { dmDesigning, dmPrinting };
 
-// Engine state read by painting and property access: the current session's (Session.h).
+// Engine state read by painting and property access: a session's (Session.h).
 struct TfrEngineState {
     TfrDocMode DocMode = TfrDocMode::dmDesigning;
     bool Preparing = false;        // a report is being prepared
@@ -87,6 +88,7 @@ struct TfrEngineState {
     // default takes the argument as it is.
     std::function<Variant(const Variant&)> Evaluate;
 };
+// The calling thread's session's (Session.h), for callers outside the engine.
 TfrEngineState& frEngine();
 
 struct TfrPropRec {
@@ -148,8 +150,11 @@ public:
     float SavedFrameWidth = 1.0f;
     std::string NamePrefix = "View";
     // The canvas of the Paint running now, null outside one: the canvas is the caller's and is gone
-    // after it. Anything measured between paints (hit areas, sizes) measures on frMeasureCanvas.
+    // after it. Anything measured between paints (hit areas, sizes) measures on the session's canvas.
     Canvas* PaintCanvas = nullptr;
+    // The session the view is drawn in when its drawer chose one (a prepared page drawn on another
+    // thread); null: its report's (see Session()). Not owned.
+    TfrSession* DrawSession = nullptr;
     Rect PaintRect;
     std::vector<std::string> ExpandedMemo;
     std::string BoundField;
@@ -188,6 +193,9 @@ public:
     TfrPage* ParentPage = nullptr;  // the design page that holds the object (set by TfrPage::Add)
 
     void SetBounds(int left, int top, int width, int height);
+    // The session the view paints, measures and evaluates in: DrawSession when set, else the one its
+    // report works in (ReportSession in Session.h).
+    TfrSession& Session() const;
     // Name of the class for type code 10 objects and the stream.
     virtual std::string ClassName() const { return "TfrView"; }
 
@@ -223,11 +231,11 @@ public:
 
 protected:
     // Paint helpers for descendants: the designer or printing state the view paints in.
-    static bool Designing() { return frEngine().DocMode == TfrDocMode::dmDesigning; }
+    bool Designing() const;
     // A string-list property's methods (.ADD, .CLEAR ...) on list; true when name was one of them.
     bool ListMethod(const std::string& listName, std::vector<std::string>& list, const std::string& name,
                     const Variant& p1, const Variant& p2, Variant& result);
-    static Variant Eval(const Variant& v);
+    Variant Eval(const Variant& v) const;
 };
 
 class TfrStretcheable : public TfrView {

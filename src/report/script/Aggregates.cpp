@@ -84,9 +84,9 @@ std::vector<int> AggregateFooterKinds(int dataKind)
 
 Variant AggregateInitialValue(int code) { return code == fragg::Min ? Variant(1e300) : Variant(0); }
 
-void AggregateCall(int code, const Variant& p1, const Variant& p2, const Variant& p3, Variant& val)
+void AggregateCall(const TfrAggregateState& state, int code, const Variant& p1, const Variant& p2, const Variant& p3,
+                   Variant& val)
 {
-    TfrAggregateState& state = AggregateState();
     const bool count = code == fragg::Count;
     const std::string expression = p1.ToString();
     const std::string bandArg = count ? p1.ToString() : p2.ToString();
@@ -126,10 +126,9 @@ void AggregateCall(int code, const Variant& p1, const Variant& p2, const Variant
     val = AggregateValue(*f->Link, Rest(f->Name(), code, expression, flag));
 }
 
-void RegisterAggregates(TfrAggregateBand& data, TfrAggregateBand& footer, const std::vector<std::string>& calls,
-                        TfrParser& parser, TfrValueLookup* lookup)
+void RegisterAggregates(TfrAggregateState& state, TfrAggregateBand& data, TfrAggregateBand& footer,
+                        const std::vector<std::string>& calls, TfrParser& parser, TfrValueLookup* lookup)
 {
-    TfrAggregateState& state = AggregateState();
     const TfrAggregateState saved = state;
     const bool savedFlag = lookup && lookup->PreparingAggregates;
     struct Restore {

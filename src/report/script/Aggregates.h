@@ -69,7 +69,7 @@ struct TfrAggregateState {
     TfrAggregateBand* CurrentBand = nullptr; // the band being prepared or printed
     int Column = 0;                          // current cross-tab column (1-based)
 };
-// The state of the script session bound to the calling thread (ScriptSession.h).
+// The state of the calling thread's script session (ScriptSession.h), for callers outside the engine.
 TfrAggregateState& AggregateState();
 
 // The footer kinds scanned for aggregates of a data band of the given kind (master, detail,
@@ -78,14 +78,17 @@ std::vector<int> AggregateFooterKinds(int dataKind);
 
 Variant AggregateInitialValue(int code);
 
-// The aggregate functions themselves (p1..p3 are the argument texts). During the registration pass
-// they register and leave `val`; while printing they read the running value.
-void AggregateCall(int code, const Variant& p1, const Variant& p2, const Variant& p3, Variant& val);
+// The aggregate functions themselves (p1..p3 are the argument texts), seeing the engine through the
+// calling session's `state`. During the registration pass they register and leave `val`; while
+// printing they read the running value.
+void AggregateCall(const TfrAggregateState& state, int code, const Variant& p1, const Variant& p2, const Variant& p3,
+                   Variant& val);
 
 // The registration pass for one footer: evaluates each call found in it while `data` is the data
-// band and `footer` the current band, with the preparation flag (and the lookup's) set meanwhile.
-void RegisterAggregates(TfrAggregateBand& data, TfrAggregateBand& footer, const std::vector<std::string>& calls,
-                        TfrParser& parser, TfrValueLookup* lookup = nullptr);
+// band and `footer` the current band in `state` (the state of the session whose interpreter the
+// parser calls), with the preparation flag (and the lookup's) set meanwhile.
+void RegisterAggregates(TfrAggregateState& state, TfrAggregateBand& data, TfrAggregateBand& footer,
+                        const std::vector<std::string>& calls, TfrParser& parser, TfrValueLookup* lookup = nullptr);
 
 // After a data band printed (or skipped as hidden) a record: every entry accumulates. With a column
 // number > 0 only the cross-tab entries of that column do, and the record counter stays.

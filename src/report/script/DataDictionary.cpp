@@ -120,7 +120,6 @@ const TfrCacheItem* TfrDataDictionary::CachedField(std::string_view name) const
     return it == fieldCache_.end() ? nullptr : &it->second;
 }
 
-TfrFieldSource* TfrDataDictionary::CurrentDataset() const { return Context ? Context->CurrentDataset() : nullptr; }
 
 std::pair<std::string, std::string> TfrDataDictionary::SplitFieldRef(std::string_view text)
 {
@@ -204,7 +203,8 @@ bool TfrDataDictionary::IsDisabled(std::string_view dataset) const
     return false;
 }
 
-TfrCacheItem TfrDataDictionary::ResolveFieldRef(std::string_view text, TfrFieldSource* defaultDataset) const
+TfrCacheItem TfrDataDictionary::ResolveFieldRef(std::string_view text, TfrFieldSource* defaultDataset,
+                                                TfrLookupContext* context) const
 {
     // Dots split the reference only before the first double quote: a quoted field may hold dots.
     std::size_t quote = text.find('"');
@@ -225,10 +225,10 @@ TfrCacheItem TfrDataDictionary::ResolveFieldRef(std::string_view text, TfrFieldS
     std::string field = WithoutQuotes(parts.back());
     if (dots == 0) {
         r.dataset = defaultDataset;
-    } else if (dots <= 3 && Context) {
+    } else if (dots <= 3 && context) {
         parts.pop_back();
         try {
-            r.dataset = Context->FindDataset(parts);
+            r.dataset = context->FindDataset(parts);
         } catch (const std::exception&) {
             throw Error("Missing " + std::string(text));
         }
@@ -238,8 +238,9 @@ TfrCacheItem TfrDataDictionary::ResolveFieldRef(std::string_view text, TfrFieldS
     return r;
 }
 
-bool TfrDataDictionary::IsVariable(const std::string& name)
+bool TfrDataDictionary::IsVariable(const std::string& name, TfrLookupContext* context)
 {
+    TfrFieldSource* current = context ? context->CurrentDataset() : nullptr;
     if (fieldCache_.find(name) != fieldCache_.end())
         return true;
     int index = VarList.IndexOf(name);
@@ -248,7 +249,7 @@ bool TfrDataDictionary::IsVariable(const std::string& name)
         if (!v.IsNull()) {
             std::string text = v.ToString();
             if (text.find('.') != std::string::npos) {
-                TfrCacheItem item = ResolveFieldRef(text, CurrentDataset());
+                TfrCacheItem item = ResolveFieldRef(text, current, context);
                 if (!item.field.empty())
                     fieldCache_[name] = std::move(item);
             }
@@ -264,14 +265,14 @@ bool TfrDataDictionary::IsVariable(const std::string& name)
             text = realDataset + ".\"" + realField + "\"";
         }
     }
-    TfrCacheItem item = ResolveFieldRef(text, CurrentDataset());
+    TfrCacheItem item = ResolveFieldRef(text, current, context);
     if (item.field.empty())
         return false;
     fieldCache_[name] = std::move(item);
     return true;
 }
 
-Variant TfrDataDictionary::GetValue(const std::string& name)
+Variant TfrDataDictionary::GetValue(const std::string& name, TfrParser& parser, const TfrVariables* globals)
 {
     if (auto it = fieldCache_.find(name); it != fieldCache_.end())
         return ReadFieldValue(*it->second.dataset, it->second.field);
@@ -279,7 +280,7 @@ Variant TfrDataDictionary::GetValue(const std::string& name)
     if (index < 0)
         return Variant::Null();
     // A script assignment to the name overrides the dictionary.
-    if (const Variant* global = GlobalVariables().Find(name))
+    if (const Variant* global = globals ? globals->Find(name) : nullptr)
         return *global;
     Variant v = VarList.Value(index);
     if (!v.IsString() || v.AsString().empty())
@@ -292,7 +293,7 @@ Variant TfrDataDictionary::GetValue(const std::string& name)
         std::vector<std::string>& v;
         ~Pop() { v.pop_back(); }
     } pop{evaluating_};
-    return (Parser ? *Parser : ReportParser()).Evaluate(v.AsString());
+    return parser.Evaluate(v.AsString());
 }
 
 std::vector<std::string> TfrDataDictionary::CategoryList() const
@@ -444,7 +445,7 @@ void TfrDataDictionary::DropUnresolvedAliases()
         bool keep = !AliasList.Value(i).ToString().empty();
         if (!keep) {
             try {
-                keep = !ResolveFieldRef(AliasList.Name(i), CurrentDataset()).field.empty();
+                keep = !ResolveFieldRef(AliasList.Name(i), Context ? Context->CurrentDataset() : nullptr, Context).field.empty();
             } catch (const Error&) {
                 keep = false;
             }

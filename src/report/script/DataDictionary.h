@@ -36,19 +36,20 @@ public:
     // Hidden datasets; "Q*" hides every name starting with "Q".
     std::vector<std::string> DisabledSets;
 
-    // Where datasets and the current dataset come from, and the parser that evaluates variables'
-    // expressions (the process-wide report parser when null). Not owned.
+    // Where the designer's lists find datasets (DatasetList, FieldList, BandSourceNames). Not owned.
+    // Resolving names takes the asker's context instead.
     TfrLookupContext* Context = nullptr;
-    TfrParser* Parser = nullptr;
 
     // Whether the dictionary can give a value for the name (a variable or a field reference that
-    // resolves); resolving a field fills the cache.
-    bool IsVariable(const std::string& name);
+    // resolves in `context`, the current dataset and the datasets by name; may be null); resolving a
+    // field fills the cache.
+    bool IsVariable(const std::string& name, TfrLookupContext* context);
     // The resolved field of a name asked before (nullptr when not cached): the quick path of lookup.
     const TfrCacheItem* CachedField(std::string_view name) const;
     // Null when the dictionary does not know the name. A variable's expression is evaluated on every
-    // read; one that refers back to itself raises an error instead of recursing.
-    Variant GetValue(const std::string& name);
+    // read with the caller's parser, unless a script assigned the name in `globals` (may be null); one
+    // that refers back to itself raises an error instead of recursing.
+    Variant GetValue(const std::string& name, TfrParser& parser, const TfrVariables* globals);
 
     // Splits at the last "." outside double quotes; the field part loses its surrounding quotes.
     // Without such a "." the whole text is the first part and the second is empty.
@@ -63,8 +64,10 @@ public:
     std::string AliasOf(std::string_view name) const;
     bool IsDisabled(std::string_view dataset) const;
     // Resolves a field reference (no dot: field of the default dataset; one dot: component.field;
-    // two or three: form[.sub].component.field). The field is empty when it does not resolve.
-    TfrCacheItem ResolveFieldRef(std::string_view text, TfrFieldSource* defaultDataset) const;
+    // two or three: form[.sub].component.field, found in `context`, which may be null). The field is
+    // empty when it does not resolve.
+    TfrCacheItem ResolveFieldRef(std::string_view text, TfrFieldSource* defaultDataset,
+                                 TfrLookupContext* context) const;
 
     // Lists for the designer.
     std::vector<std::string> CategoryList() const;
@@ -101,7 +104,6 @@ private:
     // Variables whose expressions are being evaluated, to catch a variable that needs itself.
     std::vector<std::string> evaluating_;
 
-    TfrFieldSource* CurrentDataset() const;
     void LoadOldLayout(BinaryReader& reader, int version);
     void DropUnresolvedAliases();
 };

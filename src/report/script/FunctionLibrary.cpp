@@ -5,6 +5,7 @@
 #include "report/script/Interpreter.h"
 #include "report/script/Parser.h"
 #include "report/script/ReportInterpreter.h"
+#include "report/script/ScriptSession.h"
 #include "report/script/StdFunctions.h"
 #include "report/script/Variables.h"
 
@@ -47,12 +48,12 @@ TfrScriptDialogs* dialogs = nullptr;
 
 } // namespace
 
-bool TfrFunctionLibrary::HandlesCall(const std::string& name, const Variant& p1, const Variant& p2,
-                                     const Variant& p3, Variant& val)
+bool TfrFunctionLibrary::HandlesCall(TfrScriptSession& session, const std::string& name, const Variant& p1,
+                                     const Variant& p2, const Variant& p3, Variant& val)
 {
     for (std::size_t i = 0; i < List.size(); ++i) {
         if (SameText(List[i], name)) {
-            CallFunction(static_cast<int>(i), p1, p2, p3, val);
+            CallFunction(session, static_cast<int>(i), p1, p2, p3, val);
             return true;
         }
     }
@@ -65,9 +66,9 @@ void TfrFunctionLibrary::AddDescription(const std::string& name, const std::stri
     InstalledFunctions().Add(this, name, category, description);
 }
 
-Variant TfrFunctionLibrary::Evaluate(const Variant& argument)
+Variant TfrFunctionLibrary::Evaluate(TfrScriptSession& session, const Variant& argument)
 {
-    return ReportInterpreter().ArgumentParser().Evaluate(argument.ToString());
+    return session.Interpreter.ArgumentParser().Evaluate(argument.ToString());
 }
 
 std::shared_ptr<const TfrLibraryList> FunctionLibraries() { return Registry().view.load(); }

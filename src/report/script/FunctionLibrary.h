@@ -16,6 +16,7 @@ namespace vantaro {
 
 class TfrVariables;
 class TfrParser;
+struct TfrScriptSession;
 
 class TfrFunctionLibrary {
 public:
@@ -26,18 +27,20 @@ public:
 
     // The name of the library's class: the registry keeps one instance per class.
     virtual std::string ClassName() const = 0;
-    // Answers the call when the name is in List (case-insensitive). p1..p3 are argument texts.
-    virtual bool HandlesCall(const std::string& name, const Variant& p1, const Variant& p2, const Variant& p3,
-                             Variant& val);
-    virtual void CallFunction(int number, const Variant& p1, const Variant& p2, const Variant& p3,
-                              Variant& val) = 0;
+    // Answers the call when the name is in List (case-insensitive). p1..p3 are argument texts; `session`
+    // is the calling script session (its parser evaluates arguments, its aggregate state is the one the
+    // aggregates read). One library serves every session at once: it keeps no state of a call.
+    virtual bool HandlesCall(TfrScriptSession& session, const std::string& name, const Variant& p1,
+                             const Variant& p2, const Variant& p3, Variant& val);
+    virtual void CallFunction(TfrScriptSession& session, int number, const Variant& p1, const Variant& p2,
+                              const Variant& p3, Variant& val) = 0;
 
     // Registers a description of a function in the process-wide registry, owned by this library.
     void AddDescription(const std::string& name, const std::string& category, const std::string& description);
 
 protected:
-    // Evaluates an argument text with the report's parser.
-    static Variant Evaluate(const Variant& argument);
+    // Evaluates an argument text with the calling session's argument parser.
+    static Variant Evaluate(TfrScriptSession& session, const Variant& argument);
 };
 
 // The registered libraries at one moment, in registration order; holding the list keeps them alive.

@@ -99,8 +99,8 @@ private:
     Variant CallFunction(const std::string& name, const TfrArguments& args);
 };
 
-// The report parser of the script session bound to the calling thread (ScriptSession.h), whose
-// callbacks are pointed at the report being prepared.
+// The report parser of the calling thread's script session (ScriptSession.h), for callers outside the
+// engine.
 TfrParser& ReportParser();
 
 } // namespace vantaro

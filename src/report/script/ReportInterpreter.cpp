@@ -3,6 +3,7 @@
 #include "base/TextOps.h"
 #include "report/script/DataDictionary.h"
 #include "report/script/FunctionLibrary.h"
+#include "report/script/ScriptSession.h"
 #include "report/script/ValueLookup.h"
 #include "report/script/Variables.h"
 
@@ -10,18 +11,18 @@ namespace vantaro {
 
 TfrParser& TInterpretator::ArgumentParser()
 {
-    return Lookup && Lookup->Parser ? *Lookup->Parser : ReportParser();
+    return Lookup && Lookup->Parser ? *Lookup->Parser : session_.Parser;
 }
 
 void TInterpretator::GetValue(const std::string& name, Variant& value)
 {
-    value = Lookup ? Lookup->GetVariableValue(name) : GlobalVariables().GetVar(name);
+    value = Lookup ? Lookup->GetVariableValue(name) : session_.Globals.GetVar(name);
 }
 
 void TInterpretator::SetValue(const std::string& name, const Variant& value)
 {
-    if (GlobalVariables().Find(name)) {
-        GlobalVariables().SetVar(name, value);
+    if (session_.Globals.Find(name)) {
+        session_.Globals.SetVar(name, value);
         return;
     }
     TfrDataDictionary* dict = Lookup ? Lookup->Dictionary : nullptr;
@@ -55,7 +56,7 @@ void TInterpretator::SetValue(const std::string& name, const Variant& value)
             return;
         }
     }
-    GlobalVariables().SetVar(name, value);
+    session_.Globals.SetVar(name, value);
 }
 
 void TInterpretator::DoFunction(const std::string& name, const Variant& p1, const Variant& p2, const Variant& p3,
@@ -73,7 +74,7 @@ void TInterpretator::CallReportFunction(const std::string& name, const Variant& 
         const std::shared_ptr<const TfrLibraryList> list = FunctionLibraries();
         if (i >= list->libraries.size())
             break;
-        if (list->libraries[i]->HandlesCall(name, p1, p2, p3, val))
+        if (list->libraries[i]->HandlesCall(session_, name, p1, p2, p3, val))
             return;
     }
     BuiltIn(name, p1, p2, p3, val);
@@ -119,9 +120,9 @@ void TInterpretator::BuiltIn(const std::string& name, const Variant& p1, const V
                     val = r;
             }
         } else if (set) {
-            GlobalVariables().SetVar(ArrayElementName(array, index), value);
+            session_.Globals.SetVar(ArrayElementName(array, index), value);
         } else {
-            val = GlobalVariables().GetVar(ArrayElementName(array, index));
+            val = session_.Globals.GetVar(ArrayElementName(array, index));
         }
     } else if (context) {
         // Object.Method(...): the object's own methods (Hide, Lines.Add, Next, ...).
@@ -139,7 +140,7 @@ void TInterpretator::BuiltIn(const std::string& name, const Variant& p1, const V
 
 void TInterpretator::Install(TfrParser* parser)
 {
-    TfrParser& p = parser ? *parser : ReportParser();
+    TfrParser& p = parser ? *parser : session_.Parser;
     p.OnCallFunction = [this](const std::string& name, const Variant& p1, const Variant& p2, const Variant& p3,
                               Variant& val) { CallReportFunction(name, p1, p2, p3, val); };
 }

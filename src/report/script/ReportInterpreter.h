@@ -12,6 +12,7 @@
 namespace vantaro {
 
 class TfrValueLookup;
+struct TfrScriptSession;
 
 // The report being prepared, for what scripts do beyond reading and writing values. The band engine
 // implements it; every operation does nothing by default.
@@ -34,6 +35,12 @@ public:
 
 class TInterpretator : public TfrInterpretator {
 public:
+    // The interpreter of `session`: its globals take the assignments nothing else claims, its parser
+    // is the default one, and the function libraries are called on its behalf.
+    explicit TInterpretator(TfrScriptSession& session) : session_(session) {}
+    TInterpretator(const TInterpretator&) = delete;
+    TInterpretator& operator=(const TInterpretator&) = delete;
+
     // Names, the dictionary and the objects of the report (Context). Not owned; may be null.
     TfrValueLookup* Lookup = nullptr;
     TfrScriptHost* Host = nullptr;
@@ -48,16 +55,19 @@ public:
     // The dispatcher: the value starts as the string "0", which is what an unanswered call gives.
     void CallReportFunction(const std::string& name, const Variant& p1, const Variant& p2, const Variant& p3,
                             Variant& val);
-    // Points the parser's function callback (the report parser's by default) at the dispatcher.
+    // Points the parser's function callback (the session's parser's by default) at the dispatcher.
     void Install(TfrParser* parser = nullptr);
-    // The parser that evaluates function arguments: the lookup's parser, else the report parser.
+    // The parser that evaluates function arguments: the lookup's parser, else the session's.
     TfrParser& ArgumentParser();
+    TfrScriptSession& Session() const { return session_; }
 
 private:
+    TfrScriptSession& session_;
     void BuiltIn(const std::string& name, const Variant& p1, const Variant& p2, const Variant& p3, Variant& val);
 };
 
-// The report interpreter of the script session bound to the calling thread (ScriptSession.h).
+// The report interpreter of the calling thread's script session (ScriptSession.h), for callers outside
+// the engine.
 TInterpretator& ReportInterpreter();
 
 } // namespace vantaro

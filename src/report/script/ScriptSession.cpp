@@ -12,7 +12,7 @@ const std::thread::id mainThread = std::this_thread::get_id();
 
 } // namespace
 
-TfrScriptSession::TfrScriptSession() { Globals.SetSorted(true); }
+TfrScriptSession::TfrScriptSession() : Interpreter(*this) { Globals.SetSorted(true); }
 
 TfrScriptSession& CurrentScriptSession() { return bound ? *bound : ThreadScriptSession(); }
 

@@ -1,6 +1,6 @@
 // What the scripts of one preparation work with: the report parser, the report interpreter, the script
-// globals and the aggregates' view of the engine. A session is bound to the thread that prepares; a
-// thread that binds none works with its own (the program's main thread with the program's).
+// globals and the aggregates' view of the engine. The interpreter, the function libraries it calls and
+// the value lookup reach the session through the interpreter or the lookup they were given.
 #pragma once
 
 #include "report/script/Aggregates.h"
@@ -21,7 +21,9 @@ struct TfrScriptSession {
     TfrAggregateState Aggregates;
 };
 
-// The session bound to the calling thread.
+// The session bound to the calling thread, for callers outside the engine and the script code (the
+// windows, the command line, tests): nothing in the interpreter, the dictionary or the aggregates asks
+// for it, they work with the session they were given.
 TfrScriptSession& CurrentScriptSession();
 // The calling thread's own session, the one current when none is bound.
 TfrScriptSession& ThreadScriptSession();

@@ -5,6 +5,7 @@
 #include "base/PictureFormat.h"
 #include "base/TextOps.h"
 #include "report/script/Aggregates.h"
+#include "report/script/ScriptSession.h"
 
 namespace vantaro {
 
@@ -164,26 +165,27 @@ TfrStdFunctionLibrary::TfrStdFunctionLibrary()
         AddDescription(d.name, d.category, d.text);
 }
 
-void TfrStdFunctionLibrary::CallFunction(int number, const Variant& p1, const Variant& p2, const Variant& p3,
-                                         Variant& val)
+void TfrStdFunctionLibrary::CallFunction(TfrScriptSession& session, int number, const Variant& p1, const Variant& p2,
+                                         const Variant& p3, Variant& val)
 {
+    auto eval = [&session](const Variant& argument) { return Evaluate(session, argument); };
     switch (number) {
-    case fAvg: AggregateCall(fragg::Avg, p1, p2, p3, val); break;
-    case fCount: AggregateCall(fragg::Count, p1, p2, p3, val); break;
-    case fMax: AggregateCall(fragg::Max, p1, p2, p3, val); break;
-    case fMin: AggregateCall(fragg::Min, p1, p2, p3, val); break;
-    case fSum: AggregateCall(fragg::Sum, p1, p2, p3, val); break;
-    case fDayOf: val = Variant(DecodeDate(DateNumber(Evaluate(p1))).Day); break;
-    case fMonthOf: val = Variant(DecodeDate(DateNumber(Evaluate(p1))).Month); break;
-    case fYearOf: val = Variant(DecodeDate(DateNumber(Evaluate(p1))).Year); break;
+    case fAvg: AggregateCall(session.Aggregates, fragg::Avg, p1, p2, p3, val); break;
+    case fCount: AggregateCall(session.Aggregates, fragg::Count, p1, p2, p3, val); break;
+    case fMax: AggregateCall(session.Aggregates, fragg::Max, p1, p2, p3, val); break;
+    case fMin: AggregateCall(session.Aggregates, fragg::Min, p1, p2, p3, val); break;
+    case fSum: AggregateCall(session.Aggregates, fragg::Sum, p1, p2, p3, val); break;
+    case fDayOf: val = Variant(DecodeDate(DateNumber(eval(p1))).Day); break;
+    case fMonthOf: val = Variant(DecodeDate(DateNumber(eval(p1))).Month); break;
+    case fYearOf: val = Variant(DecodeDate(DateNumber(eval(p1))).Year); break;
     case fFormatDateTime:
-        val = Variant(FormatDateTime(Evaluate(p1).ToString(), DateNumber(Evaluate(p2))));
+        val = Variant(FormatDateTime(eval(p1).ToString(), DateNumber(eval(p2))));
         break;
-    case fFormatFloat: val = Variant(FormatFloat(Evaluate(p1).ToString(), Evaluate(p2).ToDouble())); break;
-    case fFormatText: val = Variant(FormatMaskText(Evaluate(p1).ToString(), Evaluate(p2).ToString())); break;
+    case fFormatFloat: val = Variant(FormatFloat(eval(p1).ToString(), eval(p2).ToDouble())); break;
+    case fFormatText: val = Variant(FormatMaskText(eval(p1).ToString(), eval(p2).ToString())); break;
     case fInput: {
-        const std::string prompt = Evaluate(p1).ToString();
-        const std::string def = Trim(p2.ToString()).empty() ? std::string() : Evaluate(p2).ToString();
+        const std::string prompt = eval(p1).ToString();
+        const std::string def = Trim(p2.ToString()).empty() ? std::string() : eval(p2).ToString();
         std::string value = def;
         if (TfrScriptDialogs* d = ScriptDialogs())
             if (!d->InputQuery("", prompt, value))
@@ -191,38 +193,38 @@ void TfrStdFunctionLibrary::CallFunction(int number, const Variant& p1, const Va
         val = Variant(value);
         break;
     }
-    case fLength: val = Variant(static_cast<int>(GbLength(Evaluate(p1).ToString()))); break;
-    case fLowerCase: val = Variant(LowerCase(Evaluate(p1).ToString())); break;
-    case fUpperCase: val = Variant(UpperCase(Evaluate(p1).ToString())); break;
+    case fLength: val = Variant(static_cast<int>(GbLength(eval(p1).ToString()))); break;
+    case fLowerCase: val = Variant(LowerCase(eval(p1).ToString())); break;
+    case fUpperCase: val = Variant(UpperCase(eval(p1).ToString())); break;
     case fNameCase: {
-        std::string s = LowerCase(Evaluate(p1).ToString());
+        std::string s = LowerCase(eval(p1).ToString());
         if (!s.empty())
             s[0] = UpperCase(s.substr(0, 1))[0];
         val = Variant(s);
         break;
     }
-    case fTrim: val = Variant(Trim(Evaluate(p1).ToString())); break;
+    case fTrim: val = Variant(Trim(eval(p1).ToString())); break;
     case fPos: {
-        const std::string sub = Evaluate(p1).ToString();
-        const std::string s = Evaluate(p2).ToString();
+        const std::string sub = eval(p1).ToString();
+        const std::string s = eval(p2).ToString();
         std::size_t at = sub.empty() ? std::string::npos : s.find(sub);
         val = Variant(at == std::string::npos ? 0 : static_cast<int>(GbPosition(s, at)));
         break;
     }
     case fMaxNum: {
-        Variant a = Evaluate(p1), b = Evaluate(p2);
+        Variant a = eval(p1), b = eval(p2);
         val = Variant::Compare(a, b) > 0 ? a : b;
         break;
     }
     case fMinNum: {
-        Variant a = Evaluate(p1), b = Evaluate(p2);
+        Variant a = eval(p1), b = eval(p2);
         val = Variant::Compare(a, b) < 0 ? a : b;
         break;
     }
     case fMessageBox: {
-        const std::string text = Evaluate(p1).ToString();
-        const std::string title = Evaluate(p2).ToString();
-        const int flags = Trim(p3.ToString()).empty() ? 0 : Evaluate(p3).ToInt();
+        const std::string text = eval(p1).ToString();
+        const std::string title = eval(p2).ToString();
+        const int flags = Trim(p3.ToString()).empty() ? 0 : eval(p3).ToInt();
         TfrScriptDialogs* d = ScriptDialogs();
         val = Variant(d ? d->MessageBox(text, title, flags) : 0);
         break;

@@ -13,7 +13,8 @@ class TfrStdFunctionLibrary : public TfrFunctionLibrary {
 public:
     TfrStdFunctionLibrary();
     std::string ClassName() const override { return "TfrStdFunctionLibrary"; }
-    void CallFunction(int number, const Variant& p1, const Variant& p2, const Variant& p3, Variant& val) override;
+    void CallFunction(TfrScriptSession& session, int number, const Variant& p1, const Variant& p2, const Variant& p3,
+                      Variant& val) override;
 };
 
 // The text put through an edit mask whose literals are not kept and whose blank character is " ":

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/TextOps.h"
+#include "report/script/ScriptSession.h"
 #include "report/script/Variables.h"
 
 #include <cmath>
@@ -46,6 +47,17 @@ TfrValueLookup::~TfrValueLookup()
     }
 }
 
+TfrParser& TfrValueLookup::UsedParser()
+{
+    if (Parser)
+        return *Parser;
+    if (Script)
+        return Script->Parser;
+    if (!ownParser_)
+        ownParser_ = std::make_unique<TfrParser>();
+    return *ownParser_;
+}
+
 void TfrValueLookup::Install()
 {
     installed_ = &UsedParser();
@@ -74,8 +86,8 @@ Variant TfrValueLookup::GetVariableValue(const std::string& name)
     if (Dictionary) {
         if (const TfrCacheItem* field = Dictionary->CachedField(name))
             return ReadFieldValue(*field->dataset, field->field);
-        if (Dictionary->IsVariable(name))
-            return Dictionary->GetValue(name);
+        if (Dictionary->IsVariable(name, Context))
+            return Dictionary->GetValue(name, UsedParser(), Script ? &Script->Globals : nullptr);
     }
 
     // System names compare with case: bare names arrive upper-cased, and [Page#] falls through to the
@@ -106,7 +118,7 @@ Variant TfrValueLookup::GetVariableValue(const std::string& name)
         return Variant(0);
     }
 
-    if (const Variant* global = GlobalVariables().Find(name))
+    if (const Variant* global = Script ? Script->Globals.Find(name) : nullptr)
         return *global;
     value = GetInterpreterValue(name);
     if (!value.IsEmpty())

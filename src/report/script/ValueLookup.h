@@ -9,6 +9,8 @@
 #include "report/script/LookupContext.h"
 #include "report/script/Parser.h"
 
+#include <memory>
+
 #include <string>
 
 namespace vantaro {
@@ -17,6 +19,8 @@ namespace vantaro {
 // "Object.Prop", or "PageN.Prop" of design page N (a dotted name the current object declares as a
 // whole is its property too). nullptr when no object is meant.
 TfrPropertySource* FindPropertyOwner(TfrLookupContext& context, const std::string& name, std::string& property);
+
+struct TfrScriptSession;
 
 class TfrValueLookup {
 public:
@@ -43,9 +47,14 @@ public:
     // While aggregates are being prepared, names nothing knows give 0 instead of an error.
     bool PreparingAggregates = false;
 
-    // The parser used for evaluating names; the process-wide report parser when null.
+    // The script session whose globals names are looked up in and whose parser evaluates them. Not
+    // owned; without one the lookup sees no script globals and evaluates with a parser of its own.
+    TfrScriptSession* Script = nullptr;
+    // The parser used for evaluating names, when not the script session's.
     TfrParser* Parser = nullptr;
 
+    // The parser names are evaluated with: Parser, else the script session's, else the lookup's own.
+    TfrParser& UsedParser();
     // Points the parser's value callback at this lookup.
     void Install();
     // Called when preparation starts: empties the field cache, captures date and time, installs.
@@ -62,8 +71,7 @@ private:
         void operator()(const std::string& name, Variant& value) const { value = self->GetVariableValue(name); }
     };
     TfrParser* installed_ = nullptr;
-
-    TfrParser& UsedParser() { return Parser ? *Parser : ReportParser(); }
+    std::unique_ptr<TfrParser> ownParser_;
 };
 
 } // namespace vantaro

@@ -53,7 +53,7 @@ private:
 };
 
 // Variables written by scripts to names that are nothing else, and the emulated arrays (sorted): the
-// globals of the script session bound to the calling thread (ScriptSession.h).
+// globals of the calling thread's script session (ScriptSession.h), for callers outside the engine.
 TfrVariables& GlobalVariables();
 // Colour, style, alignment and dialog constants readable from expressions (sorted).
 TfrVariables& Constants();

@@ -82,7 +82,7 @@ protected:
     template <class F>
     auto Listed(TfrReport& r, F f)
     {
-        TfrDesignContext context;
+        TfrDesignContext context(frComponents());
         r.Dictionary.Context = &context;
         auto out = f(r.Dictionary);
         r.Dictionary.Context = nullptr;
@@ -233,9 +233,9 @@ TEST_F(DictWindow, AVariablesValueComesFromTheListsByRealNamesOrIsAnExpression)
     EXPECT_EQ(vars.GetVar("空").ToString(), "");
     EXPECT_EQ(report_.Dictionary.AliasList.GetVar("Query1.id").ToString(), "编号");
     // The stored reference reads the field.
-    TfrDesignContext context;
+    TfrDesignContext context(frComponents());
     report_.Dictionary.Context = &context;
-    EXPECT_TRUE(report_.Dictionary.IsVariable("姓名"));
+    EXPECT_TRUE(report_.Dictionary.IsVariable("姓名", &context));
     EXPECT_NE(report_.Dictionary.CachedField("姓名"), nullptr);
     report_.Dictionary.Context = nullptr;
 }

@@ -35,8 +35,8 @@ protected:
         return text;
     }
 
-    BandEngineInstalled engine_;
     TfrScopedSession session_;
+    BandEngineInstalled engine_;  // in the test's own session
 };
 
 } // namespace

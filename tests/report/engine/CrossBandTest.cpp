@@ -137,6 +137,7 @@ TEST_F(CrossBandTest, MasterFooterWithAnEmptyCrossDatasetIsAsWideAsTheWidestRow)
     none.RangeEnd = reCount;
     none.RangeEndCount = 0;
     TfrScopedSession session;
+    InstallBandEngine(session);
     for (TfrDataset* d : {&rows, &cols, &none}) session.Components.Add(d);
 
     TfrReport r;

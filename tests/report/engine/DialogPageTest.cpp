@@ -36,8 +36,8 @@ protected:
         AddBand(page, btReportTitle, 20, 30);
         AddView<TfrMemoView>(page, 0, 20, 200, 20)->Memo = {"科室：[科室]"};
     }
-    BandEngineInstalled engine_;
     TfrScopedSession session_;
+    BandEngineInstalled engine_;  // in the test's own session
 };
 
 } // namespace

@@ -160,8 +160,8 @@ protected:
         }
     }
 
-    BandEngineInstalled engine_;
     TfrScopedSession session_;
+    BandEngineInstalled engine_;  // in the test's own session
     std::vector<QRect> boxes_;
     std::string unprinted_;
 };

@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         test::EnsureGuiApp();
         InstallReportExportFilters();
-        savedShow_ = TfrReport::ShowPreparedHook;
+        savedShow_ = frEngineHooks().ShowPrepared;
         InstallPreviewHooks();
         control_ = std::make_unique<TfrPreview>();
         control_->SetShowToolbar(true);
@@ -58,7 +58,7 @@ protected:
     }
     void TearDown() override {
         control_.reset();
-        TfrReport::ShowPreparedHook = savedShow_;
+        frEngineHooks().ShowPrepared = savedShow_;
     }
     TfrPreviewForm& Form() { return control_->Window(); }
     // Once the export options window shows: ticks its check box when asked, then OK, by mouse.

@@ -152,7 +152,7 @@ TEST_F(Preview, ConnectTakesThePagesAndShowsThem) {
     EXPECT_TRUE(Child<QToolButton>("ZoomBtn")->isVisible());
     EXPECT_TRUE(Child<QToolButton>("FindBtn")->isVisible());
     EXPECT_FALSE(Child<QToolButton>("ExitBtn")->isVisible());
-    ASSERT_FALSE(TfrReport::PrepareHook) << "a test before this one left the band engine installed";
+    ASSERT_FALSE(frEngineHooks().Prepare) << "a test before this one left the band engine installed";
     EXPECT_FALSE(Child<QToolButton>("PageSetupBtn")->isEnabled());
     EXPECT_EQ(Child<QToolButton>("PageSetupBtn")->toolTip(), QString::fromUtf8("页面设置 (报表不能重新准备)"));
 
@@ -440,7 +440,7 @@ TEST(PreviewWindow, ShowsAloneClosesWithEscAndTakesThePagesAlong) {
 TEST(PageSetup, NewPaperAndMarginsGoToReportPagesAndTheReportIsPreparedAgain) {
     const test::ReportHooksGuard hooks;
     int prepared = 0;
-    TfrReport::PrepareHook = [&](TfrReport& r) {
+    frEngineHooks().Prepare = [&](TfrReport& r) {
         ++prepared;
         r.EMFPages.Add(r.Pages[0]);
         return true;

@@ -1,6 +1,7 @@
 // Sessions: a preparation works in a session of its own, so two reports prepared at once on two threads
 // give what each gives alone, and what one preparation's scripts leave behind is not seen by the next.
 #include "ReportFixtures.h"
+#include "platform/Metafile.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/Dataset.h"
 #include "report/engine/PdfExport.h"
@@ -11,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <variant>
 
 using namespace vantaro;
 using namespace vantaro::test;
@@ -127,6 +130,32 @@ TEST(SessionTest, TwoReportsPreparedAtOnceOnTwoThreadsGiveWhatEachGivesAlone)
         EXPECT_TRUE(a == totals) << "round " << round;
         EXPECT_TRUE(b == striped) << "round " << round;
     }
+}
+
+// A prepared page is drawn in the session its drawer gives (a thread writing finished pages while
+// another prepares gives its own), not in the report's or the thread's.
+TEST(SessionTest, APreparedPageIsDrawnInTheSessionItsDrawerGives)
+{
+    QtApp<QGuiApplication>();
+    TfrScopedSession session;
+    TfrUserDataset rows;
+    rows.RangeEnd = reCount;
+    rows.RangeEndCount = 3;
+    TfrReport r;
+    BuildStripedColumns(r, rows);
+    ASSERT_TRUE(frPrepareReport(r, session)) << session.LastPrepareError;
+    auto texts = [&r](TfrSession* drawer) {
+        Metafile page;
+        TfrLoadedPage(r.EMFPages, 0, drawer).Draw(page, Rect{0, 0, 794, 1123});
+        return std::count_if(page.Commands().begin(), page.Commands().end(), [](const Metafile::Command& c) {
+            return std::holds_alternative<Metafile::TextCmd>(c);
+        });
+    };
+    // A session in the first of two passes paints nothing: drawn in it, the page shows no text.
+    TfrSession firstPass;
+    firstPass.Engine.FirstPassActive = true;
+    EXPECT_EQ(texts(&firstPass), 0);
+    EXPECT_GT(texts(nullptr), 0);
 }
 
 // What a preparation's scripts leave (a global, the aggregates' current band) stays in its own session:

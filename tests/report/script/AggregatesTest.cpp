@@ -33,19 +33,19 @@ struct AggregatePage : ScriptReport {
     {
         std::vector<std::string> calls;
         TAggregateFunctionsSplitter(calls, &dict.VarList).SplitText({text});
-        RegisterAggregates(master, footer, calls, parser, &lookup);
+        RegisterAggregates(session.Aggregates, master, footer, calls, parser, &lookup);
     }
     void Record(double amount, bool visible = true)
     {
         query.Set("Amount", Variant(amount));
         master.visible = visible;
-        AggregateState().CurrentBand = &master;
+        session.Aggregates.CurrentBand = &master;
         AccumulateAggregates(master, parser);
     }
     // The footer's text as printed, then the reset that follows its printing.
     std::string Print(FakeBand& footer, const std::string& expression)
     {
-        AggregateState().CurrentBand = &footer;
+        session.Aggregates.CurrentBand = &footer;
         std::string text = parser.Evaluate(expression).ToString();
         ResetAggregates(footer);
         return text;
@@ -67,6 +67,19 @@ TEST(Aggregates, GroupFooterSumsItsGroupAndRestarts)
     EXPECT_EQ(p.Print(p.group, "SUM([Amount])"), "4");
 }
 
+TEST(Aggregates, ReadInTheCallingSessionOnly)
+{
+    AggregatePage p;
+    p.Register(p.group, "[SUM([Amount])]");
+    p.Record(5);
+    p.session.Aggregates.CurrentBand = &p.group;
+    // Another preparation's interpreter, asked on the same thread, reads its own (empty) state.
+    TfrScriptSession other;
+    other.Interpreter.Install();
+    EXPECT_EQ(other.Parser.Evaluate("SUM([Amount])").ToString(), "0");
+    EXPECT_EQ(p.Eval("SUM([Amount])").ToString(), "5");
+}
+
 TEST(Aggregates, FlagOneCountsHiddenRecords)
 {
     AggregatePage p;
@@ -86,7 +99,7 @@ TEST(Aggregates, AverageDividesByTheValuesItTook)
     p.Register(p.group, "[COUNT(MasterData1)]");
     p.Record(2);
     p.Record(4);
-    AggregateState().CurrentBand = &p.summary;
+    p.session.Aggregates.CurrentBand = &p.summary;
     EXPECT_EQ(p.parser.Evaluate("AVG([Amount])").ToString(), "3");
     EXPECT_EQ(p.Print(p.group, "COUNT(MasterData1)"), "2");
     // Another footer's reset leaves the summary's average alone, and a hidden row is not one of its values.
@@ -105,14 +118,14 @@ TEST(Aggregates, MinMaxStartValues)
     p.Record(5);
     p.Record(-2);
     p.Record(3);
-    AggregateState().CurrentBand = &p.group;
+    p.session.Aggregates.CurrentBand = &p.group;
     EXPECT_EQ(p.parser.Evaluate("MIN([Amount])").ToString(), "-2");
     EXPECT_EQ(p.parser.Evaluate("MAX([Amount])").ToString(), "5");
     // Refunds only: the largest is the least negative one, not the starting 0.
     EXPECT_EQ(p.Print(p.group, "MAX([Amount])"), "5");
     p.Record(-7);
     p.Record(-3);
-    AggregateState().CurrentBand = &p.group;
+    p.session.Aggregates.CurrentBand = &p.group;
     EXPECT_EQ(p.parser.Evaluate("MAX([Amount])").ToString(), "-3");
 }
 
@@ -144,9 +157,9 @@ TEST(Aggregates, CrossTabEntriesAccumulatePerColumn)
     p.query.Set("Amount", Variant(1.0));
     AccumulateAggregates(p.master, p.parser, 2);
     EXPECT_EQ(p.master.RecordCount, 0); // columns are not records
-    AggregateState().CurrentBand = &cross;
-    AggregateState().Column = 2;
+    p.session.Aggregates.CurrentBand = &cross;
+    p.session.Aggregates.Column = 2;
     EXPECT_EQ(p.parser.Evaluate("SUM([Amount])").ToString(), "21");
-    AggregateState().Column = 1;
+    p.session.Aggregates.Column = 1;
     EXPECT_EQ(p.parser.Evaluate("SUM([Amount])").ToString(), "10");
 }

@@ -196,10 +196,10 @@ TEST(TfrDataDictionary, NamesAndLists)
     EXPECT_EQ(d.AliasOf("Table1"), "Table1");
 
     // Three- and four-part references go through forms and sub-components.
-    TfrCacheItem item = d.ResolveFieldRef("Module1.Main.\"Name\"", nullptr);
+    TfrCacheItem item = d.ResolveFieldRef("Module1.Main.\"Name\"", nullptr, &ctx);
     EXPECT_TRUE(item.field.empty()); // Main has no field Name
     m.Add("Name", Variant("m"));
-    item = d.ResolveFieldRef("Module1.Main.\"Name\"", nullptr);
+    item = d.ResolveFieldRef("Module1.Main.\"Name\"", nullptr, &ctx);
     EXPECT_EQ(item.dataset, &m);
     EXPECT_EQ(item.field, "Name");
 }

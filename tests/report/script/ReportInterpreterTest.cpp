@@ -219,9 +219,10 @@ struct ExtraLibrary : TfrFunctionLibrary {
         AddDescription("NOCAT", "", "ignored: no category");
     }
     std::string ClassName() const override { return "ExtraLibrary"; }
-    void CallFunction(int n, const Variant& p1, const Variant&, const Variant&, Variant& val) override
+    void CallFunction(TfrScriptSession& session, int n, const Variant& p1, const Variant&, const Variant&,
+                      Variant& val) override
     {
-        val = n == 0 ? Evaluate(p1) * Variant(2) : Variant(-1);
+        val = n == 0 ? Evaluate(session, p1) * Variant(2) : Variant(-1);
     }
 };
 

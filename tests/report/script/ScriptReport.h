@@ -70,9 +70,9 @@ struct ScriptReport {
         ctx.objects["MEMO1"] = &memo;
         memo.props["VISIBLE"] = Variant(true);
         dict.Context = &ctx;
-        dict.Parser = &parser;
         lookup.Context = &ctx;
         lookup.Dictionary = &dict;
+        lookup.Script = &session;
         lookup.Parser = &parser;
         lookup.StartPreparation();
         ReportInterpreter().Lookup = &lookup;

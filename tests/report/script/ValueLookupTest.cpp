@@ -31,9 +31,9 @@ struct Report {
         ctx.AddDataset("Query1", &query);
         ctx.current = &query;
         dict.Context = &ctx;
-        dict.Parser = &parser;
         lookup.Context = &ctx;
         lookup.Dictionary = &dict;
+        lookup.Script = &session;
         lookup.Parser = &parser;
         lookup.StartPreparation();
     }
@@ -208,7 +208,7 @@ TEST(TfrValueLookup, AliasesAndComponentErrors)
     struct Throwing : FakeContext {
         TfrFieldSource* FindDataset(const std::vector<std::string>&) override { throw Error("no form"); }
     } bad;
-    r.dict.Context = &bad;
+    r.lookup.Context = &bad;
     EXPECT_EQ(r.ErrorOf("Form9.Query1.\"Name\""), "Missing Form9.Query1.\"Name\"");
 }
 

@@ -61,7 +61,7 @@ void InstallPreviewHooks() {
     InstallDialogPages();
     if (!frEngineHooks().MakeProgress)
         frEngineHooks().MakeProgress = [] { return std::make_unique<TfrProgressForm>(); };
-    TfrReport::ShowPreparedHook = [](TfrReport& report) {
+    frEngineHooks().ShowPrepared = [](TfrReport& report) {
         if (report.EMFPages.Count() == 0) return;
         if (report.Preview) {
             report.Preview->Connect(&report);

@@ -1,5 +1,6 @@
 // TfrPreviewForm's search and commands: find, load, save, export, print and page setup.
 #include "report/engine/ui/TfrPreviewForm.h"
+#include "report/engine/Session.h"
 #include "platform/qt/WrittenNotice.h"
 
 #include "base/Error.h"
@@ -365,7 +366,7 @@ void TfrPreviewForm::FindCommand() {
 }
 
 void TfrPreviewForm::PageSetupCommand() {
-    if (!shown_ || !report_ || shown_->Count() == 0 || !TfrReport::PrepareHook) return;
+    if (!shown_ || !report_ || shown_->Count() == 0 || !ReportSession(report_).Hooks.Prepare) return;
     const TfrEMFPage& first = (*shown_)[0];
     QPrinter printer(QPrinter::HighResolution);
     // On the selected printer, so the dialog offers its papers; the virtual printer has every paper.

@@ -1,5 +1,6 @@
 // TfrPreviewForm: the preview window, its page box, layout, zoom, paging and painting.
 #include "report/engine/ui/TfrPreviewForm.h"
+#include "report/engine/Session.h"
 #include "platform/qt/WrittenNotice.h"
 
 #include "base/Error.h"
@@ -321,7 +322,7 @@ void TfrPreviewForm::SetupButtons() {
     const bool printers = frPrinter().HasPlatformPrinters();
     printBtn_->setEnabled(printers);
     printBtn_->setToolTip(printers ? Q("打印报表") : Q("打印报表 (没有可用的打印机)"));
-    const bool preparable = static_cast<bool>(TfrReport::PrepareHook) && report_ != nullptr;
+    const bool preparable = report_ != nullptr && static_cast<bool>(ReportSession(report_).Hooks.Prepare);
     pageSetupBtn_->setEnabled(preparable);
     pageSetupBtn_->setToolTip(preparable ? Q("页面设置") : Q("页面设置 (报表不能重新准备)"));
     if (report_) {
