@@ -24,7 +24,7 @@ using namespace vantaro::test;
 namespace {
 
 // Many pages, each with a picture, a thick rule, a heading in a bold face, wrapped and framed text in
-// two more faces and the page count of the first pass.
+// two more faces, text sized to fit when drawn, and the page count of the first pass.
 void BuildLongList(TfrReport& r, TfrDataset& rows) {
     r.Clear();
     r.Dataset = &rows;
@@ -54,6 +54,10 @@ void BuildLongList(TfrReport& r, TfrDataset& rows) {
     auto* amount = Text(page, 300, 110, 120, 18, "[FormatFloat('#,##0.00', [Line#] * 7.25)]");
     amount->MemoFont.italic = true;
     amount->FillColor = 0xE0E0E0;
+    // Sized to its text when the page is drawn, measured there.
+    auto* sized = Text(page, 430, 110, 40, 18, "第 [Line#] 条");
+    sized->Flags |= flAutoSize;
+    sized->FrameTyp = 15;
 }
 
 std::string ReadAll(const std::filesystem::path& file) {
