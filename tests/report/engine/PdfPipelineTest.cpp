@@ -6,6 +6,7 @@
 #include "report/engine/Dataset.h"
 #include "report/engine/PdfExport.h"
 #include "report/engine/Session.h"
+#include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -122,15 +122,9 @@ protected:
     void SetUp() override {
         QtApp<QGuiApplication>();
         // The second thread is what is tested here, whatever the environment asks of the program.
-        if (const char* threads = std::getenv("VANTARO_THREADS")) {
-            saved_ = threads;
-            ::unsetenv("VANTARO_THREADS");
-        }
+        threads_.Unset();
     }
-    void TearDown() override {
-        if (saved_) ::setenv("VANTARO_THREADS", saved_->c_str(), 1);
-    }
-    std::optional<std::string> saved_;
+    ScopedEnv threads_{"VANTARO_THREADS"};
 };
 
 } // namespace
@@ -172,17 +166,19 @@ TEST_F(PdfPipeline, AFullDiskOnTheSecondThreadStopsThePreparationAndLeavesNoFile
         ASSERT_GE(::dup2(full, pdf.Descriptor()), 0);
         ::close(full);
     };
-    std::optional<std::string> message;
+    std::optional<Written> oneThread;
     for (const bool background : {false, true}) {
         const Written w = Stream(file, background, 4000, fillsUp);
         ASSERT_TRUE(w.error) << background;
         EXPECT_NE(w.error->find(file.string()), std::string::npos) << *w.error;
         EXPECT_NE(w.error->find("No space left on device"), std::string::npos) << *w.error;
-        if (message) {
-            EXPECT_EQ(*w.error, *message);
-        }
-        message = w.error;
         EXPECT_LT(w.handed, 60u) << background << ": the preparation went on";
         EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << background;
+        if (oneThread) {
+            EXPECT_EQ(*w.error, *oneThread->error);
+            // The page that failed was drawn while the next ones were prepared and handed over.
+            EXPECT_GT(w.handed, oneThread->handed);
+        }
+        oneThread = w;
     }
 }
