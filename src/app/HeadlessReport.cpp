@@ -343,7 +343,8 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     // Both files are written to temporaries and put in place together, only when both are complete.
     std::optional<AtomicFile> pdf, frp;
     // A PDF alone is written while the report is prepared, each page as soon as it is final, so the
-    // pages are never all kept; the prepared-report file and the printer need them all.
+    // pages are never all kept; the prepared-report file and the printer need them all. The pages
+    // are drawn and compressed on a second thread while the next ones are prepared.
     std::optional<TPdfPageWriter> streamed;
     TOncePerSecond pace;
     // A page that cannot be written (a full disk) stops the preparation; it is told as the write
@@ -351,7 +352,7 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     std::optional<std::string> writeError;
     if (!request.PdfFile.empty() && request.FrpFile.empty() && request.Printer.empty() && exports.empty()) {
         pdf.emplace(request.PdfFile);
-        streamed.emplace(*pdf);
+        streamed.emplace(*pdf, true);
         report.EMFPages.SetPageSink([&](TfrEMFPages& pages, std::size_t index) {
             try {
                 streamed->Write(pages, index);

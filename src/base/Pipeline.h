@@ -5,6 +5,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -13,6 +14,13 @@
 #include <utility>
 
 namespace vantaro {
+
+// Whether long outputs (a report or a grid print to PDF) may take a second thread. VANTARO_THREADS=1
+// keeps them on one, for timing the one-thread run beside the two-thread one; the bytes are the same.
+inline bool SecondThreadAllowed() {
+    const char* threads = std::getenv("VANTARO_THREADS");
+    return !(threads && threads[0] == '1' && threads[1] == '\0');
+}
 
 template <typename T>
 class TPipelineStage {

@@ -26,7 +26,7 @@ TPreviewPdfWriter::TPreviewPdfWriter(AtomicFile& out, const TPrinterPreview& pre
       height_(Units(static_cast<double>(preview.Orientation() ? preview.PaperWidth() : preview.PaperHeight()))),
       offsetX_(Units(preview.OffsetX())),
       offsetY_(Units(preview.OffsetY())) {
-    if (background)
+    if (background && SecondThreadAllowed())
         background_ = std::make_unique<TPipelineStage<std::unique_ptr<Metafile>>>(
             [this](std::unique_ptr<Metafile>& page) { Draw(*page); });
 }

@@ -19,7 +19,7 @@ class TPrinterPreview;
 // Writes pages to the file as they are added, so memory does not grow with the page count. Pages are
 // in the preview's logical pixels, the printable area's origin at the sheet's unprintable offsets.
 // In the background, pages are drawn and compressed on a second thread while the caller lays out the
-// next ones; the file's bytes are the same either way.
+// next ones (unless VANTARO_THREADS=1); the file's bytes are the same either way.
 class TPreviewPdfWriter {
 public:
     // The sheet and offsets of `preview`'s paper.

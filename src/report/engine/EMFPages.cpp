@@ -122,6 +122,26 @@ void TfrEMFPages::PagesFinal(std::size_t end) {
     }
 }
 
+std::unique_ptr<TfrEMFPage> TfrEMFPages::TakePage(std::size_t index) {
+    TfrEMFPage& from = (*this)[index];
+    auto p = std::make_unique<TfrEMFPage>();
+    p->ScreenRect = from.ScreenRect;
+    p->Size = from.Size;
+    p->PaperWidth = from.PaperWidth;
+    p->PaperHeight = from.PaperHeight;
+    p->Orientation = from.Orientation;
+    p->Bin = from.Bin;
+    p->UseMargins = from.UseMargins;
+    p->Margins = from.Margins;
+    p->PrintAreaInfo = from.PrintAreaInfo;
+    p->Stream = std::move(Resident(index));
+    from.Stream = NewStream();
+    from.Page.reset();
+    return p;
+}
+
+void TfrEMFPages::Append(std::unique_ptr<TfrEMFPage> page) { pages_.push_back(std::move(page)); }
+
 void TfrEMFPages::Delete(std::size_t index) {
     if (index < pages_.size()) pages_.erase(pages_.begin() + static_cast<long>(index));
 }

@@ -73,6 +73,11 @@ public:
     // The same at a position (appended when the index is past the end).
     void Insert(std::size_t index, const TfrPage& design);
     void Delete(std::size_t index);
+    // Takes a page out to be drawn elsewhere (on another thread): its paper settings and its object
+    // stream, moved, not copied; the page here keeps its settings and an empty stream.
+    std::unique_ptr<TfrEMFPage> TakePage(std::size_t index);
+    // Appends a page taken out of another list.
+    void Append(std::unique_ptr<TfrEMFPage> page);
 
     // Appends one finished object to a page's stream.
     void AddObject(std::size_t index, TfrView& view);

@@ -2,10 +2,11 @@
 
 #include "base/Error.h"
 #include "base/File.h"
+#include "base/Pipeline.h"
 #include "platform/PdfCanvas.h"
 #include "report/engine/EMFPages.h"
 #include "report/engine/Report.h"
-
+#include "report/engine/Session.h"
 
 #include <cmath>
 #include <memory>
@@ -43,12 +44,42 @@ Rect PreparedPageTarget(const TfrEMFPage& p, const Rect& pageRect, double zoom) 
     return Rect{left, top, left + std::max(0, width), top + std::max(0, height)};
 }
 
-TPdfPageWriter::TPdfPageWriter(AtomicFile& out)
-    : canvas_(std::make_unique<PdfCanvas>([&out](std::string_view bytes) { out.Write(bytes); }, kPdfDotsPerInch)) {}
+namespace {
 
-TPdfPageWriter::~TPdfPageWriter() = default;
+// The session pages are drawn in on the writer's thread: one of its own, with the settings of the
+// session preparing the report (the thread handing the pages over), so drawing a page never touches
+// what the preparation works with.
+std::unique_ptr<TfrSession> WriterSession() { return TfrSession::SettingsOf(CurrentSession()); }
 
-void TPdfPageWriter::Write(TfrEMFPages& pages, std::size_t index) {
+} // namespace
+
+// The second thread's own: its session, the one page it draws at a time, and the queue of pages
+// handed over (last, so its thread stops before the rest goes).
+struct TPdfPageWriter::Background {
+    Background(TPdfPageWriter& writer)
+        : session(WriterSession()), stage([this, &writer](std::unique_ptr<TfrEMFPage>& page) {
+              TfrSessionScope bind(*session);
+              drawn.Append(std::move(page));
+              struct Emptied {
+                  TfrEMFPages& list;
+                  ~Emptied() { list.Clear(); }
+              } emptied{drawn};
+              writer.Draw(drawn, 0);
+          }) {}
+
+    std::unique_ptr<TfrSession> session;
+    TfrEMFPages drawn{nullptr};
+    TPipelineStage<std::unique_ptr<TfrEMFPage>> stage;
+};
+
+TPdfPageWriter::TPdfPageWriter(AtomicFile& out, bool background)
+    : canvas_(std::make_unique<PdfCanvas>([&out](std::string_view bytes) { out.Write(bytes); }, kPdfDotsPerInch)),
+      background_(background && SecondThreadAllowed()) {}
+
+// The second thread goes first: it may be drawing on the canvas.
+TPdfPageWriter::~TPdfPageWriter() { stage_.reset(); }
+
+void TPdfPageWriter::Draw(TfrEMFPages& pages, std::size_t index) {
     TfrEMFPage& p = pages[index];
     const Rect sheet = SheetRect(p);
     canvas_->BeginPage(sheet.Width(), sheet.Height());
@@ -57,10 +88,20 @@ void TPdfPageWriter::Write(TfrEMFPages& pages, std::size_t index) {
     // Objects are kept only while their page is drawn, as for printing.
     TfrLoadedPage(pages, index).Draw(*canvas_, PreparedPageTarget(p, sheet, zoom), true);
     canvas_->EndPage();
+}
+
+void TPdfPageWriter::Write(TfrEMFPages& pages, std::size_t index) {
+    if (background_) {
+        if (!stage_) stage_ = std::make_unique<Background>(*this);
+        stage_->stage.Push(pages.TakePage(index));
+    } else {
+        Draw(pages, index);
+    }
     ++pages_;
 }
 
 void TPdfPageWriter::Finish() {
+    if (stage_) stage_->stage.Finish();
     if (pages_ == 0) throw Error("没有可输出的页");
     canvas_->Finish();
 }

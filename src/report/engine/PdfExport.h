@@ -28,21 +28,32 @@ using TPdfProgress = std::function<void(std::size_t page, std::size_t count)>;
 
 // Writes prepared pages into a PDF one at a time, as they are given (from a finished list or as a
 // report hands them on while it is prepared); each page's objects are kept only while it is drawn.
+// In the background (unless VANTARO_THREADS=1), Write takes the page's objects out of the list and a
+// second thread draws and compresses them while the caller prepares the next pages; the file's bytes
+// are the same either way. A page the second thread cannot write (a full disk) is thrown by the next
+// Write or by Finish, and nothing more is written.
 class TPdfPageWriter {
 public:
-    explicit TPdfPageWriter(AtomicFile& out);
+    explicit TPdfPageWriter(AtomicFile& out, bool background = false);
     ~TPdfPageWriter();
     TPdfPageWriter(const TPdfPageWriter&) = delete;
     TPdfPageWriter& operator=(const TPdfPageWriter&) = delete;
 
     void Write(TfrEMFPages& pages, std::size_t index);
+    // Pages written or handed over.
     std::size_t Pages() const { return pages_; }
-    // Writes the fonts and the end of the file; Error when no page was written.
+    // Waits for the pages handed over, writes the fonts and the end of the file; Error when no page
+    // was written.
     void Finish();
 
 private:
+    struct Background;
+    void Draw(TfrEMFPages& pages, std::size_t index);
+
     std::unique_ptr<PdfCanvas> canvas_;
     std::size_t pages_ = 0;
+    bool background_;
+    std::unique_ptr<Background> stage_;  // started by the first page handed over
 };
 
 // One PDF page per prepared page. The file appears complete or not at all; Error when it cannot be written.

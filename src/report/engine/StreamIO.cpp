@@ -52,6 +52,7 @@ std::vector<std::string> FrReader::StringList(int v) {
         }
         // The count is only a hint; the separators decide. Every line costs at least three bytes, so
         // the loop ends with the data.
+        lines.reserve(std::min<std::size_t>(count, Remaining() / 3));
         for (;;) {
             std::uint16_t n = U16();
             lines.push_back(GbToUtf8(Bytes(n)));
@@ -107,10 +108,20 @@ std::string Encoded(const std::string& utf8) {
 }
 } // namespace
 
-void FrWriter::String(const std::string& utf8) {
-    std::string gb = Encoded(utf8);
+void FrWriter::Counted(const std::string& utf8) {
+    // Plain ASCII is the same in GB18030: written as it is, without a converted copy.
+    if (utf8.size() <= std::numeric_limits<std::uint16_t>::max() && IsAscii(utf8)) {
+        U16(static_cast<std::uint16_t>(utf8.size()));
+        data_.append(utf8);
+        return;
+    }
+    const std::string gb = Encoded(utf8);
     U16(static_cast<std::uint16_t>(gb.size()));
     data_.append(gb);
+}
+
+void FrWriter::String(const std::string& utf8) {
+    Counted(utf8);
     U8(0);
 }
 
@@ -122,9 +133,7 @@ void FrWriter::StringList(const std::vector<std::string>& lines) {
         return;
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string gb = Encoded(lines[i]);
-        U16(static_cast<std::uint16_t>(gb.size()));
-        data_.append(gb);
+        Counted(lines[i]);
         U8(i + 1 < lines.size() ? 13 : 0);
     }
 }

@@ -112,6 +112,8 @@ public:
     void StringList(const std::vector<std::string>& lines);
 
 private:
+    // A string's length word and its GB18030 bytes.
+    void Counted(const std::string& utf8);
     std::string data_;
 };
 
