@@ -64,7 +64,7 @@ struct TPdfPageWriter::Background {
                   TfrEMFPages& list;
                   ~Emptied() { list.Clear(); }
               } emptied{drawn};
-              writer.Draw(drawn, 0);
+              writer.Draw(drawn, 0, session.get());
           }) {}
 
     std::unique_ptr<TfrSession> session;
@@ -79,14 +79,14 @@ TPdfPageWriter::TPdfPageWriter(AtomicFile& out, bool background)
 // The second thread goes first: it may be drawing on the canvas.
 TPdfPageWriter::~TPdfPageWriter() { stage_.reset(); }
 
-void TPdfPageWriter::Draw(TfrEMFPages& pages, std::size_t index) {
+void TPdfPageWriter::Draw(TfrEMFPages& pages, std::size_t index, TfrSession* session) {
     TfrEMFPage& p = pages[index];
     const Rect sheet = SheetRect(p);
     canvas_->BeginPage(sheet.Width(), sheet.Height());
     const double zoom = p.PrintAreaInfo.Pgw > 0 ? static_cast<double>(sheet.Width()) / p.PrintAreaInfo.Pgw
                                                 : kCanvasPerPagePixel;
     // Objects are kept only while their page is drawn, as for printing.
-    TfrLoadedPage(pages, index).Draw(*canvas_, PreparedPageTarget(p, sheet, zoom), true);
+    TfrLoadedPage(pages, index, session).Draw(*canvas_, PreparedPageTarget(p, sheet, zoom), true);
     canvas_->EndPage();
 }
 

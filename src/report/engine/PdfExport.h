@@ -16,6 +16,7 @@ class PdfCanvas;
 class TfrEMFPages;
 struct TfrEMFPage;
 class TfrReport;
+class TfrSession;
 
 // Where a prepared page's objects go inside the rectangle the page occupies at the given zoom (output
 // pixels per page pixel): the whole rectangle when the page uses margins, otherwise its printable area
@@ -48,7 +49,8 @@ public:
 
 private:
     struct Background;
-    void Draw(TfrEMFPages& pages, std::size_t index);
+    // Draws one page, in `session` when given (the writer thread's), else in the calling thread's.
+    void Draw(TfrEMFPages& pages, std::size_t index, TfrSession* session = nullptr);
 
     std::unique_ptr<PdfCanvas> canvas_;
     std::size_t pages_ = 0;
