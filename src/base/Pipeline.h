@@ -15,11 +15,13 @@
 
 namespace vantaro {
 
-// Whether long outputs (a report or a grid print to PDF) may take a second thread. VANTARO_THREADS=1
-// keeps them on one, for timing the one-thread run beside the two-thread one; the bytes are the same.
+// Whether long outputs (a report or a grid print to PDF) may take a second thread: not on a machine with
+// one core, where handing pages over only costs. VANTARO_THREADS=1 keeps them on one, for timing the
+// one-thread run beside the two-thread one; the bytes are the same.
 inline bool SecondThreadAllowed() {
     const char* threads = std::getenv("VANTARO_THREADS");
-    return !(threads && threads[0] == '1' && threads[1] == '\0');
+    if (threads && threads[0] == '1' && threads[1] == '\0') return false;
+    return std::thread::hardware_concurrency() != 1;
 }
 
 template <typename T>
