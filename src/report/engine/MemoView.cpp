@@ -178,8 +178,8 @@ void TfrMemoView::ExpandParsed(const ParsedLine& line, std::string& out) {
         TfrValueLookup& lookup = Session().Lookup();
         lookup.Install();
         lookup.Guard.clear();
-        Variant value = lookup.GetVariableValue(piece.expr);
-        lookup.CurrentValue = value;
+        lookup.CurrentValue = lookup.GetVariableValue(piece.expr);
+        const Variant& value = lookup.CurrentValue;
         if (!lookup.PreparingAggregates) {
             bool zero = (Flags & flHideZeros) && value.IsNumeric() && value.ToDouble() == 0;
             if (!zero) out += FormatValue(value, fmt.Code, fmt.Text);
