@@ -38,6 +38,25 @@ bool StartsWithText(std::string_view text, std::string_view prefix); // case-ins
 // Splits at CR, LF or CR LF, as a text-file reader does: a final line break does not start another
 // line, and an empty text has no lines.
 std::vector<std::string> SplitLines(std::string_view text);
+// The same lines handed to `take` one by one as views into `text`, for callers that keep their own
+// storage.
+template <class Take> void ForEachLine(std::string_view text, Take&& take)
+{
+    std::size_t start = 0, i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            take(text.substr(start, i - start));
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size())
+        take(text.substr(start));
+}
 // Every line followed by CR LF, the last included.
 std::string JoinLines(const std::vector<std::string>& lines);
 

@@ -50,7 +50,7 @@ public:
         default: out.kind = TfrFieldKind::Other; break;
         }
         out.hasTextHandler = false;
-        out.value = f->IsNull() ? Variant::Null() : f->AsVariant();
+        out.value = f->AsVariant();  // null for a null cell
         if (out.kind == TfrFieldKind::LargeInt) out.text = f->DisplayText();
         return true;
     }

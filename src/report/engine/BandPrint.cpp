@@ -248,7 +248,9 @@ void TfrBandEngine::DrawObject(TfrBand* band, TfrView* o, bool always)
         if (!memo) RunViewScript(*o);
         report_.EMFPages.AddObject(static_cast<std::size_t>(pageNo_), *o);
         // A picture that cannot be drawn leaves an empty spot: the user is told which one and why.
-        if (auto* pic = dynamic_cast<TfrPictureView*>(o); pic && pic->Visible && !pic->Picture.IsEmpty() &&
+        // (A text object is no picture: asked for every object of every row, the cast would compare
+        // the type names all the way up.)
+        if (auto* pic = memo ? nullptr : dynamic_cast<TfrPictureView*>(o); pic && pic->Visible && !pic->Picture.IsEmpty() &&
                                                             !pic->Picture.DecodeError().empty())
             NoteUnprinted("图片 " + o->Name + "：无法显示（" + pic->Picture.DecodeError() + "）");
     }

@@ -146,53 +146,101 @@ Font TfrMemoView::MeasuringFont() const {
     return f;
 }
 
-std::string TfrMemoView::ExpandExpressions(const std::string& line) {
-    std::string s = line;
-    std::size_t pos = 0;
+void TfrMemoView::ParseLine(const std::string& line, ParsedLine& out) {
+    out.source = line;
+    out.pieces.clear();
+    const std::string& s = out.source;
+    std::size_t pos = 0, literal = 0;
     while ((pos = s.find('[', pos)) != std::string::npos) {
         TfrBracketed b = ReadBracketed(s, pos);
-        std::string expr = b.inner;
-        TfrInlineFormat fmt{Format, FormatString};
-        std::size_t hash = expr.find(" #");
+        ParsedLine::Piece& piece = out.pieces.emplace_back();
+        piece.literalBegin = literal;
+        piece.literalEnd = pos;
+        piece.expr = std::move(b.inner);
+        const std::size_t hash = piece.expr.find(" #");
         if (hash != std::string::npos) {
-            fmt = ParseInlineFormat(expr.substr(hash + 2), fmt);
-            expr.erase(hash);
+            piece.inlineFormat = piece.expr.substr(hash + 2);
+            piece.hasInlineFormat = true;
+            piece.expr.erase(hash);
         }
+        // An unclosed bracket takes the rest of the line.
+        pos = literal = std::min(b.close, s.size() - 1) + 1;
+    }
+    out.tailBegin = literal;
+}
+
+void TfrMemoView::ExpandParsed(const ParsedLine& line, std::string& out) {
+    const std::string& s = line.source;
+    for (const ParsedLine::Piece& piece : line.pieces) {
+        out.append(s, piece.literalBegin, piece.literalEnd - piece.literalBegin);
+        TfrInlineFormat fmt{Format, FormatString};
+        if (piece.hasInlineFormat) fmt = ParseInlineFormat(piece.inlineFormat, fmt);
         TfrValueLookup& lookup = Session().Lookup();
         lookup.Install();
         lookup.Guard.clear();
-        Variant value = lookup.GetVariableValue(expr);
-        lookup.CurrentValue = value;
-        std::string text;
+        lookup.CurrentValue = lookup.GetVariableValue(piece.expr);
+        const Variant& value = lookup.CurrentValue;
         if (!lookup.PreparingAggregates) {
             bool zero = (Flags & flHideZeros) && value.IsNumeric() && value.ToDouble() == 0;
-            if (!zero) text = FormatValue(value, fmt.Code, fmt.Text);
+            if (!zero) out += FormatValue(value, fmt.Code, fmt.Text);
         }
-        std::size_t end = std::min(b.close, s.size() - 1);
-        s.replace(pos, end - pos + 1, text);
-        pos += text.size();
     }
-    return s;
+    out.append(s, line.tailBegin, std::string::npos);
+}
+
+std::string TfrMemoView::ExpandExpressions(const std::string& line) {
+    ParsedLine parsed;
+    ParseLine(line, parsed);
+    if (parsed.pieces.empty()) return line;
+    std::string out;
+    ExpandParsed(parsed, out);
+    return out;
 }
 
 void TfrMemoView::ExpandMemo() {
-    std::vector<std::string> text = Memo;
     TfrMemoEnvironment& env = Session().Memo;
-    if (!BoundField.empty() && env.LoadBoundField) env.LoadBoundField(*this, text);
-    if (TfrReport* report = ReportOf(*this); report && report->OnBeforePrint) report->OnBeforePrint(text, this);
-    if (text != Memo) {
-        ExpandedMemo = std::move(text);
-        return;
+    const bool bound = !BoundField.empty() && env.LoadBoundField;
+    TfrReport* report = ReportOf(*this);
+    if (bound || (report && report->OnBeforePrint)) {
+        std::vector<std::string> text = Memo;
+        if (bound) env.LoadBoundField(*this, text);
+        if (report && report->OnBeforePrint) report->OnBeforePrint(text, this);
+        if (text != Memo) {
+            ExpandedMemo = std::move(text);
+            return;
+        }
     }
-    std::vector<std::string> out;
-    for (const std::string& line : Memo) {
-        std::string s = line;
-        if (!s.empty() && !(Flags & flTextOnly)) s = ExpandExpressions(s);
+    // The lines are built in the storage of the previous expansion and swapped in at the end.
+    std::vector<ParsedLine> parsed = std::move(parsedMemo_);
+    std::vector<std::string> out = std::move(expandScratch_);
+    std::string expanded = std::move(lineScratch_);
+    std::size_t count = 0;
+    auto put = [&](std::string_view line) {
+        if (count < out.size()) out[count].assign(line);
+        else out.emplace_back(line);
+        ++count;
+    };
+    for (std::size_t i = 0; i < Memo.size(); ++i) {
+        if (parsed.size() < Memo.size()) parsed.resize(Memo.size());
+        std::string_view s = Memo[i];
+        if (!s.empty() && !(Flags & flTextOnly)) {
+            ParsedLine& p = parsed[i];
+            if (p.source != s) ParseLine(Memo[i], p);
+            if (!p.pieces.empty()) {
+                expanded.clear();
+                ExpandParsed(p, expanded);
+                s = expanded;
+            }
+        }
         // A final line break of a value adds no empty line.
-        if (s.empty()) out.emplace_back();
-        else for (std::string& l : SplitLines(s)) out.push_back(std::move(l));
+        if (s.empty()) put({});
+        else ForEachLine(s, put);
     }
-    ExpandedMemo = std::move(out);
+    out.resize(count);
+    ExpandedMemo.swap(out);
+    parsedMemo_ = std::move(parsed);
+    expandScratch_ = std::move(out);
+    lineScratch_ = std::move(expanded);
 }
 
 std::vector<std::string> TfrMemoView::WrapMemo(Canvas& m) {
@@ -427,13 +475,19 @@ void TfrMemoView::WriteToPrepared(FrWriter& w) {
     try {
         ApplyBandAlign();
         ClipLines = 1;
+        // The text repeated values are compared by, taken only when the object suppresses them.
         std::string text;
+        bool haveText = false;
         if (PaintMode == 0) {
             if (Session().Memo.RunScript) Session().Memo.RunScript(*this);
             ExpandMemo();
-            text = JoinText(ExpandedMemo);
+            if (Flags & flSuppressRepeated) {
+                text = JoinText(ExpandedMemo);
+                haveText = true;
+            }
         } else {
             text = measuredText_;
+            haveText = true;
         }
         if (Visible) {
             ApplyHighlight();
@@ -467,6 +521,7 @@ void TfrMemoView::WriteToPrepared(FrWriter& w) {
                 FormatString = fs;
             }
             const bool suppress = Flags & flSuppressRepeated;
+            if (suppress && !haveText) text = JoinText(ExpandedMemo);
             if (!(suppress && text == LastText)) {
                 WriteRecord(*this, w);
                 if (suppress) LastText = text;

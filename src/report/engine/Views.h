@@ -306,6 +306,29 @@ private:
     std::string measuredText_;  // the expanded text of the last CalcHeight (for Suppress)
     // While Measuring for an export: where the drawn lines go instead of the canvas.
     std::vector<TfrExportLine>* exportLines_ = nullptr;
+
+    // A memo line split at its bracketed expressions, kept with the text it was split from: a line
+    // that differs (a script changed the memo) is split again. Each piece is the literal text before
+    // a bracket, then the bracket's expression and its inline format after " #", if any.
+    struct ParsedLine {
+        struct Piece {
+            std::size_t literalBegin = 0, literalEnd = 0;
+            std::string expr;
+            std::string inlineFormat;
+            bool hasInlineFormat = false;
+        };
+        std::string source;
+        std::vector<Piece> pieces;
+        std::size_t tailBegin = 0;  // the literal text after the last bracket
+    };
+    static void ParseLine(const std::string& line, ParsedLine& out);
+    // Appends the line with every bracketed expression replaced by its display text.
+    void ExpandParsed(const ParsedLine& line, std::string& out);
+    // Kept between rows so that expanding a memo reuses the storage of the last one. Taken out while
+    // in use, so that an expansion started from within an expression works on its own.
+    std::vector<ParsedLine> parsedMemo_;
+    std::vector<std::string> expandScratch_;
+    std::string lineScratch_;
 };
 
 class TfrLineView : public TfrStretcheable {

@@ -2,14 +2,19 @@
 
 #include "base/Error.h"
 
+#include <utility>
+
 namespace vantaro {
 
-Variant FieldValueByRules(const TfrFieldData& field)
+namespace {
+
+// The value by the rules of FieldValueByRules: moved out of a read that is dropped, copied from one kept.
+template <class Data> Variant ByRules(Data&& field)
 {
     if (field.hasTextHandler || field.kind == TfrFieldKind::LargeInt)
-        return Variant(field.text);
+        return Variant(std::forward<Data>(field).text);
     if (!field.value.IsNull())
-        return field.value;
+        return std::forward<Data>(field).value;
     switch (field.kind) {
     case TfrFieldKind::String:
     case TfrFieldKind::WideString:
@@ -21,6 +26,13 @@ Variant FieldValueByRules(const TfrFieldData& field)
     }
 }
 
+} // namespace
+
+Variant FieldValueByRules(const TfrFieldData& field)
+{
+    return ByRules(field);
+}
+
 Variant ReadFieldValue(TfrFieldSource& dataset, std::string_view field)
 {
     if (!dataset.Active())
@@ -28,7 +40,7 @@ Variant ReadFieldValue(TfrFieldSource& dataset, std::string_view field)
     TfrFieldData data;
     if (!dataset.ReadField(field, data))
         throw Error("Field '" + std::string(field) + "' not found");
-    return FieldValueByRules(data);
+    return ByRules(std::move(data));
 }
 
 } // namespace vantaro

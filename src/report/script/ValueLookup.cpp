@@ -60,7 +60,14 @@ TfrParser& TfrValueLookup::UsedParser()
 
 void TfrValueLookup::Install()
 {
-    installed_ = &UsedParser();
+    TfrParser& parser = UsedParser();
+    // Called for every expression of every row: a parser still pointing here is left as it is.
+    if (installed_ == &parser) {
+        const Callback* cb = parser.OnNameValue.target<Callback>();
+        if (cb && cb->self == this)
+            return;
+    }
+    installed_ = &parser;
     installed_->OnNameValue = Callback{this};
 }
 

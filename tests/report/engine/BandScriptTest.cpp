@@ -54,4 +54,21 @@ TEST(BandScript, MemoScriptAndObjectScriptBothRunWhenTheBandPrints)
     }
 }
 
+// A text object's script may rewrite its text while the rows print: each row shows the text as it
+// reads then, brackets and all.
+TEST(BandScript, AScriptChangingItsTextBetweenRowsIsShownAsChanged)
+{
+    EnsureGuiApp();
+    const BandEngineInstalled engine;
+    TfrReport r;
+    TfrPage& page = r.Pages.Add();
+    AddBand(page, btMasterData, 20, 20)->FormatString = "4";
+    auto* m = AddView<TfrMemoView>(page, 0, 20, 100, 18);
+    m->Memo = {"R[LINE#]"};
+    m->Script = {"begin", "  if [LINE#] = 2 then Memo := 'No. ' + Memo;", "  if [LINE#] = 4 then Memo := 'last';", "end"};
+    ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
+    const std::vector<std::pair<std::size_t, std::string>> expected = {{0, "R1"}, {0, "No. R2"}, {0, "No. R3"}, {0, "last"}};
+    EXPECT_EQ(Written(r), expected);
+}
+
 } // namespace

@@ -134,6 +134,38 @@ TEST(MemoExpand, ValueWithLineBreaksBecomesSeveralLinesAndHandlerTextIsKept) {
     EXPECT_EQ(m->ExpandedMemo, (std::vector<std::string>{"[as is]"}));
 }
 
+TEST(MemoExpand, AMemoChangedBetweenRowsIsExpandedAsItNowReads) {
+    EnsureGuiApp();
+    LookupScope scope;
+    int row = 0;
+    scope.lookup.OnGetValue = [&row](const std::string& name, Variant& v) {
+        if (name == "ROW") v = row;
+        if (name == "CITY") v = "Wien";
+        if (name == "PRICE") v = 1234.5;
+    };
+    TfrMemoView m;
+    struct Step {
+        std::vector<std::string> memo;
+        std::vector<std::string> expected;
+    } steps[] = {
+        {{"R[ROW]", "[CITY]"}, {"R1", "Wien"}},
+        {{"R[ROW]", "[CITY]"}, {"R2", "Wien"}},
+        // The bracket moves; then another expression in a line of the same length.
+        {{"No. R[ROW]", "[CITY]"}, {"No. R3", "Wien"}},
+        {{"No. X[CITY]", "[ROW]!"}, {"No. XWien", "4!"}},
+        {{"[PRICE #N0.2]"}, {"1234.50"}},
+        {{"[PRICE #N0.1]"}, {"1234.5"}},
+        {{"[ROW]", "plain", "[ROW] and [CITY]"}, {"7", "plain", "7 and Wien"}},
+        {{"plain", "[ROW]"}, {"plain", "8"}},
+    };
+    for (const Step& step : steps) {
+        ++row;
+        m.Memo = step.memo;
+        m.ExpandMemo();
+        EXPECT_EQ(m.ExpandedMemo, step.expected) << "row " << row;
+    }
+}
+
 TEST(MemoWrap, LinesBreakAtSpacesOrAtTheLastCharacterThatFits) {
     const std::string E(1, kParagraphEnd);
     struct Case {
