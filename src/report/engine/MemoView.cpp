@@ -475,20 +475,16 @@ void TfrMemoView::WriteToPrepared(FrWriter& w) {
     try {
         ApplyBandAlign();
         ClipLines = 1;
-        // The text repeated values are compared by, taken only when the object suppresses them.
+        // The text repeated values are compared by, joined only when the object suppresses them.
         std::string text;
-        bool haveText = false;
         if (PaintMode == 0) {
             if (Session().Memo.RunScript) Session().Memo.RunScript(*this);
             ExpandMemo();
-            if (Flags & flSuppressRepeated) {
-                text = JoinText(ExpandedMemo);
-                haveText = true;
-            }
+            if (Flags & flSuppressRepeated) text = JoinText(ExpandedMemo);
         } else {
             text = measuredText_;
-            haveText = true;
         }
+        const bool suppress = Flags & flSuppressRepeated;
         if (Visible) {
             ApplyHighlight();
             std::vector<std::string> all;
@@ -520,8 +516,6 @@ void TfrMemoView::WriteToPrepared(FrWriter& w) {
                 Format = f;
                 FormatString = fs;
             }
-            const bool suppress = Flags & flSuppressRepeated;
-            if (suppress && !haveText) text = JoinText(ExpandedMemo);
             if (!(suppress && text == LastText)) {
                 WriteRecord(*this, w);
                 if (suppress) LastText = text;
