@@ -52,18 +52,24 @@ PrnInfo PaperMetrics(TfrReport* report, const TfrEMFPage& p) {
 int PageWidthPixels(const TfrEMFPage& p) { return p.PrintAreaInfo.Pgw > 0 ? p.PrintAreaInfo.Pgw : 1; }
 int PageHeightPixels(const TfrEMFPage& p) { return p.PrintAreaInfo.Pgh > 0 ? p.PrintAreaInfo.Pgh : 1; }
 
+// The paper settings a prepared page keeps, from its design page or from another prepared page.
+template <typename From>
+void CopyPaper(const From& from, TfrEMFPage& to) {
+    to.Size = from.Size;
+    to.PaperWidth = from.PaperWidth;
+    to.PaperHeight = from.PaperHeight;
+    to.Orientation = from.Orientation;
+    to.Bin = from.Bin;
+    to.UseMargins = from.UseMargins ? 1 : 0;
+    to.Margins = from.Margins;
+    to.PrintAreaInfo = from.PrintAreaInfo;
+}
+
 } // namespace
 
 std::unique_ptr<TfrEMFPage> TfrEMFPages::MakePage(const TfrPage& design) const {
     auto p = std::make_unique<TfrEMFPage>();
-    p->Size = design.Size;
-    p->PaperWidth = design.PaperWidth;
-    p->PaperHeight = design.PaperHeight;
-    p->Orientation = design.Orientation;
-    p->Bin = design.Bin;
-    p->UseMargins = design.UseMargins ? 1 : 0;
-    p->Margins = design.Margins;
-    p->PrintAreaInfo = design.PrintAreaInfo;
+    CopyPaper(design, *p);
     p->Stream = NewStream();
     return p;
 }
@@ -126,14 +132,7 @@ std::unique_ptr<TfrEMFPage> TfrEMFPages::TakePage(std::size_t index) {
     TfrEMFPage& from = (*this)[index];
     auto p = std::make_unique<TfrEMFPage>();
     p->ScreenRect = from.ScreenRect;
-    p->Size = from.Size;
-    p->PaperWidth = from.PaperWidth;
-    p->PaperHeight = from.PaperHeight;
-    p->Orientation = from.Orientation;
-    p->Bin = from.Bin;
-    p->UseMargins = from.UseMargins;
-    p->Margins = from.Margins;
-    p->PrintAreaInfo = from.PrintAreaInfo;
+    CopyPaper(from, *p);
     p->Stream = std::move(Resident(index));
     from.Stream = NewStream();
     from.Page.reset();
