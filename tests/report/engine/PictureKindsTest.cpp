@@ -109,7 +109,6 @@ TEST(PictureKinds, EachKindDecodesAsTheProgramThatMadeItDrawsIt)
             EXPECT_NEAR(static_cast<double>(p.Width()) / p.Height(), 96.0 / 64, 0.1) << k.file;
         }
         EXPECT_LT(Mismatch(Reference(k), Within(got, got.rect())), Tolerance(k)) << k.file;
-        if (std::getenv("PICDEBUG")) got.save(QString("/tmp/i32fx/got_") + k.file + ".png");
     }
 }
 
@@ -183,7 +182,6 @@ TEST_F(PicturePageTest, EveryKindShowsOnScreenAndInPdfAndABrokenOneIsNamed)
         r.EMFPages[0].Loaded = true;
         r.EMFPages.Draw(0, canvas, Rect{0, 0, screen.width(), screen.height()});
     }
-    if (std::getenv("PICDEBUG")) screen.save("/tmp/i32fx/screen.png");
     FindBoxes(r);
     ExpectPicturesIn(screen, 1.0, "screen");
 
@@ -195,7 +193,6 @@ TEST_F(PicturePageTest, EveryKindShowsOnScreenAndInPdfAndABrokenOneIsNamed)
     const std::string command = "pdftoppm -r 192 -png -singlefile '" + pdf + "' '" + png + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     QImage paper(QString::fromStdString(png + ".png"));
-    if (std::getenv("PICDEBUG")) paper.save("/tmp/i32fx/paper.png");
     ASSERT_FALSE(paper.isNull());
     // The PDF page is the page at 192 dpi.
     ExpectPicturesIn(paper.convertToFormat(QImage::Format_ARGB32), static_cast<double>(paper.width()) / screen.width(), "pdf");
@@ -243,7 +240,6 @@ TEST_F(PicturePageTest, MetafilesStayDrawingsInPdfWithTheirTextFound)
             for (int x = 0; x < screen.width(); ++x)
                 if (qGray(screen.pixel(x, y)) < 250) box |= QRect(x, y, 1, 1);
         ASSERT_FALSE(box.isEmpty());
-        if (std::getenv("PICDEBUG")) screen.copy(box).save(QString("/tmp/i32fx/screen_") + c.file + ".png"), paper.copy(box).save(QString("/tmp/i32fx/paper_") + c.file + ".png");
         EXPECT_LT(Mismatch(screen.copy(box), Within(paper, box), true), 0.05);
     }
 }
