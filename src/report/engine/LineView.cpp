@@ -56,15 +56,13 @@ void TfrLineView::Paint(Canvas& canvas) {
     EndPaint();
 }
 
+// A line's ends stand a pixel further out than a frame's edges.
 Rect TfrLineView::ClipRegion(bool enlarged) const {
-    int fw = std::clamp(Round(FrameWidth / 2), 0, kMaxPaintWidth) + 1;
-    Rect r{Left - fw, Top - fw, Left + Width + fw + 1, Top + Height + fw + 1};
-    if (enlarged) {
-        r.left -= 10;
-        r.top -= 10;
-        r.right += 10;
-        r.bottom += 10;
-    }
+    Rect r = TfrView::ClipRegion(enlarged);
+    r.left -= 1;
+    r.top -= 1;
+    r.right += 1;
+    r.bottom += 1;
     return r;
 }
 

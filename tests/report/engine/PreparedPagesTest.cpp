@@ -95,6 +95,20 @@ int DarkInside(const QImage& img, int l, int t, int r, int b) {
     return n;
 }
 
+// One page entry of the oldest prepared-report layout: its end, A4 portrait paper, and the page as a
+// metafile.
+void PutOldestPage(FrWriter& w, const std::string& metafile) {
+    const std::size_t at = w.Position();
+    w.I32(0);
+    w.U16(kPaperA4);
+    w.I32(2100);
+    w.I32(2970);
+    w.U8(poPortrait);
+    w.U8(1);
+    w.Bytes(metafile);
+    w.PatchI32(at, static_cast<std::int32_t>(w.Position()));
+}
+
 } // namespace
 
 TEST(PreparedPages, SavedAndLoadedFileKeepsPagesPaperAndTexts) {
@@ -172,15 +186,7 @@ TEST(PreparedPages, OldestLayoutShowsEachPageAsOnePicture) {
     w.Bytes("PrinterX\r");  // old line list: lines ended by 13, then 0
     w.U8(0);
     w.I32(1);
-    std::size_t at = w.Position();
-    w.I32(0);
-    w.U16(kPaperA4);
-    w.I32(2100);
-    w.I32(2970);
-    w.U8(poPortrait);
-    w.U8(1);
-    w.Bytes(std::string("\x01\0\0\0 EMF-bytes", 14));
-    w.PatchI32(at, static_cast<std::int32_t>(w.Position()));
+    PutOldestPage(w, std::string("\x01\0\0\0 EMF-bytes", 14));
 
     TfrReport report;
     TfrEMFPages pages(&report);
@@ -211,17 +217,7 @@ TEST(PreparedPages, OldestLayoutPagesShowTheirMetafilesAndTheirTextIsFound) {
         w.Bytes("PrinterX\r");
         w.U8(0);
         w.I32(2);
-        for (int i = 0; i < 2; ++i) {
-            const std::size_t at = w.Position();
-            w.I32(0);
-            w.U16(kPaperA4);
-            w.I32(2100);
-            w.I32(2970);
-            w.U8(poPortrait);
-            w.U8(1);
-            w.Bytes(emf);
-            w.PatchI32(at, static_cast<std::int32_t>(w.Position()));
-        }
+        for (int i = 0; i < 2; ++i) PutOldestPage(w, emf);
         TfrReport report;
         TfrEMFPages& pages = report.EMFPages;
         pages.LoadFromStream(w.Data());
