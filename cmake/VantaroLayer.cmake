@@ -25,10 +25,17 @@ function(vantaro_layer name)
   endif()
 endfunction()
 
-# One GoogleTest executable per test folder, registered with CTest.
+# One GoogleTest executable per test folder (and the subfolders named in SUBDIRS), registered with
+# CTest. Every source it takes is recorded, so vantaro_check_test_sources() can refuse a test file that
+# no executable builds.
 function(vantaro_tests name)
-  cmake_parse_arguments(T "" "DIR" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${T_DIR}/*.cpp)
+  cmake_parse_arguments(T "" "DIR" "SUBDIRS;DEPS" ${ARGN})
+  set(patterns ${T_DIR}/*.cpp)
+  foreach(sub ${T_SUBDIRS})
+    list(APPEND patterns ${T_DIR}/${sub}/*.cpp)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${patterns})
+  set_property(GLOBAL APPEND PROPERTY VANTARO_TEST_SOURCES ${srcs})
   if(NOT srcs)
     return()
   endif()
@@ -40,4 +47,23 @@ function(vantaro_tests name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+endfunction()
+
+# Stops the configure when a test file (*Test.cpp under tests/) belongs to no test executable, so a
+# moved or new folder can never drop its tests in silence.
+function(vantaro_check_test_sources)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  get_property(registered GLOBAL PROPERTY VANTARO_TEST_SOURCES)
+  set(orphans)
+  foreach(f ${all})
+    if(NOT f IN_LIST registered)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${f})
+      list(APPEND orphans ${rel})
+    endif()
+  endforeach()
+  if(orphans)
+    list(JOIN orphans "\n  " text)
+    message(FATAL_ERROR "Test files that no test executable builds (add their folder to a "
+                        "vantaro_tests() call in tests/CMakeLists.txt):\n  ${text}")
+  endif()
 endfunction()
