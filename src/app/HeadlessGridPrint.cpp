@@ -28,8 +28,9 @@ namespace vantaro {
 THeadlessGridResult RunHeadlessGridPrint(const std::string& programFolder, const THeadlessRequest& request,
                                          std::ostream& log)
 {
-    if (!request.PdfFile.empty())
-        CheckHeadlessTarget(request.PdfFile, "--pdf");
+    THeadlessRequest checked = request;
+    checked.Command = THeadlessCommand::GridPrint;
+    CheckHeadlessTargets(HeadlessTargets(checked));
     PrinterSource* printers = frPrinter().Source();
     if (!request.Printer.empty()) {
         // A printer that is not there must not cost the run first.

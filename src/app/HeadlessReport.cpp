@@ -8,6 +8,7 @@
 #include "app/SqlAssembly.h"
 #include "base/Error.h"
 #include "base/File.h"
+#include "base/FileCommit.h"
 #include "base/IniFile.h"
 #include "base/TextOps.h"
 #include "db/DataSource.h"
@@ -67,44 +68,7 @@ std::string GivenValue(const TQryPack& slot, const std::string& text, std::ostre
     return value;
 }
 
-// A file the command is to write, checked before anything runs: its folder exists and takes new
-// files, and the name is not a folder.
 } // namespace
-
-void CheckHeadlessTarget(const std::string& file, const char* option)
-{
-    namespace fs = std::filesystem;
-    const fs::path path(file);
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        throw Error(std::string(option) + " 的目录不存在：“" + folder.string() + "”");
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        throw Error(std::string(option) + " 的目录不能写入：“" + folder.string() + "”");
-    // A pair of files a killed run left half replaced is made whole (both old or both new) before
-    // anything looks at them.
-    SettleInterruptedCommits(folder.string());
-    if (fs::is_directory(path, ec))
-        throw Error(std::string(option) + " 给出的是目录而不是文件：“" + file + "”");
-    // What is there is replaced by a regular file: a pipe, a device or the file a broken link meant
-    // would silently become one.
-    if (fs::is_symlink(fs::symlink_status(path, ec)) && !fs::exists(fs::status(path, ec)))
-        throw Error(std::string(option) + " 给出的是指向不存在的文件的符号链接：“" + file + "”");
-    if (fs::exists(fs::status(path, ec)) && !fs::is_regular_file(fs::status(path, ec)))
-        throw Error(std::string(option) + " 给出的不是普通文件（管道、设备或套接字）：“" + file + "”");
-    if (fs::exists(path, ec) && ::access(file.c_str(), W_OK) != 0)
-        throw Error(std::string(option) + " 的文件不能写入：“" + file + "”");
-}
-
-bool SameTarget(const std::string& a, const std::string& b)
-{
-    namespace fs = std::filesystem;
-    std::error_code ea, eb;
-    // The files need not exist yet: "out/a.pdf" and "out/./a.pdf" are one file all the same.
-    const fs::path ra = fs::weakly_canonical(fs::absolute(a, ea), ea);
-    const fs::path rb = fs::weakly_canonical(fs::absolute(b, eb), eb);
-    return a == b || (!ea && !eb && ra == rb) || fs::equivalent(a, b, ea);
-}
 
 bool TOncePerSecond::Due()
 {
@@ -244,27 +208,16 @@ struct TReportExportTarget {
     const TfrExportFilterClass* Filter;
 };
 
-// The export files asked for, checked before anything runs: each can be written, and no two files of
-// the command are the same.
+// The export files asked for (checked with the others by CheckHeadlessTargets).
 std::vector<TReportExportTarget> ReportExportTargets(const THeadlessRequest& request)
 {
     InstallReportExportFilters();
     std::vector<TReportExportTarget> out;
     const std::pair<const char*, const std::string*> given[] = {
         {"--xlsx", &request.XlsxFile}, {"--csv", &request.CsvFile}, {"--html", &request.HtmlFile}, {"--txt", &request.TxtFile}};
-    std::vector<std::pair<const char*, std::string>> files{{"--pdf", request.PdfFile}, {"--frp", request.FrpFile}};
-    for (const auto& [option, file] : given) {
-        if (file->empty())
-            continue;
-        CheckHeadlessTarget(*file, option);
-        for (const auto& [other, otherFile] : files) {
-            std::error_code ec;
-            if (!otherFile.empty() && (otherFile == *file || std::filesystem::equivalent(otherFile, *file, ec)))
-                throw Error(std::string(other) + " 和 " + option + " 不能是同一个文件：“" + *file + "”");
-        }
-        files.emplace_back(option, *file);
-        out.push_back({option, *file, frFindExportFilter(std::string(".") + (option + 2))});
-    }
+    for (const auto& [option, file] : given)
+        if (!file->empty())
+            out.push_back({option, *file, frFindExportFilter(std::string(".") + (option + 2))});
     return out;
 }
 
@@ -321,14 +274,9 @@ std::string RunRequestedQuery(TQueryWorkflow& workflow, const THeadlessRequest& 
 THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadlessRequest& request, std::ostream& log)
 {
     // A typo in a target must not cost the run first.
-    if (!request.PdfFile.empty())
-        CheckHeadlessTarget(request.PdfFile, "--pdf");
-    if (!request.FrpFile.empty())
-        CheckHeadlessTarget(request.FrpFile, "--frp");
-    if (!request.PdfFile.empty() && !request.FrpFile.empty()) {
-        if (SameTarget(request.PdfFile, request.FrpFile))
-            throw Error("--pdf 和 --frp 不能是同一个文件：“" + request.FrpFile + "”");
-    }
+    THeadlessRequest checked = request;
+    checked.Command = THeadlessCommand::Report;
+    CheckHeadlessTargets(HeadlessTargets(checked));
     const std::vector<TReportExportTarget> exports = ReportExportTargets(request);
 
     TQueryWorkflow workflow(programFolder);
@@ -452,7 +400,9 @@ THeadlessGrid::~THeadlessGrid()
 THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const THeadlessRequest& request,
                                         std::ostream& log)
 {
-    CheckHeadlessTarget(request.ExportFile, "--export");
+    THeadlessRequest checked = request;
+    checked.Command = THeadlessCommand::Export;
+    CheckHeadlessTargets(HeadlessTargets(checked));
     TQueryWorkflow workflow(programFolder);
     RunRequestedQuery(workflow, request, log);
 
@@ -506,8 +456,10 @@ THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const 
 
 int HeadlessMain(const std::string& programFolder, const THeadlessRequest& request)
 {
-    // Stopped with Ctrl+C or by a scheduler, the run leaves no temporary behind.
-    RemoveTemporariesOnSignals({SIGINT, SIGTERM, SIGHUP}, "vantaro: 已停止（收到中止信号）：没有写入任何文件\n");
+    // Stopped with Ctrl+C or by a scheduler, the run leaves no temporary behind; a stop that comes while
+    // the files are put in place waits for them and names them.
+    RemoveTemporariesOnSignals({SIGINT, SIGTERM, SIGHUP}, "vantaro: 已停止（收到中止信号）：没有写入任何文件\n",
+                               "vantaro: 已停止（收到中止信号），此前已写完：");
     if (request.Command == THeadlessCommand::Export) {
         try {
             const THeadlessExportResult result = RunHeadlessExport(programFolder, request, std::cerr);

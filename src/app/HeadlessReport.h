@@ -101,10 +101,20 @@ private:
 // Selects the request's query in the workflow, checks the given parameters and runs it; returns the
 // query's title. An Error with the reason when the query is missing or fails.
 std::string RunRequestedQuery(TQueryWorkflow& workflow, const THeadlessRequest& request, std::ostream& log);
-// Checks that a file the command is to write can be written, before anything runs.
+// Checks that a file the command is to write can be written, before anything runs, after settling
+// what killed runs left half replaced in its folder.
 void CheckHeadlessTarget(const std::string& file, const char* option);
 // True when two targets name one file, however they are spelled and whether or not it exists yet.
 bool SameTarget(const std::string& a, const std::string& b);
+// A file a command is to write and the option that names it.
+struct THeadlessTarget {
+    const char* Option;
+    std::string File;
+};
+// Every file the request writes (report files and exports, the export, the grid print's PDF).
+std::vector<THeadlessTarget> HeadlessTargets(const THeadlessRequest& request);
+// Checks each (CheckHeadlessTarget), then refuses two that are one file, naming both spellings.
+void CheckHeadlessTargets(const std::vector<THeadlessTarget>& targets);
 
 struct THeadlessExportResult {
     int Rows = 0;        // data rows written

@@ -1,5 +1,6 @@
 #include "app/ProgramFolder.h"
 
+#include "base/AtomicFile.h"
 #include "base/Error.h"
 
 #include <cerrno>
@@ -126,22 +127,32 @@ void PrepareProgramFolder(const TFolderChoice& choice, const std::string& demoFo
         return;
     }
 
-    // The copy is made beside the target and renamed into place whole.
-    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    if (!mkdtemp(temp.data()))
-        Fail(folder, "无法创建", std::strerror(errno));
-    fs::copy(fs::path(demoFolder), fs::path(temp), fs::copy_options::recursive, ec);
-    if (!ec) {
-        // The copies are the user's own files, to edit and save.
-        for (fs::recursive_directory_iterator it(fs::path(temp), ec), end; !ec && it != end; it.increment(ec))
-            fs::permissions(it->path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+    // The copy is made beside the target and renamed into place whole. Copies of interrupted first
+    // starts (no one holds their lock) go first; a stopped one removes its own.
+    bool placed = false;
+    std::string why;
+    try {
+        AtomicFolder copy(folder);
+        fs::copy(fs::path(demoFolder), fs::path(copy.TemporaryPath()), fs::copy_options::recursive, ec);
+        if (!ec) {
+            // The copies are the user's own files, to edit and save.
+            for (fs::recursive_directory_iterator it(fs::path(copy.TemporaryPath()), ec), end; !ec && it != end;
+                 it.increment(ec))
+                fs::permissions(it->path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+        }
+        // Another first start that finished meanwhile made the folder: it is used as it is.
+        if (ec)
+            why = ec.message();
+        else
+            placed = copy.Commit();
+    } catch (const std::exception& e) {
+        why = e.what();
     }
-    if (!ec && std::rename(temp.c_str(), folder.c_str()) != 0)
-        ec = std::error_code(errno, std::generic_category());
-    if (ec) {
-        std::error_code ignored;
-        fs::remove_all(fs::path(temp), ignored);
-        Fail(folder, "无法从示范目录 " + demoFolder + " 创建", ec.message());
+    if (!why.empty())
+        Fail(folder, "无法从示范目录 " + demoFolder + " 创建", why);
+    if (!placed) {
+        CheckWritable(folder);
+        return;
     }
     CheckWritable(folder);
     log << "首次启动，已从示范目录 " << demoFolder << " 创建程序目录 " << folder << "\n";

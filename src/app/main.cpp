@@ -7,6 +7,7 @@
 #include "app/QtTranslations.h"
 #include "app/ScriptDialogs.h"
 #include "app/TMain.h"
+#include "base/AtomicFile.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtPlatform.h"
 #include "report/engine/BandEngine.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <csignal>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -52,6 +54,9 @@ int main(int argc, char** argv)
     // The printers of the platform (CUPS); without any, the virtual printer serves alone.
     vantaro::QtPrinterSource printers;
     vantaro::frPrinter().Initialize(&printers);
+    // Stopped while the first start copies the demo folder, or later, the process removes what it had
+    // begun to write; the commands replace this with their own notices.
+    vantaro::RemoveTemporariesOnSignals({SIGINT, SIGTERM, SIGHUP});
     std::string folder;
     std::ostringstream said;
     try {

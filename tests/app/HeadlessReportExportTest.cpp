@@ -152,4 +152,48 @@ TEST_F(HeadlessReportExport, PageBreakAndPageHeaderOptionsReachTheFiles)
     }
 }
 
+// Every file of one command is one target however it is spelled, whether or not it exists yet: a
+// second spelling is refused naming both before the query runs, so no output silently overwrites
+// another.
+TEST_F(HeadlessReportExport, OneFileSpelledTwoWaysIsRefusedNamingBoth)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(folder / "o" / "sub");
+    WriteGb(folder / "o" / "there.x", "old");
+    fs::create_symlink(folder / "o" / "there.x", folder / "o" / "link.x");
+    const fs::path cwd = fs::current_path();
+    fs::current_path(folder);
+    struct Case {
+        std::string THeadlessRequest::*first;
+        std::string a;
+        std::string THeadlessRequest::*second;
+        std::string b;
+    } cases[] = {
+        {&THeadlessRequest::PdfFile, "o/a.x", &THeadlessRequest::XlsxFile, "o/./a.x"},
+        {&THeadlessRequest::CsvFile, "o/a.x", &THeadlessRequest::TxtFile, "o/sub/../a.x"},
+        {&THeadlessRequest::FrpFile, (folder / "o" / "a.x").string(), &THeadlessRequest::HtmlFile, "o/a.x"},
+        {&THeadlessRequest::XlsxFile, "o/there.x", &THeadlessRequest::CsvFile, "o/link.x"},
+        {&THeadlessRequest::PdfFile, "o//a.x", &THeadlessRequest::TxtFile, "./o/a.x"},
+    };
+    for (const Case& c : cases) {
+        THeadlessRequest r;
+        r.Query = "收入";
+        r.*c.first = c.a;
+        r.*c.second = c.b;
+        try {
+            RunHeadlessReport(Folder(), r, log);
+            ADD_FAILURE() << "no error for " << c.a << " and " << c.b;
+        } catch (const Error& e) {
+            const std::string said = e.what();
+            EXPECT_NE(said.find("不能是同一个文件"), std::string::npos) << said;
+            EXPECT_NE(said.find("“" + c.a + "”"), std::string::npos) << said;
+            EXPECT_NE(said.find("“" + c.b + "”"), std::string::npos) << said;
+        }
+    }
+    fs::current_path(cwd);
+    EXPECT_EQ(log.str(), "") << "nothing ran";
+    EXPECT_FALSE(fs::exists(folder / "o" / "a.x"));
+    EXPECT_EQ(ReadBytes(folder / "o" / "there.x"), "old");
+}
+
 } // namespace

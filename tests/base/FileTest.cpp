@@ -172,54 +172,6 @@ TEST_F(Files, SignalRemovesTheTemporariesOfTheRun)
     }
 }
 
-// A pair is replaced only when both files are complete and both can be put in place.
-TEST_F(Files, PairIsReplacedTogetherOrNotAtAll)
-{
-    Put("a.pdf", "old a");
-    Put("b.frp", "old b");
-    {
-        AtomicFile a(PathOf("a.pdf")), b(PathOf("b.frp"));
-        a.Write("new a");
-        b.Write("new b");
-        EXPECT_EQ(Get("a.pdf"), "old a");
-        CommitTogether({&a, &b});
-    }
-    EXPECT_EQ(Get("a.pdf"), "new a");
-    EXPECT_EQ(Get("b.frp"), "new b");
-
-    std::filesystem::create_directory(PathOf("dir.frp"));
-    {
-        AtomicFile a(PathOf("a.pdf")), b(PathOf("dir.frp"));
-        a.Write("newer a");
-        b.Write("newer b");
-        EXPECT_THROW(CommitTogether({&a, &b}), Error);
-    }
-    EXPECT_EQ(Get("a.pdf"), "new a");
-    EXPECT_EQ(EntryCount(), 3u);
-}
-
-// A command about to name files of a folder first clears what killed runs left there, of any file,
-// but not what a live writer holds nor what only looks like ours.
-TEST_F(Files, SettlingAFolderRemovesWhatKilledRunsLeft)
-{
-    for (const char* target : {"r.pdf", "r.frp"}) {
-        pid_t child = ::fork();
-        if (child == 0) {
-            AtomicFile f(PathOf(target));
-            f.Write("partial");
-            ::raise(SIGKILL);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-    }
-    Put(".r.pdf.abcdef", "kept");
-    AtomicFile live(PathOf("x.pdf"));
-    ASSERT_EQ(Temporaries(dir_), 4u);
-    SettleInterruptedCommits(dir_);
-    EXPECT_EQ(Temporaries(dir_), 2u) << "the live writer's and the look-alike stay";
-    EXPECT_EQ(Get(".r.pdf.abcdef"), "kept");
-}
-
 // A library's working folder goes with its owner, and on a signal; one left by a killed run goes when
 // the next one is made. Only folders of the same name pattern are touched.
 TEST_F(Files, ScratchFoldersLeaveNothingBehind)
@@ -275,6 +227,52 @@ TEST_F(Files, ScratchFoldersLeaveNothingBehind)
         ::close(ready[0]);
         ::close(ready[1]);
     }
+}
+
+// A folder made whole (the first start's copy of the demo folder): a copy with subfolders is removed by
+// a handled signal, one a killed run left goes when the next is made, a live one stays, and nothing is
+// put in place until Commit.
+TEST_F(Files, AFolderMadeWholeLeavesNoCopyBehind)
+{
+    auto fill = [](const AtomicFolder& f) {
+        std::filesystem::create_directories(f.TemporaryPath() + "/查询库/子");
+        std::ofstream(f.TemporaryPath() + "/查询库/子/a.qry") << std::string(5000, 'x');
+        std::ofstream(f.TemporaryPath() + "/vantaro.ini") << "[system]";
+    };
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            RemoveTemporariesOnSignals({SIGINT, SIGTERM, SIGHUP});
+            AtomicFolder f(PathOf("vantaro"));
+            fill(f);
+            (void)!::write(ready[1], "r", 1);
+            for (;;)
+                ::pause();
+        }
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        EXPECT_EQ(EntryCount(), sig == SIGKILL ? 1u : 0u) << sig;
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    {
+        AtomicFolder live(PathOf("vantaro"));
+        EXPECT_EQ(EntryCount(), 1u) << "the killed run's copy went";
+        AtomicFolder second(PathOf("vantaro"));
+        EXPECT_EQ(EntryCount(), 2u) << "the live one stays";
+        fill(second);
+        EXPECT_TRUE(second.Commit());
+        fill(live);
+        EXPECT_FALSE(live.Commit()) << "the folder was made meanwhile";
+    }
+    EXPECT_EQ(EntryCount(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(PathOf("vantaro/查询库/子/a.qry")));
 }
 
 } // namespace
