@@ -6,6 +6,7 @@
 
 #include "app/OpenFile.h"
 #include "app/ProgramFolder.h"
+#include "base/AtomicFile.h"
 #include "base/Error.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <csignal>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vantaro;
 using vantaro::test::TempFolder;
@@ -109,6 +113,34 @@ TEST_F(FirstStart, CopiesTheDemoIntoAMissingFolderAndSaysSo)
     EXPECT_EQ(again.str(), "");
     std::ifstream in(folder / "查询库" / "甲.qry");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "select 2");
+}
+
+// A first start killed while it copied leaves its copy beside the folder; the next start removes it and
+// makes the folder whole.
+TEST_F(FirstStart, TheNextStartRemovesTheCopyOfAKilledOne)
+{
+    const fs::path folder = temp.Path() / "data" / "vantaro";
+    fs::create_directories(folder.parent_path());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        AtomicFolder copy(folder.string());
+        fs::copy(demo, copy.TemporaryPath(), fs::copy_options::recursive);
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder.parent_path()))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(entries().size(), 1u);
+    EXPECT_FALSE(fs::exists(folder)) << "no half folder is put in place";
+    std::ostringstream log;
+    PrepareProgramFolder(UserData(folder), demo.string(), log);
+    EXPECT_EQ(entries(), std::vector<std::string>{"vantaro"});
+    EXPECT_TRUE(fs::is_regular_file(folder / "查询库" / "甲.qry"));
 }
 
 TEST_F(FirstStart, AFolderThatCannotBeMadeIsNamed)

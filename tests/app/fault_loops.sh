@@ -247,7 +247,8 @@ for args in "${spellings[@]}"; do
     status=$?
     [ "$status" -eq 1 ] || fail "two spellings ($args): exit code $status"
     set -- $args
-    echo "$said" | grep -qF "“$2”和“$4”" || fail "two spellings ($args): not both named: $said"
+    echo "$said" | grep -F "不能是同一个文件" | grep -F "“$2”" | grep -qF "“$4”" ||
+        fail "two spellings ($args): not both named: $said"
     [ -z "$(ls -A "$work/same/o" | grep -v '^sub$')" ] || fail "two spellings ($args): a file was written"
 done
 echo "two spellings: ${#spellings[@]} cases"
@@ -258,18 +259,18 @@ mkdir -p "$slow"
 two_runs=$(((runs + 1) / 2))
 for i in $(seq 1 "$two_runs"); do
     strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:delay_exit=1500000" \
-        "$prog/vantaro" --report 明细 --param "0=R77$i" --pdf "$slow/a.pdf" --csv "$slow/a.csv" --txt "$slow/a.txt" 2>/dev/null &
+        "$prog/vantaro" --report 明细 --param "0=R77$i" --pdf "$slow/a.pdf" --frp "$slow/a.frp" --txt "$slow/a.txt" 2>/dev/null &
     first_run=$!
     # The second starts once the first has put a file in place.
     for _ in $(seq 1 3000); do
-        [ "$(tag_of "$slow/a.pdf")$(tag_of "$slow/a.csv")$(tag_of "$slow/a.txt")" != "${last_tags:-}" ] && break
+        [ "$(tag_of "$slow/a.pdf")$(tag_of "$slow/a.frp")$(tag_of "$slow/a.txt")" != "${last_tags:-}" ] && break
         kill -0 "$first_run" 2>/dev/null || break
         sleep 0.01
     done
-    "$prog/vantaro" --report 明细 --param "0=R78$i" --pdf "$slow/a.pdf" --csv "$slow/a.csv" --txt "$slow/a.txt" 2>/dev/null ||
+    "$prog/vantaro" --report 明细 --param "0=R78$i" --pdf "$slow/a.pdf" --frp "$slow/a.frp" --txt "$slow/a.txt" 2>/dev/null ||
         fail "two runs, run $i: the second run failed"
     wait "$first_run" || fail "two runs, run $i: the first run failed"
-    last_tags="$(tag_of "$slow/a.pdf")$(tag_of "$slow/a.csv")$(tag_of "$slow/a.txt")"
+    last_tags="$(tag_of "$slow/a.pdf")$(tag_of "$slow/a.frp")$(tag_of "$slow/a.txt")"
     [ "$last_tags" = "TAG:R78${i}TAG:R78${i}TAG:R78$i" ] || fail "two runs, run $i: mixed files: $last_tags"
     [ -z "$(hidden "$slow")" ] || fail "two runs, run $i: left: $(hidden "$slow")"
 done
