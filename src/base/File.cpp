@@ -1,6 +1,8 @@
 #include "base/File.h"
 
 #include "base/Error.h"
+#include "base/FileError.h"
+#include "base/SystemError.h"
 #include "base/TextOps.h"
 
 #include <algorithm>
@@ -23,9 +25,17 @@ namespace vantaro {
 
 namespace {
 
+// Where unnamed scratch files go: $TMPDIR, else /tmp.
+std::string TempFolderPath()
+{
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    return ec ? std::string("/tmp") : folder.string();
+}
+
 std::string SysError(const std::string& what, const std::string& path, int err)
 {
-    return what + " \"" + path + "\": " + std::strerror(err);
+    return what + "“" + path + "”：" + SystemErrorText(err);
 }
 
 } // namespace
@@ -40,7 +50,7 @@ std::string ReadFileBytes(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw Error(SysError("Cannot open file", path, errno));
+        throw Error(SysError("无法打开文件", path, errno));
     std::string data;
     char buf[65536];
     for (;;) {
@@ -50,7 +60,7 @@ std::string ReadFileBytes(const std::string& path)
                 continue;
             int err = errno;
             ::close(fd);
-            throw Error(SysError("Cannot read file", path, err));
+            throw Error(SysError("无法读取文件", path, err));
         }
         if (n == 0)
             break;
@@ -390,7 +400,7 @@ AtomicFile::AtomicFile(const std::string& path) : path_(path), target_(path)
         std::string tmpl = dir + "/" + prefix + "XXXXXX" + std::string(kTempSuffix);
         int fd = ::mkstemps(tmpl.data(), static_cast<int>(kTempSuffix.size()));
         if (fd < 0)
-            throw Error(SysError("Cannot write file", path_, errno));
+            throw Error(SysError("无法写入文件", path_, errno));
         struct stat held {}, named {};
         if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 && ::lstat(tmpl.c_str(), &named) == 0 &&
             named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
@@ -399,7 +409,7 @@ AtomicFile::AtomicFile(const std::string& path) : path_(path), target_(path)
         } else {
             ::close(fd);
             if (attempt >= 20)
-                throw Error(SysError("Cannot write file", path_, EAGAIN));
+                throw Error(SysError("无法写入文件", path_, EAGAIN));
         }
     }
     ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
@@ -433,13 +443,13 @@ void AtomicFile::Discard() noexcept
 void AtomicFile::Fail(int err)
 {
     Discard();
-    throw Error(SysError("Cannot write file", path_, err));
+    throw Error(SysError("无法写入文件", path_, err));
 }
 
 void AtomicFile::Write(std::string_view bytes)
 {
     if (fd_ < 0)
-        throw Error(SysError("Cannot write file", path_, EBADF));
+        throw Error(SysError("无法写入文件", path_, EBADF));
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -455,7 +465,7 @@ void AtomicFile::Write(std::string_view bytes)
 void AtomicFile::Finish()
 {
     if (fd_ < 0)
-        throw Error(SysError("Cannot write file", path_, EBADF));
+        throw Error(SysError("无法写入文件", path_, EBADF));
     if (finished_)
         return;
     if (::fsync(fd_) != 0)
@@ -493,7 +503,7 @@ void CommitTogether(std::initializer_list<AtomicFile*> files)
             // any file is replaced.
             std::error_code ec;
             if (std::filesystem::is_directory(f->target_, ec))
-                throw Error(SysError("Cannot write file", f->path_, EISDIR));
+                throw Error(SysError("无法写入文件", f->path_, EISDIR));
         }
     } catch (...) {
         discardAll();
@@ -533,7 +543,7 @@ void CommitTogether(std::initializer_list<AtomicFile*> files)
             if (!e.Old.empty())
                 ::unlink(e.Old.c_str());
         dropRecords();
-        throw Error(SysError("Cannot write file", path, err));
+        throw Error(SysError("无法写入文件", path, err));
     };
     const std::string bytes = EncodeRecord('F', entries);
     for (const std::string& folder : folders) {
@@ -672,7 +682,7 @@ TScratchFolder::TScratchFolder(const std::string& prefix)
     for (int attempt = 0; lock_ < 0; ++attempt) {
         std::string templ = dir + "/" + prefix + "-XXXXXX";
         if (!::mkdtemp(templ.data()))
-            throw Error("无法在临时文件夹 " + dir + " 中建立临时目录：" + std::strerror(errno));
+            throw Error("无法在临时文件夹 " + dir + " 中建立临时目录：" + SystemErrorText(errno));
         const int fd = ::open(templ.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat held {}, named {};
         if (fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 && ::lstat(templ.c_str(), &named) == 0 &&
@@ -701,10 +711,7 @@ TScratchFolder::~TScratchFolder()
 
 TScratchFile::TScratchFile()
 {
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-    if (ec)
-        folder = "/tmp";
+    const std::filesystem::path folder = TempFolderPath();
     fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ < 0) {
         // File systems without unnamed files: a named one, removed at once.
@@ -714,7 +721,7 @@ TScratchFile::TScratchFile()
             ::unlink(templ.c_str());
     }
     if (fd_ < 0)
-        throw Error("无法在临时文件夹 " + folder.string() + " 中建立临时文件：" + std::strerror(errno));
+        throw Error("无法在临时文件夹 " + folder.string() + " 中建立临时文件：" + SystemErrorText(errno));
 }
 
 TScratchFile::~TScratchFile()
@@ -732,7 +739,8 @@ std::uint64_t TScratchFile::Append(std::string_view bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw Error(std::string("无法写入临时文件：") + std::strerror(n < 0 ? errno : ENOSPC));
+            throw TFileError("无法写入临时文件夹 " + TempFolderPath() + " 中的临时文件：" +
+                             SystemErrorText(n < 0 ? errno : ENOSPC));
         done += static_cast<std::size_t>(n);
     }
     end_ += bytes.size();

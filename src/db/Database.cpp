@@ -770,9 +770,10 @@ std::unique_ptr<TResultCursor> TDatabase::OpenCursor(std::string_view text, TRes
     try {
         if (sqlite_)
             return std::make_unique<TSqliteCursor>(sqlite_, sql, out, settings_.ReadOnly);
-        if (settings_.ReadOnly) {
+        if (settings_.ReadOnly && SessionAccessSql(settings_.Driver, true)) {
             // One statement at a time, so that nothing put before it ("set transaction read write;")
             // changes how it runs; and a statement run before may have made the session writable.
+            // (ODBC fixes its access mode when connecting: no statement changes it.)
             if (!HoldsOneStatement(sql))
                 throw Error("The SQL text holds more than one statement");
             SetSessionAccess(true);
