@@ -180,7 +180,9 @@ private:
 // Prints on the named printer as the preview's print command does after its dialog: the printer is
 // chosen from the list read now, copies are collated, progress goes to the log (the run's session's
 // progress window).
-void PrintHeadless(TfrReport& report, const THeadlessRequest& request, std::ostream& log)
+// The index of the requested printer in the list read now; a name that is not there is refused,
+// naming the printers that are.
+int RequestedPrinterIndex(TfrReport& report, const THeadlessRequest& request)
 {
     TfrPrinter& printer = ReportSession(&report).Printer;
     printer.Initialize();
@@ -195,7 +197,13 @@ void PrintHeadless(TfrReport& report, const THeadlessRequest& request, std::ostr
         throw Error("没有名为“" + request.Printer + "”的打印机（" +
                     (known.empty() ? std::string("本机没有可用的打印机") : "可用的打印机: " + known) + "）");
     }
-    printer.SetPrinterIndex(index);
+    return index;
+}
+
+void PrintHeadless(TfrReport& report, const THeadlessRequest& request, std::ostream& log)
+{
+    const int index = RequestedPrinterIndex(report, request);
+    ReportSession(&report).Printer.SetPrinterIndex(index);
     report.ShowProgress = true;
     report.PrintPreparedReport(request.Pages, request.Copies, true, 0);
     log << "已送往打印机 " << request.Printer << '\n';
@@ -280,6 +288,9 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     const std::vector<TReportExportTarget> exports = ReportExportTargets(request);
 
     TQueryWorkflow workflow(programFolder);
+    // A mistyped printer name must not cost the query and the whole preparation first.
+    if (!request.Printer.empty())
+        RequestedPrinterIndex(workflow.frReport1(), request);
     const std::string title = RunRequestedQuery(workflow, request, log);
 
     TfrReport& report = workflow.frReport1();

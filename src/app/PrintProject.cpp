@@ -114,15 +114,21 @@ TPrintProject LoadPrintProject(const std::string& path, const TPrintProject& cur
     return p;
 }
 
-std::vector<std::string> CheckPrintProject(TPrintProject& project, const std::string& path) {
+void CheckPrintMargins(const TPrintProject& project, const std::string& where) {
     for (std::size_t i = 0; i < kPrintMarginNames.size(); ++i) {
+        const std::string named = where + "中的边距 " + kPrintMarginNames[i] + "=“" + project.Margins[i] + "”";
+        std::int64_t margin = 0;
         try {
-            ParseMargin(project.Margins[i]);
+            margin = ParseMargin(project.Margins[i]);
         } catch (const Error& e) {
-            throw Error("打印方案“" + path + "”中的边距 " + kPrintMarginNames[i] + "=“" + project.Margins[i] +
-                        "”不是数字：" + e.what());
+            throw Error(named + "不是数字：" + e.what());
         }
+        if (margin < 0) throw Error(named + "是负数：边距不能小于 0");
     }
+}
+
+std::vector<std::string> CheckPrintProject(TPrintProject& project, const std::string& path) {
+    CheckPrintMargins(project, "打印方案“" + path + "”");
     return CapPrintCaptions(project, path);
 }
 

@@ -63,8 +63,12 @@ TPrintProject LoadPrintProject(const std::string& path, const TPrintProject& cur
 // than a sheet can show, and each is laid out on every page.
 inline constexpr std::size_t kMaxPrintCaption = 4000;
 
-// Checks a project read from `path` before it is printed: a margin that is not a number is refused
-// with an Error naming the file and the margin; a text longer than kMaxPrintCaption is cut there and
+// Refuses margins that are not numbers or are negative (a negative margin draws off the paper), with
+// an Error that begins with `where` (the project file, or the dialog) and names the margin.
+void CheckPrintMargins(const TPrintProject& project, const std::string& where);
+
+// Checks a project read from `path` before it is printed: a margin that is not a number, or is
+// negative, is refused with an Error naming the file and the margin; a text longer than kMaxPrintCaption is cut there and
 // a notice naming the file and the text is returned for each one cut.
 std::vector<std::string> CheckPrintProject(TPrintProject& project, const std::string& path);
 // The second half of that check alone: the texts cut to kMaxPrintCaption, a notice for each one cut.

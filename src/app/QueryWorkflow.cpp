@@ -90,8 +90,29 @@ TQueryWorkflow::~TQueryWorkflow()
     database_.reset();
 }
 
+void TQueryWorkflow::Warn(const std::string& text)
+{
+    if (std::find(warned_.begin(), warned_.end(), text) != warned_.end())
+        return;
+    warned_.push_back(text);
+    if (OnWarning)
+        OnWarning(text);
+    else
+        std::cerr << "vantaro: 警告：" << text << '\n';
+}
+
 void TQueryWorkflow::Start()
 {
+    // A configuration that is not INI text reads as empty: every setting takes its default. The
+    // program still starts, but the operator learns which file was passed over.
+    if (IsFile(iniPath_)) {
+        const IniFile ini(iniPath_);
+        const std::vector<int> bad = ini.UnreadableLines();
+        if (!bad.empty())
+            Warn("配置文件“" + iniPath_ + "”有 " + std::to_string(bad.size()) + " 行不是“[节]”或“键=值”（第一处在第 " +
+                 std::to_string(bad.front()) + " 行），这些行被忽略" +
+                 (ini.SectionExists("system") ? std::string() : "；文件中没有 [system] 节，所有设置取默认值"));
+    }
     qtemp_->Close();
     qtemp_->SQL().Clear();
     qtemp_->SQL().Add("select fHospitalName  from 医院信息描述表");
@@ -185,17 +206,17 @@ void TQueryWorkflow::LookupKey(TQryPack& slot, std::optional<std::vector<std::st
     // The dictionary is read once per selection, at the first placeholder that needs it.
     if (!dictionary)
         dictionary = ReadDictionaryLines(programFolder_);
-    const auto warn = [this](const std::string& text) {
-        if (std::find(warned_.begin(), warned_.end(), text) != warned_.end())
-            return;
-        warned_.push_back(text);
-        if (OnWarning)
-            OnWarning(text);
-        else
-            std::cerr << "vantaro: 警告：" << text << '\n';
-    };
-    if (const auto entry = FindDictEntry(*dictionary, slot.Key, FindFileNoCase(programFolder_, "dict.dat"), warn))
-        ApplyDictEntry(slot, *entry, [this](const std::string& sql) { return LoadValueList(sql); });
+    const auto warn = [this](const std::string& text) { Warn(text); };
+    const std::string dictFile = FindFileNoCase(programFolder_, "dict.dat");
+    if (const auto entry = FindDictEntry(*dictionary, slot.Key, dictFile, warn))
+        ApplyDictEntry(slot, *entry, [&](const std::string& sql) {
+            // The engine's message alone ("no such column") would not say which list is broken.
+            try {
+                return LoadValueList(sql);
+            } catch (const std::exception& e) {
+                throw Error("字典文件“" + dictFile + "”中“" + entry->Key + "”一项的取值 SQL 出错：" + e.what());
+            }
+        });
     else
         ApplyNoDictEntry(slot);
 }
@@ -252,6 +273,9 @@ TRunOutcome TQueryWorkflow::Run(const TEditStringSource& editString)
                                  *query1_);
     if (run.Executed)
         workingSql_ = run.WorkingSql;
+    // The engine's message names neither the query nor its file.
+    if (run.Failure && !currentQueryPath_.empty())
+        run.Failure->Detail = "查询文件“" + currentQueryPath_ + "”：" + run.Failure->Detail;
     return run;
 }
 
@@ -261,8 +285,10 @@ bool TQueryWorkflow::MakeReport(const std::string& title)
 {
     if (!currentQueryPath_.empty()) {
         const std::string templatePath = ReportTemplatePath(currentQueryPath_);
-        if (IsFile(templatePath) && ReadConfigBool("AutoUseTemplate")) {
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(templatePath, ec)) && ReadConfigBool("AutoUseTemplate")) {
             reportShown_ = false;
+            // Raises, naming the file, for a template that is damaged or not a file at all.
             frReport1_->LoadFromFile(templatePath);
             TControlsOff off(*query1_);
             if (frReport1_->PrepareReport()) {

@@ -109,6 +109,8 @@ public:
     std::function<void(const std::string& text)> OnWarning;
 
 private:
+    // Tells OnWarning (standard error when not set) once per text and selection.
+    void Warn(const std::string& text);
     void ResetSlots();
     void LookupKey(TQryPack& slot, std::optional<std::vector<std::string>>& dictionary);
     std::vector<std::pair<std::string, std::string>> LoadValueList(const std::string& sql);

@@ -31,8 +31,11 @@ using TCrossTabGenerator = std::function<std::string(const TCrossDef&)>;
 // How messages name a parameter: by the caption the panel shows beside it.
 std::string ParameterLabel(const TQryPack& slot);
 
-// Fills the used slots' values into `text`: placeholders of given parameters take the value,
-// optional blocks of empty ones disappear, remaining braces become blanks. Records each used slot's
+// Fills the used slots' values into `text` in one pass, so that no inserted value is scanned again:
+// placeholders of given parameters take the value, optional blocks of empty ones disappear, the
+// query text's remaining braces become blanks. Text values, dates and list codes become string
+// literals (inside a literal of the query text, its continuation with quotes doubled); numbers and
+// check boxes are checked to be what they claim. Records each used slot's
 // `Value` and `Report` and the start/end values in `state`. A list value that is not in its list, or
 // a number parameter that is not a number, raises an Error naming the parameter; slots read before
 // it stay recorded.

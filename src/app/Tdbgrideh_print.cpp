@@ -265,7 +265,8 @@ void Tdbgrideh_print::LoadProject(const std::string& name) {
     const std::string path = PrintProjectPath(folder_, name);
     TPrintProject project = LoadPrintProject(path, Settings());
     // A text longer than any sheet shows would be laid out again on every page: it is cut, and said.
-    const std::vector<std::string> notices = CapPrintCaptions(project, path);
+    // Margins that could not print are refused here, naming the file.
+    const std::vector<std::string> notices = CheckPrintProject(project, path);
     SetSettings(project);
     const int index = cProject_->findText(Q(name));
     if (index >= 0) cProject_->setCurrentIndex(index);
@@ -285,7 +286,9 @@ void Tdbgrideh_print::DeleteProject() {
 }
 
 void Tdbgrideh_print::TransferSettings() {
-    TransferPrintSettings(Settings(), print_);
+    const TPrintProject settings = Settings();
+    CheckPrintMargins(settings, "打印设置");
+    TransferPrintSettings(settings, print_);
     if (grid_ && cFont_->isChecked()) {
         SetGridFontSizes(*grid_, 12);
         if (OnGridFontsChanged) OnGridFontsChanged();

@@ -43,11 +43,15 @@ struct CellFormat {
 
 int Round(double v) { return static_cast<int>(RoundToInt64(v)); }
 
-int MarginValue(const std::string& text)
+// A page margin of the configuration, in design pixels. A negative one would put the report off the
+// paper (rows cut at the top or the side), so it is refused as one too large is.
+int MarginValue(const std::string& text, const char* key)
 {
     std::int32_t v = 0;
     if (!TryStrToInt(text, v))
-        throw Error("'" + text + "' is not a valid integer value");
+        throw Error(std::string("页边距不是整数：vantaro.ini 的 [system] 中 ") + key + "=" + text + "，无法生成报表。");
+    if (v < 0)
+        throw Error(std::string("页边距不能是负数：vantaro.ini 的 [system] 中 ") + key + "=" + text + "，无法生成报表。");
     return v;
 }
 
@@ -206,6 +210,7 @@ void Tfr::Measure()
     }
 
     total_ = 0;
+    wrapsText_ = false;
     for (auto& p : packs_) {
         if (p.Kind == fpDate)
             p.Width = static_cast<std::int32_t>(GbLength(dateFormat_)) - 2;
@@ -218,6 +223,10 @@ void Tfr::Measure()
             p.Width = std::max(p.Width, static_cast<std::int32_t>(GbLength(p.Name)) + 1);
         if (p.Kind == fpFloat)
             p.Width = std::max(p.Width, shownWidth[static_cast<std::size_t>(&p - packs_.data())] + 1);
+        if (p.Kind == fpText && p.Width > kTfrMaxTextWidth) {
+            p.Width = kTfrMaxTextWidth;
+            wrapsText_ = true;
+        }
         total_ += p.Width;
     }
     if (total_ <= 0)
@@ -229,10 +238,10 @@ void Tfr::Measure()
     detailHeight_ = kDetailBandHeight;
     footerHeight_ = kFooterBandHeight;
 
-    left_ = MarginValue(settings_.Left);
-    right_ = MarginValue(settings_.Right);
-    top_ = MarginValue(settings_.Top);
-    bottom_ = MarginValue(settings_.Bottom);
+    left_ = MarginValue(settings_.Left, "Left");
+    right_ = MarginValue(settings_.Right, "Right");
+    top_ = MarginValue(settings_.Top, "Top");
+    bottom_ = MarginValue(settings_.Bottom, "Bottom");
 
     title_ = caption_;
 
@@ -260,6 +269,16 @@ void Tfr::Measure()
     if (scale_ <= 0)
         throw Error("页边距太大：vantaro.ini 的 [system] 中 Left=" + settings_.Left + "、Right=" + settings_.Right +
                     " 使页面上没有可以排版的宽度，无法生成报表。");
+    if (scale_ < kTfrMinScale) {
+        // The columns, in order, that fit the widest page at the smallest readable scale.
+        const long long widest = (settings_.AutoSetPageOrientation ? kTfrLandscapeWidth : kTfrPortraitWidth) - left_ - right_;
+        std::size_t fit = 0;
+        double used = 0;
+        while (fit < packs_.size() && used + packs_[fit].Width * kTfrMinScale <= static_cast<double>(widest))
+            used += packs_[fit++].Width * kTfrMinScale;
+        throw Error("查询结果有 " + std::to_string(packs_.size()) + " 列，一页纸只能排下前 " + std::to_string(fit) +
+                    " 列：再多的列印出来只是一些灰线，无法生成自动报表。请在查询中只选需要打印的列，或用导出得到全部的列。");
+    }
 
     if (settings_.AutoSetFontSize) {
         if (scale_ < 4)
@@ -384,6 +403,10 @@ void Tfr::Build()
     const int columnStep = tableWidth + columnGap;
 
     auto* detail = band(btMasterData, R + 100, H);
+    // Long texts wrap in their capped columns: the row grows to its tallest cell, and every cell of
+    // the row (stretched objects) to the row.
+    if (wrapsText_)
+        detail->Flags |= flStretched;
     detail->Columns = columns_;
     if (twoColumns) {
         detail->ColumnWidth = tableWidth;

@@ -93,6 +93,12 @@ struct TfrFieldPack {
 // Page widths in report pixels of A4 portrait and landscape.
 inline constexpr int kTfrPortraitWidth = 756;
 inline constexpr int kTfrLandscapeWidth = 1069;
+// The widest a text column is laid out, in characters: one long remark would otherwise squeeze every
+// other column to a sliver. Longer texts wrap inside their cells.
+inline constexpr int kTfrMaxTextWidth = 40;
+// The fewest report pixels a character of a column may get: below it the table prints as grey lines,
+// and the builder says how many columns a page can show instead.
+inline constexpr double kTfrMinScale = 2.0;
 
 class Tfr {
 public:
@@ -122,6 +128,9 @@ public:
     // The last Measure found no records: the columns are as wide as their titles and the page says
     // there is no data.
     bool NoRows() const { return noRows_; }
+    // A text column was longer than kTfrMaxTextWidth: its cells wrap, and a row grows to its
+    // longest cell.
+    bool WrapsText() const { return wrapsText_; }
 
 private:
     // Makes the table's font smaller until every numeric column's widest number fits its cell.
@@ -147,6 +156,7 @@ private:
     std::string dateFormat_, floatFormat_;
     bool measured_ = false;
     bool noRows_ = false;
+    bool wrapsText_ = false;
 };
 
 // The parameter lines of an automatic report: one per used slot with a value, "开始时间:" / "结束时间:"

@@ -109,12 +109,12 @@ AtomicFile::AtomicFile(const std::string& path) : path_(path), target_(path)
         std::string tmpl = dir + "/" + prefix + "XXXXXX" + std::string(kTempSuffix);
         const int fd = ::mkostemps(tmpl.data(), static_cast<int>(kTempSuffix.size()), O_CLOEXEC);
         if (fd < 0)
-            throw Error(SysError("Cannot write file", path_, errno));
+            throw Error(SysError("无法写入文件", path_, errno));
         fd_ = LockMade(fd, tmpl);
         if (fd_ >= 0)
             temp_ = tmpl;
         else if (attempt >= 20)
-            throw Error(SysError("Cannot write file", path_, EAGAIN));
+            throw Error(SysError("无法写入文件", path_, EAGAIN));
     }
     RemoveOnSignal(temp_, TOnSignal::File);
 
@@ -153,13 +153,13 @@ void AtomicFile::Placed() noexcept
 void AtomicFile::Fail(int err)
 {
     Discard();
-    throw Error(SysError("Cannot write file", path_, err));
+    throw Error(SysError("无法写入文件", path_, err));
 }
 
 void AtomicFile::Write(std::string_view bytes)
 {
     if (fd_ < 0)
-        throw Error(SysError("Cannot write file", path_, EBADF));
+        throw Error(SysError("无法写入文件", path_, EBADF));
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -175,7 +175,7 @@ void AtomicFile::Write(std::string_view bytes)
 void AtomicFile::Finish()
 {
     if (fd_ < 0)
-        throw Error(SysError("Cannot write file", path_, EBADF));
+        throw Error(SysError("无法写入文件", path_, EBADF));
     if (finished_)
         return;
     if (::fsync(fd_) != 0)
@@ -244,19 +244,19 @@ AtomicFolder::AtomicFolder(const std::string& path) : path_(path)
     for (int attempt = 0; lock_ < 0; ++attempt) {
         std::string tmpl = dir + "/" + prefix + "XXXXXX";
         if (!::mkdtemp(tmpl.data()))
-            throw Error(SysError("Cannot create folder", path, errno));
+            throw Error(SysError("无法建立文件夹", path, errno));
         // mkdtemp takes no suffix: the folder gets its full name by a rename before anyone can lock it.
         const std::string named = tmpl + std::string(kFolderSuffix);
         if (::rename(tmpl.c_str(), named.c_str()) != 0) {
             const int err = errno;
             ::rmdir(tmpl.c_str());
-            throw Error(SysError("Cannot create folder", path, err));
+            throw Error(SysError("无法建立文件夹", path, err));
         }
         lock_ = LockMade(::open(named.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), named);
         if (lock_ >= 0)
             temp_ = named;
         else if (attempt >= 20)
-            throw Error(SysError("Cannot create folder", path, EAGAIN));
+            throw Error(SysError("无法建立文件夹", path, EAGAIN));
     }
     RemoveOnSignal(temp_, TOnSignal::Folder);
 }
@@ -277,7 +277,7 @@ void AtomicFolder::Discard() noexcept
 bool AtomicFolder::Commit()
 {
     if (lock_ < 0)
-        throw Error(SysError("Cannot create folder", path_, EBADF));
+        throw Error(SysError("无法建立文件夹", path_, EBADF));
     {
         TCommitSection section;
         // An empty folder in the way is replaced; one that was filled meanwhile is not.
@@ -292,7 +292,7 @@ bool AtomicFolder::Commit()
         } else {
             const int err = errno;
             Discard();
-            throw Error(SysError("Cannot create folder", path_, err));
+            throw Error(SysError("无法建立文件夹", path_, err));
         }
     }
     SyncFolder(FolderOf(path_));

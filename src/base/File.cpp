@@ -21,7 +21,7 @@ std::string ReadFileBytes(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw Error(filedetail::SysError("Cannot open file", path, errno));
+        throw Error(filedetail::SysError("无法打开文件", path, errno));
     std::string data;
     char buf[65536];
     for (;;) {
@@ -31,7 +31,7 @@ std::string ReadFileBytes(const std::string& path)
                 continue;
             int err = errno;
             ::close(fd);
-            throw Error(filedetail::SysError("Cannot read file", path, err));
+            throw Error(filedetail::SysError("无法读取文件", path, err));
         }
         if (n == 0)
             break;

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/FileSignals.h"
+#include "base/SystemError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -383,7 +384,7 @@ void TCommitTogether::Run(std::vector<AtomicFile*>& list, std::chrono::milliseco
             // any file is replaced.
             std::error_code ec;
             if (std::filesystem::is_directory(f->target_, ec))
-                throw Error(SysError("Cannot write file", f->path_, EISDIR));
+                throw Error(SysError("无法写入文件", f->path_, EISDIR));
             folders.push_back(FolderOf(f->target_));
         }
     } catch (...) {
@@ -436,7 +437,7 @@ void TCommitTogether::Run(std::vector<AtomicFile*>& list, std::chrono::milliseco
             if (OldHeld(e) && IdentityAt(e.Target) == e.Prior)
                 ::unlink(e.Old.c_str()); // a second name of the file still in place
         dropRecords();
-        throw Error(SysError("Cannot write file", path, err));
+        throw Error(SysError("无法写入文件", path, err));
     };
 
     // The record goes into each folder, so the next writer in any of them finds it. All copies are
@@ -479,7 +480,7 @@ void TCommitTogether::Run(std::vector<AtomicFile*>& list, std::chrono::milliseco
             if (err != EPERM && err != EOPNOTSUPP && err != EMLINK && err != ENOSYS && err != EXDEV)
                 fail(list[i]->path_, err);
             noLinks = true;
-            FileNotice("“" + FolderOf(e.Target) + "”所在的文件系统不能建立硬链接（" + std::strerror(err) +
+            FileNotice("“" + FolderOf(e.Target) + "”所在的文件系统不能建立硬链接（" + SystemErrorText(err) +
                        "）：旧文件改为先移到一旁，新文件随即放入；中断时下一次运行会把它们复原");
         }
         if (noLinks) {

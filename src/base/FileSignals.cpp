@@ -1,4 +1,5 @@
 #include "base/FileSignals.h"
+#include "base/SystemError.h"
 
 #include "base/AtomicFile.h"
 #include "base/Error.h"
@@ -257,7 +258,7 @@ void TFolderLocks::Release() noexcept
 
 std::string SysError(const std::string& what, const std::string& path, int err)
 {
-    return what + " \"" + path + "\": " + std::strerror(err);
+    return what + "“" + path + "”：" + SystemErrorText(err);
 }
 
 std::string FolderOf(const std::string& path)

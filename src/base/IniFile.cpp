@@ -89,6 +89,19 @@ std::string StoredValue(std::string_view value)
 
 } // namespace
 
+std::vector<int> IniFile::UnreadableLines() const
+{
+    std::vector<int> bad;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const std::string t = Trim(lines_[i]);
+        std::string a, b;
+        if (t.empty() || t.front() == ';' || t.front() == '#' || ParseHeader(t, a) || ParseEntry(t, a, b))
+            continue;
+        bad.push_back(static_cast<int>(i + 1));
+    }
+    return bad;
+}
+
 IniFile::IniFile(std::string path) : path_(std::move(path))
 {
     if (!FileExists(path_))

@@ -37,6 +37,11 @@ public:
     void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
     void WriteBool(std::string_view section, std::string_view key, bool value); // "1" / "0"
 
+    // Numbers (from 1) of the lines that are none of: blank, a comment (";" or "#"), a "[section]"
+    // header, a "key=value" entry. Such lines are skipped on reading; a file made of them is not an
+    // INI file at all.
+    std::vector<int> UnreadableLines() const;
+
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view key) const;
     std::vector<std::string> Sections() const;

@@ -1,7 +1,9 @@
 #include "base/ScratchFile.h"
 
 #include "base/Error.h"
+#include "base/FileError.h"
 #include "base/FileSignals.h"
+#include "base/SystemError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -64,7 +66,7 @@ TScratchFolder::TScratchFolder(const std::string& prefix)
     for (int attempt = 0; lock_ < 0; ++attempt) {
         std::string templ = dir + "/" + prefix + "-XXXXXX";
         if (!::mkdtemp(templ.data()))
-            throw Error("无法在临时文件夹 " + dir + " 中建立临时目录：" + std::strerror(errno));
+            throw Error("无法在临时文件夹 " + dir + " 中建立临时目录：" + SystemErrorText(errno));
         const int fd = ::open(templ.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat held {}, named {};
         if (fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 && ::lstat(templ.c_str(), &named) == 0 &&
@@ -75,7 +77,7 @@ TScratchFolder::TScratchFolder(const std::string& prefix)
             if (fd >= 0)
                 ::close(fd);
             if (attempt >= 20)
-                throw Error("无法在临时文件夹 " + dir + " 中建立临时目录：" + std::strerror(EAGAIN));
+                throw Error("无法在临时文件夹 " + dir + " 中建立临时目录：" + SystemErrorText(EAGAIN));
         }
     }
     filedetail::RemoveOnSignal(path_, filedetail::TOnSignal::Folder);
@@ -106,7 +108,7 @@ TScratchFile::TScratchFile()
             ::unlink(templ.c_str());
     }
     if (fd_ < 0)
-        throw Error("无法在临时文件夹 " + folder.string() + " 中建立临时文件：" + std::strerror(errno));
+        throw Error("无法在临时文件夹 " + folder.string() + " 中建立临时文件：" + SystemErrorText(errno));
 }
 
 TScratchFile::~TScratchFile()
@@ -124,7 +126,8 @@ std::uint64_t TScratchFile::Append(std::string_view bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw Error(std::string("无法写入临时文件：") + std::strerror(n < 0 ? errno : ENOSPC));
+            throw TFileError("无法写入临时文件夹 " + TemporaryFolder().string() + " 中的临时文件：" +
+                             SystemErrorText(n < 0 ? errno : ENOSPC));
         done += static_cast<std::size_t>(n);
     }
     end_ += bytes.size();
@@ -140,7 +143,7 @@ std::string TScratchFile::Read(std::uint64_t position, std::size_t size) const
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw Error(std::string("无法读取临时文件：") + (n < 0 ? std::strerror(errno) : "文件比写入的短"));
+            throw Error(std::string("无法读取临时文件：") + (n < 0 ? SystemErrorText(errno) : std::string("文件比写入的短")));
         done += static_cast<std::size_t>(n);
     }
     return bytes;

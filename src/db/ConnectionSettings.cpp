@@ -55,6 +55,7 @@ TConnectionSettings ReadConnectionSettings(const std::string& iniPath, const std
     s.UserName = read("user name");
     s.Password = read("password"); // quote a password that has blanks at its ends
     s.Options = read("Options");
+    s.ReadOnly = !ini.ReadBool("system", kAllowWritesKey, false);
     std::string dialect = read("Dialect");
     if (!dialect.empty()) {
         TSqlDialect value;

@@ -24,7 +24,13 @@ struct TConnectionSettings {
     std::string Options; // driver connect options, passed through
     std::optional<TSqlDialect> Dialect; // overrides what the driver reports
     bool FromSection = false;           // false: the embedded default was used
+    // A reporting tool reads: statements of queries and dictionaries run on a read-only connection
+    // unless "AllowWrites=1" stands in the [system] section of the configuration file.
+    bool ReadOnly = true;
 };
+
+// The configuration key that lets statements write ([system] section).
+inline constexpr const char* kAllowWritesKey = "AllowWrites";
 
 // The file the embedded default opens, in the program folder.
 inline constexpr const char* kDefaultDatabaseFile = "hospital.db";

@@ -31,6 +31,38 @@ namespace vantaro {
 
 namespace {
 
+// Said after the engine's message when a statement was refused for wanting to write on a read-only
+// connection, so that the operator learns why and where it is configured.
+std::string ReadOnlyHint()
+{
+    return std::string("（数据库连接是只读的；要让查询写入数据，在 vantaro.ini 的 [system] 节中写 ") + kAllowWritesKey + "=1）";
+}
+
+// The engine's words for a refused write: SQLSTATE 25006 (PostgreSQL, ODBC), MySQL's error 1792.
+bool IsReadOnlyRefusal(const QSqlError& e)
+{
+    const QString code = e.nativeErrorCode();
+    return code.contains(QLatin1String("25006")) || code == QLatin1String("1792");
+}
+
+// The SQL that makes the session read-only again, or writable for the program's own statements;
+// null where the engine has none (ODBC sets its access mode when connecting).
+const char* SessionAccessSql(TDriverKind driver, bool readOnly)
+{
+    switch (driver) {
+    case TDriverKind::Sqlite:
+        return readOnly ? "pragma query_only = 1" : "pragma query_only = 0";
+    case TDriverKind::Postgres:
+        return readOnly ? "set session characteristics as transaction read only"
+                        : "set session characteristics as transaction read write";
+    case TDriverKind::Mysql:
+        return readOnly ? "set session transaction read only" : "set session transaction read write";
+    case TDriverKind::Odbc:
+        break;
+    }
+    return nullptr;
+}
+
 std::string ErrorText(const QSqlError& e)
 {
     QString text = e.databaseText().trimmed();
@@ -74,6 +106,50 @@ std::string ConnectionTarget(const TConnectionSettings& s, const std::string& in
 }
 
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Whether the text is a single statement: nothing but blanks and ";" after the first ";" that
+// stands outside literals, quoted names and comments. PostgreSQL's $tag$ quoting counts as a literal.
+bool HoldsOneStatement(std::string_view sql)
+{
+    std::size_t i = 0;
+    const auto skipTo = [&](std::string_view end) {
+        const std::size_t at = sql.find(end, i);
+        i = at == std::string_view::npos ? sql.size() : at + end.size();
+    };
+    while (i < sql.size()) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            ++i;
+            skipTo(std::string_view(&c, 1)); // a doubled quote leaves and enters again
+        } else if (c == '[') {
+            ++i;
+            skipTo("]");
+        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            skipTo("\n");
+        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            i += 2;
+            skipTo("*/");
+        } else if (c == '$') {
+            std::size_t end = i + 1;
+            while (end < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_'))
+                ++end;
+            if (end < sql.size() && sql[end] == '$') {
+                const std::string tag(sql.substr(i, end + 1 - i));
+                i = end + 1;
+                skipTo(tag);
+            } else {
+                i = end;
+            }
+        } else if (c == ';') {
+            for (++i; i < sql.size(); ++i)
+                if (sql[i] != ';' && !std::isspace(static_cast<unsigned char>(sql[i])))
+                    return false;
+        } else {
+            ++i;
+        }
+    }
+    return true;
+}
 
 // Rest of a statement after the first one: only blanks and semicolons may follow.
 bool OnlySeparatorsLeft(const char* tail)
@@ -269,8 +345,11 @@ void TDatabase::Open()
             db.setUserName(Q(s.UserName));
         if (!s.Password.empty())
             db.setPassword(Q(s.Password));
-        if (!s.Options.empty())
-            db.setConnectOptions(Q(s.Options));
+        std::string options = s.Options;
+        if (s.ReadOnly && s.Driver == TDriverKind::Odbc)
+            options += (options.empty() ? "" : ";") + std::string("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY");
+        if (!options.empty())
+            db.setConnectOptions(Q(options));
         ok = db.open();
         if (!ok) {
             message = ErrorText(db.lastError());
@@ -299,6 +378,15 @@ void TDatabase::Open()
                     message = ErrorText(mode.lastError());
                 }
             }
+            if (ok && s.ReadOnly && s.Driver != TDriverKind::Sqlite) {
+                if (const char* sql = SessionAccessSql(s.Driver, true)) {
+                    QSqlQuery access(db);
+                    if (!access.exec(QString::fromUtf8(sql))) {
+                        ok = false;
+                        message = ErrorText(access.lastError());
+                    }
+                }
+            }
             dialect_ = s.Dialect.value_or(dialect);
             if (s.Driver == TDriverKind::Sqlite) {
                 QVariant h = db.driver()->handle();
@@ -317,6 +405,10 @@ void TDatabase::Open()
                     // SQLite reads the file at the first statement: a file that is no database
                     // fails here, at the connection, rather than in whatever query comes first.
                     if (ok && sqlite3_exec(sqlite_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                        ok = false;
+                        message = sqlite3_errmsg(sqlite_);
+                    }
+                    if (ok && s.ReadOnly && sqlite3_exec(sqlite_, SessionAccessSql(s.Driver, true), nullptr, nullptr, nullptr) != SQLITE_OK) {
                         ok = false;
                         message = sqlite3_errmsg(sqlite_);
                     }
@@ -351,10 +443,43 @@ void TDatabase::Close()
     QSqlDatabase::removeDatabase(Q(connectionName_));
 }
 
+void TDatabase::SetSessionAccess(bool readOnly)
+{
+    const char* sql = SessionAccessSql(settings_.Driver, readOnly);
+    if (!sql)
+        return;
+    if (sqlite_) {
+        if (sqlite3_exec(sqlite_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw Error(sqlite3_errmsg(sqlite_));
+        return;
+    }
+    QSqlQuery q(QSqlDatabase::database(Q(connectionName_), false));
+    if (!q.exec(QString::fromUtf8(sql)))
+        throw Error(ErrorText(q.lastError()));
+}
+
 long long TDatabase::ExecSQL(std::string_view text)
 {
     Open();
     FinishOtherReads(nullptr);
+    // The program's own statements may write; the session is read-only again before anything else
+    // runs on it.
+    if (settings_.ReadOnly) {
+        SetSessionAccess(false);
+        try {
+            const long long changed = ExecWritable(text);
+            SetSessionAccess(true);
+            return changed;
+        } catch (...) {
+            SetSessionAccess(true);
+            throw;
+        }
+    }
+    return ExecWritable(text);
+}
+
+long long TDatabase::ExecWritable(std::string_view text)
+{
     std::string sql = AdaptSql(text, dialect_);
     if (sqlite_) {
         char* err = nullptr;
@@ -379,7 +504,8 @@ namespace {
 // such are turned into days.
 class TSqliteCursor final : public TResultCursor {
 public:
-    TSqliteCursor(sqlite3* db, const std::string& sql, TResultSet& out) : db_(db), out_(out)
+    TSqliteCursor(sqlite3* db, const std::string& sql, TResultSet& out, bool readOnly)
+        : db_(db), out_(out), readOnly_(readOnly)
     {
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
@@ -390,6 +516,10 @@ public:
             throw Error("The SQL text holds no statement");
         if (!OnlySeparatorsLeft(tail))
             throw Error("The SQL text holds more than one statement");
+        // query_only refuses changes to the tables; this also refuses what changes the file
+        // otherwise (a pragma that sets the journal mode), before anything runs.
+        if (readOnly_ && !sqlite3_stmt_readonly(raw))
+            throw Error(sqlite3_errstr(SQLITE_READONLY) + ReadOnlyHint());
         const int n = sqlite3_column_count(raw);
         if (n == 0)
             throw Error("The statement returned no result set");
@@ -420,7 +550,7 @@ public:
             if (rc == SQLITE_DONE)
                 return false;
             if (rc != SQLITE_ROW)
-                throw Error(sqlite3_errmsg(db_));
+                throw Error(sqlite3_errmsg(db_) + std::string(readOnly_ && (rc & 0xff) == SQLITE_READONLY ? ReadOnlyHint() : ""));
             for (int c = 0; c < n; ++c) {
                 switch (sqlite3_column_type(raw, c)) {
                 case SQLITE_INTEGER:
@@ -480,6 +610,7 @@ public:
 private:
     sqlite3* db_;
     TResultSet& out_;
+    bool readOnly_;
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt_{nullptr, sqlite3_finalize};
     std::vector<bool> declared_;
     std::vector<bool> dates_;
@@ -495,7 +626,7 @@ public:
         q_.setForwardOnly(true);
         q_.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         if (!q_.exec(Q(sql)))
-            throw Error(ErrorText(q_.lastError()));
+            throw Error(ErrorText(q_.lastError()) + (IsReadOnlyRefusal(q_.lastError()) ? ReadOnlyHint() : ""));
         if (!q_.isSelect())
             throw Error("The statement returned no result set");
 
@@ -638,7 +769,15 @@ std::unique_ptr<TResultCursor> TDatabase::OpenCursor(std::string_view text, TRes
     std::string sql = AdaptSql(text, dialect_);
     try {
         if (sqlite_)
-            return std::make_unique<TSqliteCursor>(sqlite_, sql, out);
+            return std::make_unique<TSqliteCursor>(sqlite_, sql, out, settings_.ReadOnly);
+        if (settings_.ReadOnly && SessionAccessSql(settings_.Driver, true)) {
+            // One statement at a time, so that nothing put before it ("set transaction read write;")
+            // changes how it runs; and a statement run before may have made the session writable.
+            // (ODBC fixes its access mode when connecting: no statement changes it.)
+            if (!HoldsOneStatement(sql))
+                throw Error("The SQL text holds more than one statement");
+            SetSessionAccess(true);
+        }
         return std::make_unique<TQtCursor>(Q(connectionName_), settings_.Driver, sql, out);
     } catch (...) {
         out.Clear();

@@ -61,8 +61,11 @@ public:
     TDriverKind Driver() const { return settings_.Driver; }
     const TConnectionSettings& Settings() const { return settings_; }
 
-    // Runs statements that return no rows (SQLite accepts several separated by ";"), opening the
-    // connection when needed; the number of rows changed. The text is adapted to the dialect.
+    // Runs the program's own statements that return no rows (SQLite accepts several separated by
+    // ";"), opening the connection when needed; the number of rows changed. The text is adapted to
+    // the dialect. These may write on a read-only connection (not through ODBC, whose access mode
+    // is fixed when connecting): the session is made writable for them alone. Statements of query
+    // texts go through LoadResult / OpenCursor, which never write on a read-only connection.
     long long ExecSQL(std::string_view sql);
 
     // Runs one query and copies its whole result into `out`, opening the connection when needed.
@@ -78,6 +81,9 @@ public:
     void Detach(TQuery* q);
 
 private:
+    void SetSessionAccess(bool readOnly);
+    long long ExecWritable(std::string_view sql);
+
     // Before a statement runs, datasets of this connection still reading rows behind their open read
     // the rest, where the driver cannot keep two statements going.
     void FinishOtherReads(const TQuery* reader);

@@ -40,12 +40,15 @@ std::string DateText(TFieldType t, double days) { return DateTimeText(t, days); 
 
 std::string IntText(std::int64_t v) { return std::to_string(v); }
 
-[[noreturn]] void NotA(const char* what, std::string_view text)
-{
-    throw Error("'" + std::string(text) + "' is not a valid " + what + " value");
-}
-
 } // namespace
+
+// A value the column's type cannot read ('NaN' or 'Infinity' kept as text in a float column, a
+// word in a number column): the message names the column and the row, so it can be found.
+void TField::NotA(const char* what, std::string_view text) const
+{
+    throw Error("字段“" + FieldName + "”第 " + std::to_string(dataSet_->RecNo()) + " 行的值“" + std::string(text) +
+                "”不是有效的" + what);
+}
 
 TField::TField(TQuery& dataSet, int index, const TFieldDef& def)
     : FieldName(def.Name),
@@ -133,7 +136,7 @@ double TField::AsFloat() const
     case TCellTag::Text: {
         double d;
         if (!TryStrToFloat(c.Text, d))
-            NotA("floating point", c.Text);
+            NotA("数字", c.Text);
         return d;
     }
     }
@@ -150,7 +153,7 @@ std::int64_t TField::AsLargeInt() const
         return c.Int;
     case TCellTag::Float:
         if (!std::isfinite(c.Float) || std::fabs(c.Float) >= 9.2e18)
-            NotA("integer", FloatToStr(c.Float));
+            NotA("整数", FloatToStr(c.Float));
         return RoundToInt64(c.Float);
     case TCellTag::Text: {
         double d;
@@ -158,7 +161,7 @@ std::int64_t TField::AsLargeInt() const
         if (TryStrToInt(c.Text, i))
             return i;
         if (!TryStrToFloat(c.Text, d) || d != std::floor(d) || std::fabs(d) >= 9.2e18)
-            NotA("integer", c.Text);
+            NotA("整数", c.Text);
         return static_cast<std::int64_t>(d);
     }
     }
@@ -169,7 +172,7 @@ std::int32_t TField::AsInteger() const
 {
     std::int64_t v = AsLargeInt();
     if (v < INT32_MIN || v > INT32_MAX)
-        NotA("integer", std::to_string(v));
+        NotA("整数", std::to_string(v));
     return static_cast<std::int32_t>(v);
 }
 

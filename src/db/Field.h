@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vantaro {
 
@@ -75,6 +76,8 @@ public:
     std::string DisplayTextAt(int row) const;
 
 private:
+    [[noreturn]] void NotA(const char* what, std::string_view text) const;
+
     TQuery* dataSet_;
     int index_;
     TFieldType dataType_;

@@ -472,7 +472,12 @@ std::string TColumnEh::DisplayText() const {
     if (displayFormat_.empty()) return f->DisplayText();
     if (f->IsNull()) return {};
     if (IsIntegerType(t) || IsFloatType(t)) return FormatFloatMask(displayFormat_, f->AsFloat());
-    if (IsDateTimeType(t)) return FormatDateTimeMask(displayFormat_, f->AsVariant().ToDouble());
+    if (IsDateTimeType(t)) {
+        // A text kept in a date column that reads as no date: shown as it stands, as the report
+        // prints it, rather than failing the grid, its print and its exports.
+        const Variant v = f->AsVariant();
+        return v.IsString() ? f->AsString() : FormatDateTimeMask(displayFormat_, v.ToDouble());
+    }
     return {};
 }
 

@@ -1,6 +1,7 @@
 // Damaged program folders under the report command: each damage is refused with a message that says
 // which file (and where in it) is at fault, the command exits with 1, and no file changes.
 #include "AppFixture.h"
+#include "support/Shell.h"
 
 #include "app/HeadlessReport.h"
 #include "app/QueryWorkflow.h"
@@ -10,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <sstream>
+
+#include <sys/stat.h>
 
 using namespace vantaro;
 using namespace vantaro::test;
@@ -40,8 +43,9 @@ protected:
     std::map<std::string, std::string> Snapshot() const
     {
         std::map<std::string, std::string> files;
+        std::error_code ec; // a link in a circle has no status
         for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-            if (e.is_regular_file())
+            if (e.is_regular_file(ec))
                 files[e.path().string()] = ReadBytes(e.path());
         return files;
     }
@@ -106,6 +110,56 @@ TEST_F(DamagedFolder, EachDamageIsRefusedNamingWhereAndChangesNothing)
         {"side margins that leave no width",
          [](const auto& f) { WriteGb(f / "vantaro.ini", ReplaceAll(kIni, "Left=20", "Left=900")); },
          {"vantaro.ini", "Left=900", "页边距太大"}},
+        // A negative margin puts rows off the paper: refused as one too large is.
+        {"a negative top margin",
+         [](const auto& f) { WriteGb(f / "vantaro.ini", ReplaceAll(kIni, "Top=20", "Top=-100")); },
+         {"vantaro.ini", "Top=-100", "负数"}},
+        {"a negative left margin",
+         [](const auto& f) { WriteGb(f / "vantaro.ini", ReplaceAll(kIni, "Left=20", "Left=-100000")); },
+         {"vantaro.ini", "Left=-100000", "负数"}},
+        // Under the template's name stands something that is no template: the report it would give
+        // is not silently replaced by the automatic one.
+        {"a template that is a folder",
+         [](const auto& f) {
+             WriteGb(f / "vantaro.ini", std::string(kIni) + "AutoUseTemplate=1\r\n");
+             std::filesystem::create_directory(f / "查询库" / "收入.frf");
+         },
+         {"收入.frf", "不是普通文件"}},
+        {"a template that is a pipe",
+         [](const auto& f) {
+             WriteGb(f / "vantaro.ini", std::string(kIni) + "AutoUseTemplate=1\r\n");
+             ASSERT_EQ(mkfifo((f / "查询库" / "收入.frf").c_str(), 0600), 0);
+         },
+         {"收入.frf", "不是普通文件"}},
+        {"a template that links to a device",
+         [](const auto& f) {
+             WriteGb(f / "vantaro.ini", std::string(kIni) + "AutoUseTemplate=1\r\n");
+             std::filesystem::create_symlink("/dev/zero", f / "查询库" / "收入.frf");
+         },
+         {"收入.frf", "不是普通文件"}},
+        {"a template that links to itself",
+         [](const auto& f) {
+             WriteGb(f / "vantaro.ini", std::string(kIni) + "AutoUseTemplate=1\r\n");
+             std::filesystem::create_symlink(f / "查询库" / "收入.frf", f / "查询库" / "收入.frf");
+         },
+         {"收入.frf", "不是普通文件"}},
+        {"an empty template",
+         [](const auto& f) {
+             WriteGb(f / "vantaro.ini", std::string(kIni) + "AutoUseTemplate=1\r\n");
+             WriteGb(f / "查询库" / "收入.frf", "");
+         },
+         {"收入.frf", "空文件"}},
+        {"a list whose SQL is broken",
+         [](const auto& f) { WriteGb(f / "dict.dat", "KS;esCombobox;select nope from 科室表;\r\n"); },
+         {"dict.dat", "“KS”一项的取值 SQL 出错", "no such column: nope"}},
+        // A reporting tool reads: a query that would write is refused by the database, and the file
+        // that holds it is named. The database file stays as it was (the snapshot below).
+        {"a query that deletes",
+         [](const auto& f) { WriteGb(f / "查询库" / "收入.qry", "delete from 门诊 returning *\r\n"); },
+         {query, "attempt to write a readonly database", "AllowWrites=1"}},
+        {"a query that updates",
+         [](const auto& f) { WriteGb(f / "查询库" / "收入.qry", "update 门诊 set 金额 = 0 returning *\r\n"); },
+         {query, "attempt to write a readonly database"}},
         {"a database file that is no database",
          [](const auto& f) { WriteGb(f / "hospital.db", "this is not a database, just text"); },
          {"无法连接数据库文件", "hospital.db", "vantaro.ini", "file is not a database"}},
@@ -127,6 +181,81 @@ TEST_F(DamagedFolder, EachDamageIsRefusedNamingWhereAndChangesNothing)
             EXPECT_NE(output.find(part), std::string::npos) << part << "\n" << output;
         }
         EXPECT_EQ(Snapshot(), before);
+    }
+}
+
+// A configuration file that is not INI text still lets the program run, on its defaults, but the
+// run warns naming the file.
+TEST_F(DamagedFolder, AGarbledConfigurationIsNamedAsAWarning)
+{
+    std::ofstream(folder / "vantaro.ini", std::ios::binary) << std::string("\x7f" "ELF\x02\x01\x00\x00garbage\xff\xfe\n", 18)
+                                                          << std::string(200, '\0') << "\nmore garbage\n";
+    EXPECT_EQ(Run("收入", {{0, "内科"}}), 0) << output;
+    EXPECT_NE(output.find("警告：配置文件“" + (folder / "vantaro.ini").string() + "”有 "), std::string::npos) << output;
+    EXPECT_NE(output.find("没有 [system] 节"), std::string::npos) << output;
+
+    // A sound one says nothing.
+    WriteGb(folder / "vantaro.ini", std::string(kIni) + "; a comment\r\n# another\r\n\r\n");
+    EXPECT_EQ(Run("收入", {{0, "内科"}}), 0) << output;
+    EXPECT_EQ(output.find("配置文件"), std::string::npos) << output;
+}
+
+// Values the database keeps that their column's type cannot read: the report, the export and the
+// grid print agree on each. A date column's text that is no date is printed and exported as it
+// stands; 'NaN' or 'Infinity' in a number column stops every command naming the column and the row.
+TEST_F(DamagedFolder, TheCommandsAgreeOnValuesTheirColumnCannotRead)
+{
+    struct Case {
+        const char* what;
+        const char* insert;
+        const char* says; // empty: every command writes its file
+    };
+    const Case cases[] = {
+        {"a date text that is no date", "insert into 坏值 values (2, '2026-13-45', 1.5)", ""},
+        {"NaN in a number column", "insert into 坏值 values (2, '2026-01-02', 'NaN')", "字段“金额”第 2 行的值“NaN”不是有效的数字"},
+        {"Infinity in a number column", "insert into 坏值 values (2, '2026-01-02', 'Infinity')",
+         "字段“金额”第 2 行的值“Infinity”不是有效的数字"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder / "hospital.db").string().c_str(), &db), SQLITE_OK);
+        Exec(db, "create table 坏值 (编号 integer, 日期 datetime, 金额 float);"
+                 "insert into 坏值 values (1, '2026-01-01', 2.5);");
+        Exec(db, c.insert);
+        sqlite3_close(db);
+        WriteGb(folder / "vantaro.ini", std::string(kIni) + "AutoFitWidth=1\r\n");
+        WriteGb(folder / "查询库" / "坏值.qry", "select 编号, 日期, 金额 from 坏值 order by 编号\r\n");
+        for (THeadlessCommand command : {THeadlessCommand::Report, THeadlessCommand::Export, THeadlessCommand::GridPrint}) {
+            THeadlessRequest r;
+            r.Command = command;
+            r.Query = "坏值";
+            const std::string file = (folder / (command == THeadlessCommand::Export ? "out.xlsx" : "out.pdf")).string();
+            std::filesystem::remove(file);
+            if (command == THeadlessCommand::Export) {
+                r.Format = TExportFormat::Xlsx;
+                r.ExportFile = file;
+            } else {
+                r.PdfFile = file;
+            }
+            std::ostringstream captured;
+            std::streambuf* saved = std::cerr.rdbuf(captured.rdbuf());
+            const int code = HeadlessMain(Folder(), r);
+            std::cerr.rdbuf(saved);
+            const std::string said = captured.str();
+            if (*c.says) {
+                EXPECT_EQ(code, 1) << static_cast<int>(command) << said;
+                EXPECT_NE(said.find(c.says), std::string::npos) << static_cast<int>(command) << said;
+            } else {
+                EXPECT_EQ(code, 0) << static_cast<int>(command) << said;
+                EXPECT_TRUE(std::filesystem::exists(file)) << static_cast<int>(command);
+                if (command != THeadlessCommand::Export) {
+                    const std::string text = ShellOutput("pdftotext '" + file + "' -");
+                    EXPECT_NE(text.find("2026-13-45"), std::string::npos) << static_cast<int>(command) << text;
+                }
+            }
+        }
     }
 }
 

@@ -401,32 +401,46 @@ TEST_F(HeadlessGridPrint, WritesTheGridWithTheProjectsHeaderAndPageNumbers)
     EXPECT_FALSE(FileExists(request.PdfFile));
 }
 
-// A project's margin that is no number stops the run naming the file and the margin; a text longer
-// than a page can hold is cut, and the log says which and where. Nothing is written either way.
+// A project's margin that is no number, or is negative (it would draw off the paper), stops the run
+// naming the file and the margin; a text longer than a page can hold is cut, and the log says which
+// and where. Nothing is written either way.
 TEST_F(HeadlessGridPrint, AProjectsBadMarginIsNamedAndAHugeTextIsCut)
 {
-    TPrintProject p = DefaultPrintProject();
-    p.Margins[pmTop] = "abc";
-    SavePrintProject(Folder() + "坏边距.ps", p);
-    p = DefaultPrintProject();
-    p.Labels[plTitleLeft].Caption = std::string(500000, 'x');
-    p.Labels[plGridAfter].Caption = "后记";
-    SavePrintProject(Folder() + "长.ps", p);
-
+    struct Case {
+        TPrintMargin margin;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {pmTop, "abc", "中的边距 E_TOP=“abc”不是数字"},
+        {pmTop, "-5", "中的边距 E_TOP=“-5”是负数"},
+        {pmLeft, "-0.5", "中的边距 E_LEFT=“-0.5”是负数"},
+        {pmBottom, "-100000", "中的边距 E_BOTTOM=“-100000”是负数"},
+    };
     THeadlessRequest request;
     request.Command = THeadlessCommand::GridPrint;
     request.Query = "门诊名单";
     request.Project = "坏边距";
     request.PdfFile = Folder() + "grid.pdf";
     std::ostringstream log;
-    try {
-        RunHeadlessGridPrint(folder.string(), request, log);
-        ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("打印方案“" + Folder() + "坏边距.ps”中的边距 E_TOP=“abc”"), std::string::npos)
-            << e.what();
+    for (const Case& c : cases) {
+        TPrintProject p = DefaultPrintProject();
+        p.Margins[c.margin] = c.value;
+        SavePrintProject(Folder() + "坏边距.ps", p);
+        try {
+            RunHeadlessGridPrint(folder.string(), request, log);
+            ADD_FAILURE() << "no error for " << c.value;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("打印方案“" + Folder() + "坏边距.ps”" + c.message), std::string::npos)
+                << e.what();
+        }
+        EXPECT_FALSE(FileExists(request.PdfFile));
     }
-    EXPECT_FALSE(FileExists(request.PdfFile));
+
+    TPrintProject p = DefaultPrintProject();
+    p.Labels[plTitleLeft].Caption = std::string(500000, 'x');
+    p.Labels[plGridAfter].Caption = "后记";
+    SavePrintProject(Folder() + "长.ps", p);
 
     request.Project = "长";
     const THeadlessGridResult result = RunHeadlessGridPrint(folder.string(), request, log);

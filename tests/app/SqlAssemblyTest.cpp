@@ -60,8 +60,8 @@ TEST(SubstituteTest, FillsGivenValuesAndDropsEmptyBlocks)
         {"date given, combo empty", "2003-10-12 00:00:00", "",
          "select * from t where 1=1  and d>='2003-10-12 00:00:00'   "},
         {"every parameter empty", "", "", "select * from t where 1=1    "},
-        {"combo display text turned into its code, letter case ignored", "", " surgery ",
-         "select * from t where 1=1    and k=02 "},
+        {"combo display text turned into its code, letter case ignored, quoted as a typed value", "", " surgery ",
+         "select * from t where 1=1    and k='02' "},
         {"quotes inside a text value doubled", "x' or '1'='1", "",
          "select * from t where 1=1  and d>='x'' or ''1''=''1'   ", TEditStyle::esString},
     };
@@ -74,6 +74,56 @@ TEST(SubstituteTest, FillsGivenValuesAndDropsEmptyBlocks)
         TRunState state;
         EXPECT_EQ(Substitute(kExample, p.slots, p.Source(), state), c.expected) << c.what;
         EXPECT_EQ(p.slots[1].Value, c.dept) << "Value keeps the control's text untrimmed";
+    }
+}
+
+// What a value holds stays inside the value: another parameter's placeholder, braces, quotes, a
+// comment's end. Values are put in by one pass over the query text and never looked at again; text,
+// dates and list codes (which come from the database) are string literals, continued with doubled
+// quotes where the query text already opened one.
+TEST(SubstituteTest, ValuesNeverChangeTheStatementsShape)
+{
+    const char* const query = "select * from p where 1=1 {and name like <0|姓名|XM||>} {and alias like '%<1|别名|BM||>%'}"
+                              " {and dept = <2|科室|KS||>} {and dept2 = '<3|科室2|KS||>'} {and note = <4|备注|XX||>}"
+                              " /* <5|注|XM||> */";
+    struct Case {
+        const char* what;
+        std::map<int, std::string> values;
+        std::string code; // the code behind the list's entry "甲"
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"slot 1's placeholder inside slot 0's value is not substituted again",
+         {{0, "X<1|别名|BM||>Y"}, {1, " or 1=1 or p.姓名="}}, "01",
+         "select * from p where 1=1  and name like 'X<1|别名|BM||>Y'   and alias like '%or 1=1 or p.姓名=%'      "},
+        {"a union through the same door stays a literal",
+         {{0, "x' union select name from sqlite_master --"}}, "01",
+         "select * from p where 1=1  and name like 'x'' union select name from sqlite_master --'         "},
+        {"braces inside a value are kept", {{0, "王{五}"}, {1, "{"}}, "01",
+         "select * from p where 1=1  and name like '王{五}'   and alias like '%{%'      "},
+        {"a stored list code is quoted like a typed value, in and out of the query's quotes",
+         {{2, "甲"}, {3, "甲"}}, "X' or '1'='1",
+         "select * from p where 1=1    and dept = 'X'' or ''1''=''1'   and dept2 = 'X'' or ''1''=''1'    "},
+        {"a parameter without a dictionary style is text too", {{4, "1 or 1=1"}}, "01",
+         "select * from p where 1=1        and note = '1 or 1=1'  "},
+        {"inside a comment a value cannot end it", {{5, "*/ drop table p /*"}}, "01",
+         "select * from p where 1=1          /* '* / drop table p /*' */"},
+    };
+    for (const Case& c : cases) {
+        Panel p;
+        p.Add(0, "and name like <0|姓名|XM||>", "0|姓名|XM||", TEditStyle::esString);
+        p.Add(1, "and alias like '%<1|别名|BM||>%'", "1|别名|BM||", TEditStyle::esString);
+        for (int i : {2, 3}) {
+            TQryPack& list = p.Add(i, i == 2 ? "and dept = <2|科室|KS||>" : "and dept2 = '<3|科室2|KS||>'",
+                                   i == 2 ? "2|科室|KS||" : "3|科室2|KS||", TEditStyle::esCombobox);
+            list.DisplayList = {"", "甲"};
+            list.CodeList = {"", c.code};
+        }
+        p.Add(4, "and note = <4|备注|XX||>", "4|备注|XX||", TEditStyle::esError);
+        p.Add(5, "", "5|注|XM||", TEditStyle::esString);
+        p.values = c.values;
+        TRunState state;
+        EXPECT_EQ(Substitute(query, p.slots, p.Source(), state), c.expected) << c.what;
     }
 }
 
@@ -162,6 +212,8 @@ TEST(SubstituteTest, ValueOutsideItsListOrNotANumberStopsNamingTheParameter)
         {TEditStyle::esStringList, "骨科", "参数“科室”的值“骨科”不在可选列表中"},
         {TEditStyle::esNumber, "1; drop table t", "参数“科室”的值“1; drop table t”不是数字"},
         {TEditStyle::esDate, "2026-13-45", "参数“科室”的值“2026-13-45”不是日期（yyyy-mm-dd 或 yyyy-mm-dd hh:nn:ss）"},
+        {TEditStyle::esCheckBox, "1 or 1=1", "参数“科室”是复选框，值应为 0 或 1，而不是“1 or 1=1”"},
+        {TEditStyle::esString, std::string("a\0b", 3), "参数“科室”的值中有空字符（NUL）"},
     };
     for (const Case& c : cases) {
         Panel p;
@@ -210,7 +262,7 @@ TEST_F(SqlRunTest, OpensTheStatementAndShowsItWithItsLineBreak)
     TRunOutcome out = PerformRun(kExample, p.slots, p.Source(), state_, noCrossTab_, query1_);
     ASSERT_TRUE(out.Executed);
     EXPECT_FALSE(out.Failure);
-    EXPECT_EQ(out.WorkingSql, "select * from t where 1=1    and k=02 ");
+    EXPECT_EQ(out.WorkingSql, "select * from t where 1=1    and k='02' ");
     EXPECT_EQ(out.Memo2Text, out.WorkingSql + "\r\n");
     ASSERT_TRUE(query1_.Active());
     EXPECT_EQ(query1_.RecordCount(), 1);

@@ -62,10 +62,18 @@ TfrSettings Settings(int margin = 20)
     return s;
 }
 
-// One text column whose longest value is `chars` characters: total width chars + 1.
+// Text columns whose widths add up to chars + 1, each at most kTfrMaxTextWidth wide (one column when
+// that is enough): the layout rules see a table of that total width.
 TableSource TextColumn(int chars)
 {
-    return TableSource({{"名称", ftString}}, {{std::string(static_cast<std::size_t>(chars), 'x')}});
+    std::vector<TfrFieldInfo> fields;
+    std::vector<Variant> row;
+    for (int left = chars + 1; left > 0; left -= kTfrMaxTextWidth) {
+        const int width = std::min(left, kTfrMaxTextWidth);
+        fields.push_back({"名称" + std::to_string(fields.size()), ftString});
+        row.emplace_back(std::string(static_cast<std::size_t>(width - 1), 'x'));
+    }
+    return TableSource(fields, {row});
 }
 
 // The worked example: three Chinese characters of text, 123.5 as the longest float, a date.
@@ -242,6 +250,87 @@ TEST(TfrTest, LayoutChoice)
         EXPECT_FLOAT_EQ(fr.Scale(), c.scale) << c.what;
         EXPECT_EQ(fr.FontSize(), c.font) << c.what;
         EXPECT_EQ(fr.DetailHeight(), c.detail) << c.what;
+    }
+}
+
+// One long cell takes no more than its share: its column is capped and the text wraps in a row that
+// grows, so the other columns keep the widths their values need.
+TEST(TfrTest, ALongTextIsCappedAndWrapsInsteadOfSqueezingTheOthers)
+{
+    struct Case {
+        const char* what;
+        std::size_t chars;
+        int width;
+        bool wraps;
+    };
+    const Case cases[] = {
+        {"a short remark", 10, 11, false},
+        {"just at the cap", static_cast<std::size_t>(kTfrMaxTextWidth - 1), kTfrMaxTextWidth, false},
+        {"one more", static_cast<std::size_t>(kTfrMaxTextWidth), kTfrMaxTextWidth, true},
+        {"a thousand characters", 1000, kTfrMaxTextWidth, true},
+        {"a thousand Chinese characters", 0, kTfrMaxTextWidth, true},
+    };
+    for (const Case& c : cases) {
+        std::string remark;
+        for (std::size_t i = 0; i < (c.chars ? c.chars : 1000); ++i) remark += c.chars ? "x" : "备";
+        TableSource src({{"名称", ftString}, {"金额", ftFloat}, {"备注", ftString}},
+                        {{"阿司匹林", 123.5, remark}, {"林", 12.0, "短"}});
+        TfrSettings s = Settings();
+        s.AutoSetPageOrientation = true;
+        s.AutoSetFontSize = true;
+        TfrReport report;
+        Tfr fr;
+        fr.SetReport(&report);
+        fr.SetDataSet(&src);
+        fr.SetSettings(s);
+        fr.Measure();
+        EXPECT_EQ(fr.FieldPacks()[2].Width, c.width) << c.what;
+        EXPECT_EQ(fr.FieldPacks()[0].Width, 9) << c.what;
+        EXPECT_EQ(fr.WrapsText(), c.wraps) << c.what;
+        EXPECT_GE(fr.FontSize(), 9) << c.what << ": the other columns stay readable";
+        fr.Build();
+        const TfrView* detail = nullptr;
+        for (const auto& o : report.Pages[0].Objects)
+            if (o->Name == "bdetail") detail = o.get();
+        ASSERT_TRUE(detail);
+        EXPECT_EQ((detail->Flags & flStretched) != 0, c.wraps) << c.what << ": the row grows with its text";
+    }
+}
+
+// Past the columns a page can show readably the builder says so, rather than printing grey lines.
+TEST(TfrTest, MoreColumnsThanAPageShowsAreRefusedSayingHowManyFit)
+{
+    struct Case {
+        std::size_t columns;
+        bool orientation;
+        const char* says; // empty: laid out
+    };
+    const Case cases[] = {
+        {60, true, ""},
+        {2000, true, "查询结果有 2000 列，一页纸只能排下前 73 列"},
+        {2000, false, "查询结果有 2000 列，一页纸只能排下前 51 列"},
+        {80, true, "查询结果有 80 列，一页纸只能排下前 73 列"},
+    };
+    for (const Case& c : cases) {
+        std::vector<TfrFieldInfo> fields;
+        std::vector<Variant> row;
+        for (std::size_t i = 0; i < c.columns; ++i) {
+            fields.push_back({"c" + std::to_string(i), ftInteger});
+            row.emplace_back(123);
+        }
+        TableSource src(fields, {row});
+        TfrSettings s = Settings();
+        s.AutoSetPageOrientation = c.orientation;
+        Tfr fr;
+        fr.SetDataSet(&src);
+        fr.SetSettings(s);
+        try {
+            fr.Measure();
+            EXPECT_STREQ(c.says, "") << c.columns;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.columns << ": " << e.what();
+            EXPECT_STRNE(c.says, "") << e.what();
+        }
     }
 }
 
@@ -472,15 +561,23 @@ TEST(TfrTest, BadSettingsStopBeforeTheReportChanges)
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"margin not a number", "Right", "abc", "'abc' is not a valid integer value"},
-        {"margin missing", "Top", "", "'' is not a valid integer value"},
+        {"margin not a number", "Right", "abc", "页边距不是整数：vantaro.ini 的 [system] 中 Right=abc，无法生成报表。"},
+        {"margin missing", "Top", "", "页边距不是整数：vantaro.ini 的 [system] 中 Top=，无法生成报表。"},
+        // A negative margin puts rows off the paper: refused like one too large.
+        {"negative top", "Top", "-100", "页边距不能是负数：vantaro.ini 的 [system] 中 Top=-100，无法生成报表。"},
+        {"negative left", "Left", "-100000", "页边距不能是负数：vantaro.ini 的 [system] 中 Left=-100000，无法生成报表。"},
+        {"negative bottom", "Bottom", "-1", "页边距不能是负数：vantaro.ini 的 [system] 中 Bottom=-1，无法生成报表。"},
         {"colour unknown", "Backcolor", "clNoSuchColour", nullptr},
     };
     for (const Case& c : cases) {
         TableSource src = Example();
         TfrSettings s = Settings();
         std::string key = c.key;
-        (key == "Right" ? s.Right : key == "Top" ? s.Top : s.Backcolor) = c.value;
+        (key == "Right"    ? s.Right
+         : key == "Top"    ? s.Top
+         : key == "Left"   ? s.Left
+         : key == "Bottom" ? s.Bottom
+                           : s.Backcolor) = c.value;
         TfrReport report;
         report.Pages.Add().Name = "old";
         Tfr fr;

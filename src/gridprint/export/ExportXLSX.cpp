@@ -160,6 +160,8 @@ void TDBGridEhExportAsXLSX::WriteDataCell(TColumnEh& column, const TColCellParam
             WriteString(f->AsString(), 0);
     } else if (IsFloatType(t)) {
         WriteNumber(f->AsFloat(), style);
+    } else if (IsDateTimeType(t) && f->AsVariant().IsString()) {
+        WriteString(params.Text, 0); // a text that reads as no date, as the grid shows it
     } else if (IsDateTimeType(t)) {
         const double days = f->AsVariant().ToDouble();
         // Spreadsheet dates start at 1900-01-01; earlier ones stay text.

@@ -237,6 +237,16 @@ void TfrBandEngine::RecordError(const std::string& message)
     else RecordError(message, std::string(), {});
 }
 
+void TfrBandEngine::RecordFileError(const std::string& message)
+{
+    // A full disk is no fault of the object that was printing when it filled: the message (which
+    // names the file or folder) stands alone.
+    if (error_) return;
+    error_ = true;
+    errorText_ = message;
+    report_.Terminated = true;
+}
+
 void TfrBandEngine::RecordError(const std::string& message, const std::string& object,
                                 const std::vector<std::string>& memo)
 {

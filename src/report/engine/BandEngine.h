@@ -257,6 +257,8 @@ private:
     void RunViewScript(TfrView& view);
     void Progress(int pageNo);
     void RecordError(const std::string& message);
+    // A file that could not be written (TFileError): told as it is, not as the current object's fault.
+    void RecordFileError(const std::string& message);
     // The error text names the object (empty: none) and lists its memo lines.
     void RecordError(const std::string& message, const std::string& object, const std::vector<std::string>& memo);
     // Compiles a script of an object, band or page; a syntax error is recorded against `owner`.

@@ -2,6 +2,7 @@
 #include "report/engine/BandEngine.h"
 
 #include "base/Error.h"
+#include "base/FileError.h"
 #include "base/TextOps.h"
 #include "report/engine/BandEngineParts.h"
 #include "report/engine/MemoLayout.h"
@@ -66,6 +67,8 @@ bool TfrBandEngine::Prepare()
     }
     try {
         RunPasses();
+    } catch (const TFileError& e) {
+        RecordFileError(e.what());
     } catch (const std::exception& e) {
         RecordError(e.what());
     }
@@ -188,6 +191,9 @@ void TfrBandEngine::OnePass()
                     RunScript(compiled);
                 }
                 if (!page.Skip && page.PageType == ptReport && page.Visible) FormPage(page);
+            } catch (const TFileError& e) {
+                RecordFileError(e.what());
+                break;
             } catch (const std::exception& e) {
                 RecordError(e.what());
                 break;

@@ -404,6 +404,8 @@ void TfrEMFPages::LoadFromStream(std::string_view data) {
             }
             loaded.push_back(std::move(p));
         }
+        // Every prepared report has a page: a file of none (one full of zeros reads so) is damaged.
+        if (loaded.empty()) throw StreamError(kDamaged);
     } catch (const Error& e) {
         std::string what = e.what();
         throw Error(what.rfind(kDamaged, 0) == 0 ? what : std::string(kDamaged) + ": " + what);

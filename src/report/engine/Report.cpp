@@ -346,10 +346,20 @@ std::string TfrReport::SaveToStream() const {
 }
 
 bool TfrReport::LoadFromFile(const std::string& fileName) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(fileName, ec)) return false;
+    const fs::file_status link = fs::symlink_status(fileName, ec);
+    if (!fs::exists(link)) return false;
+    // Something stands under the template's name that is not a template: a folder, a pipe, a device,
+    // a link that leads nowhere or in a circle. Passing over it would print another report silently.
+    if (!fs::is_regular_file(fs::status(fileName, ec)))
+        throw Error("报表模板“" + fileName + "”不是普通文件（目录、管道、设备或无法解析的符号链接），无法读取");
     try {
-        LoadFromStream(ReadWholeFile(fileName));
+        const std::string data = ReadWholeFile(fileName);
+        // An empty stream loads nothing (the design kept during preparation may be empty); an
+        // empty file is a template that was never written or was cut off.
+        if (data.empty()) throw Error("报表模板是空文件");
+        LoadFromStream(data);
     } catch (const Error& e) {
         // The operator learns which file it is.
         throw Error(std::string(e.what()) + "（文件“" + fileName + "”）");

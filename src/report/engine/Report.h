@@ -97,7 +97,8 @@ public:
     // Reads a template; on any failure the report is left as it was and an Error says why. Objects of
     // unregistered classes are the exception: the rest of the report is taken and the Error lists them.
     void LoadFromStream(std::string_view data);
-    // False when the file does not exist; otherwise loads it (errors as LoadFromStream) and sets FileName.
+    // False when nothing exists under the name; otherwise loads it (errors as LoadFromStream) and sets
+    // FileName. Something that is not a regular file, or an empty file, raises an Error naming it.
     bool LoadFromFile(const std::string& fileName);
     // Writes beside the target and renames over it.
     void SaveToFile(const std::string& fileName) const;

@@ -282,6 +282,31 @@ TEST_F(ReportExport, WorkbookCanKeepThePageBreaks) {
     }
 }
 
+// Past a worksheet's rows the report goes on in a further sheet, which begins with the page header's
+// rows (the column titles) as the first sheet does.
+TEST_F(ReportExport, AFurtherWorksheetBeginsWithTheColumnTitles) {
+    if (std::system("command -v unzip >/dev/null 2>&1") != 0) GTEST_SKIP() << "unzip is not installed";
+    TfrReport r;
+    TwoPageReport(r);
+    const std::string file = dir_ / "sheets.xlsx";
+    AtomicFile out(file);
+    TReportXlsxExport xlsx(out);
+    xlsx.SheetRows = 5;  // the first page's rows: the title, a gap, the titles and two rows
+    frExportPages(r.EMFPages, xlsx);
+    out.Commit();
+    const std::string first = ShellOutput("unzip -p '" + file + "' xl/worksheets/sheet1.xml");
+    const std::string second = ShellOutput("unzip -p '" + file + "' xl/worksheets/sheet2.xml");
+    for (const char* title : {"科室", "人次", "金额"}) {
+        EXPECT_NE(first.find(title), std::string::npos) << title;
+        EXPECT_NE(second.find(title), std::string::npos) << title;
+    }
+    EXPECT_EQ(first.find("儿科"), std::string::npos);
+    // The titles come before the rows of the second page.
+    ASSERT_NE(second.find("儿科"), std::string::npos);
+    EXPECT_LT(second.find("科室"), second.find("儿科"));
+    EXPECT_LT(second.find("金额"), second.find("儿科"));
+}
+
 // A picture goes into the workbook over the cells its rectangle covers, and LibreOffice keeps it.
 TEST_F(ReportExport, WorkbookHoldsPicturesAnchoredAtTheirCells) {
     if (std::system("command -v unzip >/dev/null 2>&1") != 0) GTEST_SKIP() << "unzip is not installed";

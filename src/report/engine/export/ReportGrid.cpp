@@ -250,6 +250,7 @@ void TReportGridFilter::OnEndPage(std::size_t index) {
     page.Index = index;
     // Objects stay in the order they were drawn; band rows refer to them by their new place.
     std::vector<bool> keep(objects_.size(), false);
+    int headerBottom = -1;
     for (std::size_t b = 0; b < bands.size(); ++b) {
         bool kept = true;
         if (marks[b] != 0) {
@@ -259,6 +260,7 @@ void TReportGridFilter::OnEndPage(std::size_t index) {
         }
         if (kept)
             for (std::size_t i : bands[b].Objects) keep[i] = true;
+        if (kept && marks[b] > 0) headerBottom = std::max(headerBottom, bands[b].Bottom);
     }
     std::vector<std::size_t> placeOf(objects_.size(), 0);
     for (std::size_t i = 0; i < objects_.size(); ++i)
@@ -285,7 +287,10 @@ void TReportGridFilter::OnEndPage(std::size_t index) {
     }
     std::sort(ys.begin(), ys.end());
     const std::vector<int> rows = Merged(ys, EdgeTolerance);
-    for (std::size_t r = 0; r + 1 < rows.size(); ++r) page.RowHeights.push_back(rows[r + 1] - rows[r]);
+    for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+        page.RowHeights.push_back(rows[r + 1] - rows[r]);
+        if (rows[r + 1] <= headerBottom + EdgeTolerance) page.HeaderRows = static_cast<int>(r + 1);
+    }
     if (page.RowHeights.empty() && !page.Objects.empty()) page.RowHeights.push_back(1);
 
     // Each object in its own cells, in the order it was drawn: one that finds its cells taken gets the

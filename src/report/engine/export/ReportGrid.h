@@ -40,6 +40,8 @@ struct TGridPage {
     std::vector<bool> Placed;      // per object: has a cell (shading behind texts has none)
     // Band rows from the top: their objects from left to right.
     std::vector<std::vector<std::size_t>> BandRows;
+    // How many rows at the top are the page header kept here (column titles among them).
+    int HeaderRows = 0;
 };
 
 class TReportGridFilter : public TfrExportFilter {

@@ -132,9 +132,27 @@ void TReportXlsxExport::WriteValue(int col, const TfrExportObject& o) {
 void TReportXlsxExport::WritePage(const TGridPage& page) {
     const unsigned rows = static_cast<unsigned>(page.RowHeights.size());
     if (rows == 0) return;
-    if (row_ + rows > MaxRows) AddSheet();
+    // The page header (the column titles) is written once; a further sheet would have rows without
+    // titles, so it begins with a copy of them.
+    if (page.HeaderRows > 0 && header_.RowHeights.empty()) {
+        header_.Objects = page.Objects;
+        header_.RowHeights.assign(page.RowHeights.begin(), page.RowHeights.begin() + page.HeaderRows);
+        for (TGridCell cell : page.Cells)
+            if (cell.Row < page.HeaderRows) {
+                cell.RowSpan = std::min(cell.RowSpan, page.HeaderRows - cell.Row);
+                header_.Cells.push_back(cell);
+            }
+    }
+    const bool newSheet = row_ > 0 && row_ + rows > SheetRows;
+    if (newSheet) AddSheet();
+    if (PageBreaks) book_.PageBreakBefore(row_);
+    if (newSheet && !header_.RowHeights.empty()) WriteRows(header_);
+    WriteRows(page);
+}
+
+void TReportXlsxExport::WriteRows(const TGridPage& page) {
+    const unsigned rows = static_cast<unsigned>(page.RowHeights.size());
     const unsigned base = row_;
-    if (PageBreaks) book_.PageBreakBefore(base);
 
     // Rows go out strictly in order: every cell of a row, the covered ones of merged areas as
     // formatted blanks (they carry the area's frame), before the next row is begun.

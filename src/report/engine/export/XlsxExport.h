@@ -4,7 +4,7 @@
 // widths and row heights from the objects, pictures anchored over their cells. Page headers and
 // footers appear once (top and bottom); optionally each page starts a new printed sheet page. Rows go
 // into the file as they are made, so a report of any length takes little memory; beyond a
-// worksheet's 1,048,576 rows it goes on in a further worksheet.
+// worksheet's 1,048,576 rows it goes on in a further worksheet, which begins with the page header.
 #pragma once
 
 #include "report/engine/export/ReportGrid.h"
@@ -26,6 +26,8 @@ public:
 
     // A sheet page break where each report page began.
     bool PageBreaks = false;
+    // Rows a worksheet takes before the report goes on in the next one (its page header first).
+    unsigned SheetRows = MaxRows;
 
     void OnBeginPage(std::size_t index, const TfrEMFPage& page) override;
 
@@ -38,12 +40,14 @@ private:
     void AddSheet();
     int FormatOf(const TfrExportObject& o, const std::string& numberFormat);
     void WriteValue(int col, const TfrExportObject& o);
+    void WriteRows(const TGridPage& page);
 
     TXlsxWriter book_;
     int sheets_ = 0;
     int paper_ = -1;  // the first page's paper code and orientation, for printing the sheet
     bool landscape_ = false;
     unsigned row_ = 0;  // next row of the sheet
+    TGridPage header_;  // the page header's rows, which begin every further sheet
     std::unordered_map<std::string, int> formats_;
 };
 
