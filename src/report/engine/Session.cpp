@@ -38,6 +38,7 @@ std::unique_ptr<TfrSession> TfrSession::SettingsOf(const TfrSession& from)
     session->Components = from.Components;
     session->Printer = from.Printer;
     session->Engine.BandTitles = from.Engine.BandTitles;
+    session->Script.Dialogs = from.Script.Dialogs;
     return session;
 }
 

@@ -27,8 +27,9 @@ public:
     TfrSession(const TfrSession&) = delete;
     TfrSession& operator=(const TfrSession&) = delete;
 
-    // A fresh session with the settings of `from`: its hooks, components and printer selection (the
-    // designer's preview prepares with the program's windows and queries, in a session of its own).
+    // A fresh session with the settings of `from`: its hooks, components, script dialogs and printer
+    // selection (the designer's preview prepares with the program's windows and queries, in a session
+    // of its own).
     static std::unique_ptr<TfrSession> SettingsOf(const TfrSession& from);
 
 private:
