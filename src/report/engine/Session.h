@@ -5,7 +5,7 @@
 // libraries, export filters).
 #pragma once
 
-#include "report/engine/BandEngine.h"
+#include "report/engine/EngineHooks.h"
 #include "report/engine/MemoLayout.h"
 #include "report/engine/Printer.h"
 #include "report/engine/Views.h"
@@ -14,8 +14,6 @@
 
 #include <memory>
 #include <string>
-
-class QImage;
 
 namespace vantaro {
 
@@ -60,8 +58,7 @@ public:
     TfrValueLookup& Lookup() { return Memo.Lookup ? *Memo.Lookup : MemoLookup; }
 
 private:
-    std::unique_ptr<QImage> image_;
-    std::unique_ptr<Canvas> qtCanvas_;
+    std::unique_ptr<Canvas> measuring_;
     std::unique_ptr<Canvas> estimate_;
 };
 
