@@ -19,6 +19,7 @@ packages=(
   libharfbuzz-dev libfontconfig-dev libdeflate-dev libicu-dev
   libmimalloc-dev
   dpkg-dev desktop-file-utils shared-mime-info man-db
+  python3
   qt6-svg-dev libwmf-dev libemf2svg-dev
 )
 

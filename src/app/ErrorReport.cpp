@@ -2,34 +2,55 @@
 
 #include <QMessageBox>
 
+#include <mutex>
+
 namespace vantaro {
 
 namespace {
-std::function<void(const std::string&)>& Sink()
+// One per process, as the message boxes they stand in for: the operator's screen. Set by tests from
+// any thread, so each is read and replaced under its lock and called outside it.
+template <class Function>
+class TSink {
+public:
+    Function Get()
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return sink_;
+    }
+    void Set(Function sink)
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        sink_ = std::move(sink);
+    }
+
+private:
+    std::mutex lock_;
+    Function sink_;
+};
+
+TSink<std::function<void(const std::string&)>>& ErrorSink()
 {
-    static std::function<void(const std::string&)> sink;
+    static TSink<std::function<void(const std::string&)>> sink;
+    return sink;
+}
+
+TSink<std::function<void(const std::string&, const std::string&)>>& WarningSink()
+{
+    static TSink<std::function<void(const std::string&, const std::string&)>> sink;
     return sink;
 }
 } // namespace
 
 void ShowError(const std::string& text)
 {
-    if (Sink()) {
-        Sink()(text);
+    if (const auto sink = ErrorSink().Get()) {
+        sink(text);
         return;
     }
     QMessageBox::critical(QApplication::activeWindow(), QString::fromUtf8("错误"), QString::fromStdString(text));
 }
 
-void SetErrorSink(std::function<void(const std::string&)> sink) { Sink() = std::move(sink); }
-
-namespace {
-std::function<void(const std::string&, const std::string&)>& WarningSink()
-{
-    static std::function<void(const std::string&, const std::string&)> sink;
-    return sink;
-}
-} // namespace
+void SetErrorSink(std::function<void(const std::string&)> sink) { ErrorSink().Set(std::move(sink)); }
 
 std::unique_ptr<QMessageBox> MakeWarningBox(const std::string& text, const std::string& detail, QWidget* parent)
 {
@@ -42,8 +63,8 @@ std::unique_ptr<QMessageBox> MakeWarningBox(const std::string& text, const std::
 
 void ShowWarning(const std::string& text, const std::string& detail, QWidget* parent)
 {
-    if (WarningSink()) {
-        WarningSink()(text, detail);
+    if (const auto sink = WarningSink().Get()) {
+        sink(text, detail);
         return;
     }
     MakeWarningBox(text, detail, parent ? parent : QApplication::activeWindow())->exec();
@@ -51,7 +72,7 @@ void ShowWarning(const std::string& text, const std::string& detail, QWidget* pa
 
 void SetWarningSink(std::function<void(const std::string&, const std::string&)> sink)
 {
-    WarningSink() = std::move(sink);
+    WarningSink().Set(std::move(sink));
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}

@@ -136,8 +136,8 @@ private:
 class TConsoleHooks {
 public:
     TConsoleHooks(TfrReport& report, std::ostream& log, bool& shown, std::string& errors)
-        : report_(report), previousSession_(report.Session), session_(TfrSession::SettingsOf(ReportSession(&report))),
-          dialogs_(log), previousDialogs_(ScriptDialogs())
+        : report_(report), previousSession_(report.Session), dialogs_(log),
+          session_(TfrSession::SettingsOf(ReportSession(&report)))
     {
         TfrEngineHooks& hooks = session_->Hooks;
         if (!hooks.Prepare)
@@ -158,12 +158,12 @@ public:
             std::replace(lines.begin(), lines.end(), '\r', '\n');
             log << "错误: " << lines << '\n';
         };
+        // INPUT and MESSAGEBOX answer in the log, in this run's session only.
+        session_->Script.Dialogs = &dialogs_;
         report.Session = session_.get();
-        SetScriptDialogs(&dialogs_);
     }
     ~TConsoleHooks()
     {
-        SetScriptDialogs(previousDialogs_);
         report_.Session = previousSession_;
     }
     TConsoleHooks(const TConsoleHooks&) = delete;
@@ -172,9 +172,8 @@ public:
 private:
     TfrReport& report_;
     TfrSession* previousSession_;
+    TConsoleDialogs dialogs_;  // outlives the session that points at it
     std::unique_ptr<TfrSession> session_;
-    TConsoleDialogs dialogs_;
-    TfrScriptDialogs* previousDialogs_;
 };
 
 // Prints on the named printer as the preview's print command does after its dialog: the printer is

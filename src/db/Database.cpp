@@ -215,16 +215,20 @@ bool ParseTimePart(std::string_view s, std::size_t& i, double& fraction)
 }
 
 // Qt loads its SQL driver plugins only under an application object. The program creates one at
-// start; tools and tests that use this layer alone get a minimal one here.
+// start; tools and tests that use this layer alone get a minimal one here, once: Qt allows one per
+// process, and it keeps the arguments it was given for its whole life (never freed).
 void EnsureApplicationObject()
 {
     if (QCoreApplication::instance())
         return;
-    static int argc = 1;
-    static char name[] = "vantaro";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    (void)app;
+    struct MinimalApplication {
+        int argc = 1;
+        char name[8] = "vantaro";
+        char* argv[2] = {name, nullptr};
+        QCoreApplication app{argc, argv};
+    };
+    static MinimalApplication* minimal = new MinimalApplication;
+    (void)minimal;
 }
 
 } // namespace

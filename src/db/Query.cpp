@@ -5,6 +5,7 @@
 #include "db/Database.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <cctype>
 #include <limits>
@@ -20,10 +21,10 @@ constexpr std::size_t kFirstSlice = 500;
 // Rows read between looks at the clock while reading behind the open.
 constexpr std::size_t kSlice = 256;
 
-// Unique across all datasets, so a bookmark never matches another result.
+// Unique across all datasets of the process, on any thread, so a bookmark never matches another result.
 std::uint64_t NextGeneration()
 {
-    static std::uint64_t counter = 0;
+    static std::atomic<std::uint64_t> counter{0};
     return ++counter;
 }
 

@@ -18,7 +18,10 @@ namespace vantaro {
 
 namespace {
 
+// One per process, as the class names it is keyed by; grids on any thread read it, so every use
+// holds the lock.
 struct Registry {
+    std::mutex lock;
     std::vector<std::pair<std::string, std::shared_ptr<TDatasetFeaturesEh>>> entries;
     Registry() { entries.emplace_back("TQuery", std::make_shared<TMemorySortFeaturesEh>()); }
 };
@@ -40,7 +43,9 @@ struct PreparedKey {
 } // namespace
 
 void RegisterDatasetFeaturesEh(const std::string& className, std::shared_ptr<TDatasetFeaturesEh> features) {
-    auto& e = TheRegistry().entries;
+    Registry& registry = TheRegistry();
+    const std::lock_guard<std::mutex> hold(registry.lock);
+    auto& e = registry.entries;
     for (auto& [name, f] : e)
         if (SameText(name, className)) {
             f = std::move(features);
@@ -50,12 +55,16 @@ void RegisterDatasetFeaturesEh(const std::string& className, std::shared_ptr<TDa
 }
 
 void UnregisterDatasetFeaturesEh(const std::string& className) {
-    std::erase_if(TheRegistry().entries, [&](const auto& entry) { return SameText(entry.first, className); });
+    Registry& registry = TheRegistry();
+    const std::lock_guard<std::mutex> hold(registry.lock);
+    std::erase_if(registry.entries, [&](const auto& entry) { return SameText(entry.first, className); });
 }
 
 std::shared_ptr<TDatasetFeaturesEh> GetDatasetFeaturesForClassChain(const std::vector<std::string>& classChain) {
+    Registry& registry = TheRegistry();
+    const std::lock_guard<std::mutex> hold(registry.lock);
     for (const std::string& cls : classChain)
-        for (const auto& [name, f] : TheRegistry().entries)
+        for (const auto& [name, f] : registry.entries)
             if (SameText(name, cls)) return f;
     return nullptr;
 }

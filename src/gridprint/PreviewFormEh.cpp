@@ -28,12 +28,16 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <atomic>
+
 namespace vantaro {
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr int kZoomPercents[8] = {500, 200, 150, 100, 75, 50, 25, 10};
-PrinterSource* printerSource = nullptr;
+// The program's printers, set by the main window from its report printer: one per process, as the
+// shared preview window that offers them.
+std::atomic<PrinterSource*> printerSource{nullptr};
 
 // Names of the platform's printers (the virtual printer cannot take pages).
 std::vector<std::string> PlatformPrinters(PrinterSource* source, int& defaultIndex) {
@@ -53,8 +57,8 @@ std::vector<std::string> PlatformPrinters(PrinterSource* source, int& defaultInd
 }
 } // namespace
 
-void TPreviewFormEh::SetPrinterSource(PrinterSource* source) { printerSource = source; }
-PrinterSource* TPreviewFormEh::GetPrinterSource() { return printerSource; }
+void TPreviewFormEh::SetPrinterSource(PrinterSource* source) { printerSource.store(source); }
+PrinterSource* TPreviewFormEh::GetPrinterSource() { return printerSource.load(); }
 
 const char* const TPreviewBox::kZoomNames[10] = {"500%", "200%", "150%", "100%", "75%",
                                                  "50%",  "25%",  "10%",  "Page Width", "Whole Page"};
@@ -352,7 +356,7 @@ void TPreviewFormEh::UpdateState() {
     tbStop_->setEnabled(job);
     tbClose_->setEnabled(!job);
     int defaultPrinter = 0;
-    const bool havePrinter = !PlatformPrinters(printerSource, defaultPrinter).empty();
+    const bool havePrinter = !PlatformPrinters(printerSource.load(), defaultPrinter).empty();
     tbtPrint_->setEnabled(!job && havePrinter && p.PageCount() > 0);
     tbtPrint_->setToolTip(havePrinter ? QString() : QStringLiteral("没有安装打印机：可用“导出PDF”"));
     tbtExportPdf_->setEnabled(!job && p.PageCount() > 0);
@@ -383,16 +387,17 @@ void TPreviewFormEh::ExportPdf() {
 }
 
 void TPreviewFormEh::PrintPages(const std::string& printer, int from, int to, int copies) {
-    if (!printerSource) throw Error("没有安装打印机");
+    PrinterSource* source = printerSource.load();
+    if (!source) throw Error("没有安装打印机");
     std::vector<int> pages;
     for (int i = std::max(from, 1); i <= std::min(to, box_->Printer().PageCount()); ++i) pages.push_back(i);
-    PrintPreviewPages(box_->Printer(), *printerSource, printer, pages, copies);
+    PrintPreviewPages(box_->Printer(), *source, printer, pages, copies);
 }
 
 // The print dialog: printer, page range (1 to the page count) and copies.
 void TPreviewFormEh::PrintCommand() {
     int defaultIndex = 0;
-    const std::vector<std::string> printers = PlatformPrinters(printerSource, defaultIndex);
+    const std::vector<std::string> printers = PlatformPrinters(printerSource.load(), defaultIndex);
     const int count = box_->Printer().PageCount();
     if (printers.empty() || count == 0 || box_->Printer().Printing()) return;
     QDialog dialog(this);

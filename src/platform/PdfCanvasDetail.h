@@ -163,7 +163,7 @@ inline std::u32string Utf8ToU32(std::string_view s) {
 }
 
 inline std::string Utf16Hex(const std::u32string& s) {
-    static const char* hex = "0123456789ABCDEF";
+    static const char* const hex = "0123456789ABCDEF";
     std::string out;
     auto unit = [&](unsigned u) {
         for (int sh = 12; sh >= 0; sh -= 4) out += hex[(u >> sh) & 0xF];

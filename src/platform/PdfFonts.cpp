@@ -508,7 +508,7 @@ void PdfCanvas::WriteFont(Face& face) {
         "(UCS) /Supplement 0 >> def\n/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n<0000> "
         "<FFFF>\nendcodespacerange\n";
     std::vector<std::pair<unsigned, std::u32string>> entries(face.unicode.begin(), face.unicode.end());
-    static const char* hex = "0123456789ABCDEF";
+    static const char* const hex = "0123456789ABCDEF";
     for (std::size_t i = 0; i < entries.size(); i += 100) {
         std::size_t n = std::min<std::size_t>(100, entries.size() - i);
         cmap += std::to_string(n) + " beginbfchar\n";

@@ -127,7 +127,7 @@ std::string FillXml(const TXlsxStyle& s) {
 }
 
 std::string BorderXml(const TXlsxStyle& s) {
-    static const char* sides[] = {"left", "right", "top", "bottom"};
+    static const char* const sides[] = {"left", "right", "top", "bottom"};
     std::string x = "<border>";
     for (int i = 0; i < 4; ++i) {
         const char* line = LineName(s.Border[i]);
@@ -480,7 +480,7 @@ std::string TXlsxWriter::StylesXml() const {
             continue;
         }
         xfs += " applyAlignment=\"1\"><alignment";
-        static const char* horizontal[] = {nullptr, "left", "center", "right", "justify"};
+        static const char* const horizontal[] = {nullptr, "left", "center", "right", "justify"};
         if (const char* h = horizontal[static_cast<int>(s.HAlign)]) xfs += std::string(" horizontal=\"") + h + "\"";
         if (s.VAlign == TXlsxStyle::TVAlign::Top) xfs += " vertical=\"top\"";
         if (s.VAlign == TXlsxStyle::TVAlign::Center) xfs += " vertical=\"center\"";

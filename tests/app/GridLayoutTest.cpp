@@ -13,7 +13,7 @@
 #include "support/RecordingDesktop.h"
 #include "support/WindowInput.h"
 
-#include <QElapsedTimer>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace vantaro;
@@ -69,12 +69,14 @@ protected:
     // The right edge of visible column i in the rows' coordinates.
     int RightEdge(int i) const { return grid->Grid().ColumnX(i) + Visible(i).Width(); }
     void DragWidth(int i, int by) { Drag(grid->viewport(), QPoint(RightEdge(i), TitleY()), QPoint(RightEdge(i) + by, TitleY())); }
-    void Settle(int ms)
+    // True once no save of the layout is pending: the window's own timers (the delayed save, the
+    // slices of a load) have all run.
+    bool NothingPending() const
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms)
-            QApplication::processEvents();
+        for (const QTimer* t : main->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            if (t->isActive())
+                return false;
+        return true;
     }
 
     RecordingDesktop desktop;
@@ -153,8 +155,7 @@ TEST_F(GridLayout, AutoSaveGridKeepsTheLayoutInTheQuerysColumnSetFile)
     DragWidth(0, 40);
     const int dragged = Visible(0).Width();
     const std::filesystem::path gs = folder / "查询库" / "收入.gs";
-    Settle(600);
-    ASSERT_TRUE(std::filesystem::exists(gs));
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(gs); }));
     EXPECT_EQ(ReadBytes(gs).substr(0, 4), "TPF0");
 
     // A new window loads it with the query.
@@ -168,7 +169,7 @@ TEST_F(GridLayout, AutoSaveGridKeepsTheLayoutInTheQuerysColumnSetFile)
     WriteIniBool(Ini(), "system", "AutoSaveGrid", false);
     OpenWindow(700);
     DragWidth(0, 30);
-    Settle(600);
+    ASSERT_TRUE(WaitFor([&] { return NothingPending(); }));
     EXPECT_FALSE(std::filesystem::exists(gs));
 }
 

@@ -11,6 +11,7 @@
 #include "report/engine/Report.h"
 #include "report/engine/Session.h"
 #include "report/engine/Views.h"
+#include "report/script/FunctionLibrary.h"
 #include "support/ReportHooks.h"
 
 #include <QCoreApplication>
@@ -179,6 +180,56 @@ TEST_F(HeadlessReport, UsesTheTemplateWhenConfigured)
     const THeadlessResult result = RunHeadlessReport(Folder(), Request(), log);
     EXPECT_TRUE(result.UsedTemplate);
     EXPECT_NE(PdfText().find("模板 示范人民医院"), std::string::npos) << PdfText();
+}
+
+// INPUT and MESSAGEBOX of an unattended run answer in its log, through its own session: the program's
+// boxes stay installed for everyone else while it runs (a window on the same process keeps asking
+// the operator), and are never asked.
+TEST_F(HeadlessReport, ScriptBoxesAnswerInTheRunsOwnSession)
+{
+    struct ProgramBoxes : TfrScriptDialogs {
+        int asked = 0;
+        bool InputQuery(const std::string&, const std::string&, std::string&) override { return ++asked, false; }
+        int MessageBox(const std::string&, const std::string&, int) override { return ++asked; }
+    } program;
+    // Whatever the run writes to its log, it writes while the program's boxes are (or are not) the ones
+    // installed.
+    struct Watching : std::stringbuf {
+        TfrScriptDialogs* expected = nullptr;
+        int others = 0;
+        int overflow(int c) override
+        {
+            if (ScriptDialogs() != expected) ++others;
+            return std::stringbuf::overflow(c);
+        }
+        std::streamsize xsputn(const char* s, std::streamsize n) override
+        {
+            if (ScriptDialogs() != expected) ++others;
+            return std::stringbuf::xsputn(s, n);
+        }
+    } watching;
+    watching.expected = &program;
+    std::ostream watched(&watching);
+    {
+        TfrReport report;
+        TfrPage& page = report.Pages.Add();
+        auto* memo = page.Add<TfrMemoView>();
+        memo->Name = "Memo1";
+        memo->SetBounds(20, 20, 400, 30);
+        memo->Memo = {"科室 [Input('请输入科室', '全部')] [MessageBox('开始', '提示', 0)]"};
+        report.SaveToFile((folder / "查询库" / "明细.frf").string());
+    }
+    WriteGb(folder / "vantaro.ini", "[system]\r\nAutoUseTemplate=1\r\n");
+    SetScriptDialogs(&program);
+    const THeadlessResult result = RunHeadlessReport(Folder(), Request(), watched);
+    EXPECT_EQ(ScriptDialogs(), &program);
+    SetScriptDialogs(nullptr);
+    EXPECT_TRUE(result.UsedTemplate);
+    EXPECT_EQ(program.asked, 0);
+    EXPECT_EQ(watching.others, 0) << watching.str();
+    EXPECT_NE(watching.str().find("请输入科室 = 全部"), std::string::npos) << watching.str();
+    EXPECT_NE(watching.str().find("提示: 开始"), std::string::npos) << watching.str();
+    EXPECT_NE(PdfText().find("科室 全部 1"), std::string::npos) << PdfText();
 }
 
 // A template that makes no page (here it has a dialog page only) is named in the error.

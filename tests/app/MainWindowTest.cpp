@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "support/WaitFor.h"
 
 #include "app/ParamLogic.h"
 #include "app/TMain.h"
@@ -7,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -403,11 +403,7 @@ TEST_F(MainWindow, EditorsTurnAquaWithTheFocusAndEnterMovesOn)
     TMain main(Folder());
     main.show();
     main.activateWindow();
-    QElapsedTimer waited;
-    waited.start();
-    while (!main.isActiveWindow() && waited.elapsed() < 2000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(main.isActiveWindow());
+    ASSERT_TRUE(WaitFor([&] { return main.isActiveWindow(); }, 2000));
     main.SelectNode(Node(main, "门诊日报"));
     QLineEdit* first = main.ParamControl(0)->DateEditor();
     QLineEdit* second = main.ParamControl(1)->DateEditor();

@@ -23,6 +23,8 @@
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
+#include "support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -101,10 +103,7 @@ inline void ActivateOnPress(QWidget* w)
     // window manager would, and wait for it to answer.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         window->requestActivate();
-        QElapsedTimer clock;
-        clock.start();
-        while (QGuiApplication::focusWindow() != window && clock.elapsed() < 1000)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        WaitFor([&] { return QGuiApplication::focusWindow() == window; }, 1000);
     }
 }
 
@@ -116,11 +115,7 @@ inline bool Activate(QWidget* widget)
     top->raise();
     QWindowSystemInterface::handleWindowActivated(WindowOf(top), Qt::ActiveWindowFocusReason);
     QWindowSystemInterface::flushWindowSystemEvents();
-    QElapsedTimer clock;
-    clock.start();
-    while (QApplication::activeWindow() != top && clock.elapsed() < 3000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return QApplication::activeWindow() == top;
+    return WaitFor([&] { return QApplication::activeWindow() == top; }, 3000);
 }
 
 inline void MousePress(QWidget* w, QPoint pos, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = Qt::NoModifier)
@@ -301,20 +296,6 @@ inline void Type(const QString& text)
             Type(w, text);
             return;
         }
-}
-
-// Spins the event loop until `done` holds or the deadline passes; false on the deadline.
-// (A real window system shows and raises windows a little later than asked.)
-inline bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 // A menu's caption as the user reads it: without the mnemonic ("&" or a trailing "(&N)").

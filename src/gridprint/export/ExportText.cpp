@@ -61,8 +61,6 @@ void TDBGridEhExportAsText::WriteFooterCell(int, int, const std::string& text, T
     WriteCellText(text);
 }
 
-char TDBGridEhExportAsCSV::DefaultSeparator = ';';
-
 void TDBGridEhExportAsCSV::WriteCellSeparator()
 {
     // Same rule as the text exporter, with the separator character instead of TAB.

@@ -37,8 +37,8 @@ private:
 
 class TDBGridEhExportAsCSV : public TDBGridEhExportAsText {
 public:
-    // The process-wide separator every new CSV exporter copies.
-    static char DefaultSeparator;
+    // The separator every new CSV exporter starts with.
+    static constexpr char DefaultSeparator = ';';
     TDBGridEhExportAsCSV() : separator_(DefaultSeparator) {}
     char Separator() const { return separator_; }
     void SetSeparator(char c) { separator_ = c; }

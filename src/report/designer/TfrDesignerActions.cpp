@@ -14,6 +14,7 @@
 #include "report/designer/TfrInspForm.h"
 #include "platform/FontSubstitution.h"
 #include "report/designer/TfrDesigner.h"
+#include "report/engine/BandEngine.h"
 #include "report/engine/Dataset.h"
 #include "report/engine/ui/TfrPreviewForm.h"
 

@@ -12,14 +12,11 @@
 #include "report/engine/ViewParts.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <mutex>
-#include <shared_mutex>
 
 namespace vantaro {
 

@@ -1,11 +1,9 @@
 #include "report/engine/Session.h"
 
+#include "platform/MeasuringCanvas.h"
 #include "platform/Metafile.h"
-#include "platform/qt/QtCanvas.h"
+#include "report/engine/BandEngine.h"
 #include "report/engine/Report.h"
-
-#include <QGuiApplication>
-#include <QImage>
 
 #include <thread>
 
@@ -25,11 +23,7 @@ TfrSession::TfrSession() : ownScript_(std::make_unique<TfrScriptSession>()), Scr
 
 TfrSession::TfrSession(ThreadDefault) : Script(ThreadScriptSession()) { MemoLookup.Script = &Script; }
 
-TfrSession::~TfrSession()
-{
-    // The surface paints on the image: it goes first.
-    qtCanvas_.reset();
-}
+TfrSession::~TfrSession() = default;
 
 std::unique_ptr<TfrSession> TfrSession::SettingsOf(const TfrSession& from)
 {
@@ -38,20 +32,16 @@ std::unique_ptr<TfrSession> TfrSession::SettingsOf(const TfrSession& from)
     session->Components = from.Components;
     session->Printer = from.Printer;
     session->Engine.BandTitles = from.Engine.BandTitles;
+    session->Script.Dialogs = from.Script.Dialogs;
     return session;
 }
 
 Canvas& TfrSession::MeasureCanvas()
 {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (!qtCanvas_) {
-            image_ = std::make_unique<QImage>(4, 4, QImage::Format_ARGB32);
-            image_->setDotsPerMeterX(3780);
-            image_->setDotsPerMeterY(3780);
-            qtCanvas_ = std::make_unique<QtCanvas>(image_.get());
-        }
-        return *qtCanvas_;
-    }
+    if (!measuring_)
+        measuring_ = MakeMeasuringCanvas();
+    if (measuring_)
+        return *measuring_;
     // Recording nothing anyone replays: emptied each time, so measuring does not pile up commands.
     if (!estimate_) estimate_ = std::make_unique<Metafile>();
     auto& estimate = static_cast<Metafile&>(*estimate_);

@@ -5,7 +5,7 @@
 // libraries, export filters).
 #pragma once
 
-#include "report/engine/BandEngine.h"
+#include "report/engine/EngineHooks.h"
 #include "report/engine/MemoLayout.h"
 #include "report/engine/Printer.h"
 #include "report/engine/Views.h"
@@ -14,8 +14,6 @@
 
 #include <memory>
 #include <string>
-
-class QImage;
 
 namespace vantaro {
 
@@ -27,8 +25,9 @@ public:
     TfrSession(const TfrSession&) = delete;
     TfrSession& operator=(const TfrSession&) = delete;
 
-    // A fresh session with the settings of `from`: its hooks, components and printer selection (the
-    // designer's preview prepares with the program's windows and queries, in a session of its own).
+    // A fresh session with the settings of `from`: its hooks, components, script dialogs and printer
+    // selection (the designer's preview prepares with the program's windows and queries, in a session
+    // of its own).
     static std::unique_ptr<TfrSession> SettingsOf(const TfrSession& from);
 
 private:
@@ -59,8 +58,7 @@ public:
     TfrValueLookup& Lookup() { return Memo.Lookup ? *Memo.Lookup : MemoLookup; }
 
 private:
-    std::unique_ptr<QImage> image_;
-    std::unique_ptr<Canvas> qtCanvas_;
+    std::unique_ptr<Canvas> measuring_;
     std::unique_ptr<Canvas> estimate_;
 };
 

@@ -11,14 +11,11 @@
 #include "report/engine/ViewParts.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <mutex>
-#include <shared_mutex>
 
 namespace vantaro {
 

@@ -11,7 +11,6 @@
 #include "report/engine/ViewParts.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cmath>

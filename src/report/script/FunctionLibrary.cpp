@@ -44,7 +44,8 @@ LibraryRegistry& Registry()
     return registry;
 }
 
-TfrScriptDialogs* dialogs = nullptr;
+// The program's boxes, installed once at start on the window thread; sessions read it from theirs.
+std::atomic<TfrScriptDialogs*> dialogs{nullptr};
 
 } // namespace
 
@@ -270,7 +271,7 @@ void TAggregateFunctionsSplitter::SplitScript(const std::vector<std::string>& co
         Split(e);
 }
 
-TfrScriptDialogs* ScriptDialogs() { return dialogs; }
-void SetScriptDialogs(TfrScriptDialogs* d) { dialogs = d; }
+TfrScriptDialogs* ScriptDialogs() { return dialogs.load(); }
+void SetScriptDialogs(TfrScriptDialogs* d) { dialogs.store(d); }
 
 } // namespace vantaro

@@ -130,8 +130,9 @@ public:
     void SplitScript(const std::vector<std::string>& compiled);
 };
 
-// The modal dialogs of INPUT and MESSAGEBOX. The program installs a window implementation; without
-// one INPUT returns its default text and MESSAGEBOX answers 0.
+// The modal dialogs of INPUT and MESSAGEBOX. The program installs a window implementation
+// (SetScriptDialogs); a script session may carry its own (TfrScriptSession::Dialogs), which comes
+// first. Without either INPUT returns its default text and MESSAGEBOX answers 0.
 class TfrScriptDialogs {
 public:
     virtual ~TfrScriptDialogs() = default;

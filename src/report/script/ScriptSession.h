@@ -10,6 +10,8 @@
 
 namespace vantaro {
 
+class TfrScriptDialogs;
+
 struct TfrScriptSession {
     TfrScriptSession();
     TfrScriptSession(const TfrScriptSession&) = delete;
@@ -19,6 +21,9 @@ struct TfrScriptSession {
     TInterpretator Interpreter;
     TfrVariables Globals;  // sorted
     TfrAggregateState Aggregates;
+    // The boxes of INPUT and MESSAGEBOX in this session (not owned); none: the program's
+    // (ScriptDialogs()). A run without a screen gives its session stand-ins of its own.
+    TfrScriptDialogs* Dialogs = nullptr;
 };
 
 // The session bound to the calling thread, for callers outside the engine and the script code (the

@@ -187,7 +187,7 @@ void TfrStdFunctionLibrary::CallFunction(TfrScriptSession& session, int number, 
         const std::string prompt = eval(p1).ToString();
         const std::string def = Trim(p2.ToString()).empty() ? std::string() : eval(p2).ToString();
         std::string value = def;
-        if (TfrScriptDialogs* d = ScriptDialogs())
+        if (TfrScriptDialogs* d = session.Dialogs ? session.Dialogs : ScriptDialogs())
             if (!d->InputQuery("", prompt, value))
                 value = def;
         val = Variant(value);
@@ -225,7 +225,7 @@ void TfrStdFunctionLibrary::CallFunction(TfrScriptSession& session, int number, 
         const std::string text = eval(p1).ToString();
         const std::string title = eval(p2).ToString();
         const int flags = Trim(p3.ToString()).empty() ? 0 : eval(p3).ToInt();
-        TfrScriptDialogs* d = ScriptDialogs();
+        TfrScriptDialogs* d = session.Dialogs ? session.Dialogs : ScriptDialogs();
         val = Variant(d ? d->MessageBox(text, title, flags) : 0);
         break;
     }

@@ -118,9 +118,9 @@ void TfrVariables::SetSorted(bool sorted)
     sorted_ = sorted;
 }
 
-TfrVariables& Constants()
+const TfrVariables& Constants()
 {
-    static TfrVariables list = [] {
+    static const TfrVariables list = [] {
         TfrVariables l;
         l.SetSorted(true);
         auto color = [&](const char* name, std::uint32_t value) {

@@ -56,7 +56,7 @@ private:
 // globals of the calling thread's script session (ScriptSession.h), for callers outside the engine.
 TfrVariables& GlobalVariables();
 // Colour, style, alignment and dialog constants readable from expressions (sorted).
-TfrVariables& Constants();
+const TfrVariables& Constants();
 
 // Name under which element `index` of array `array` lives in the global list: "Arr_" + array + "_" +
 // the index's text when it is a string, else its integer form (so A[2] and A[2.0] are one element).

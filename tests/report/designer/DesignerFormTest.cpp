@@ -530,12 +530,20 @@ TEST_F(Designer, DoubleClickOnAnInspectorRowOpensItsEditorOnce)
         }
     });
     poll.start(5);
+    // Once an editor has shown, whatever else the input queued has run before the count is read: a
+    // second editor would have been counted by then.
+    const auto settled = [&](int editors) {
+        const bool shown = WaitFor([&] { return opened >= editors; });
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return shown;
+    };
     DoubleClick(table->viewport(), cell.center());
-    WaitFor([] { return false; }, 200);
+    ASSERT_TRUE(settled(1));
     EXPECT_EQ(opened, 1);
     // Enter on the row opens it too.
     Key(table, Qt::Key_Return);
-    WaitFor([] { return false; }, 200);
+    ASSERT_TRUE(settled(2));
     EXPECT_EQ(opened, 2);
 }
 

@@ -4,6 +4,7 @@
 
 #include "db/Database.h"
 #include "db/Query.h"
+#include "report/engine/BandEngine.h"
 #include "report/engine/Dataset.h"
 #include "report/engine/Report.h"
 #include "report/engine/Session.h"

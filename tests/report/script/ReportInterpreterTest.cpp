@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 
 using namespace vantaro;
 using namespace vantaro::testing;
@@ -188,6 +189,31 @@ TEST(TfrStdFunctionLibrary, DialogFunctionsGoThroughTheDialogInterface)
     EXPECT_EQ(r.Eval("MessageBox('Text', 'Title', mb_YesNo + mb_IconQuestion)").ToInt(), 6);
     SetScriptDialogs(nullptr);
     EXPECT_EQ(d.log, (std::vector<std::string>{"input[|请输入姓名|def]", "input[|Name|def]", "box[Text|Title|36]"}));
+}
+
+// A session that carries boxes of its own answers with them; the program's boxes answer the other
+// sessions, on any thread, and are not replaced for that.
+TEST(TfrStdFunctionLibrary, ASessionsOwnDialogsComeBeforeTheProgramsOnes)
+{
+    Dialogs program;
+    program.typed = "program";
+    SetScriptDialogs(&program);
+    ScriptReport r;
+    Dialogs own;
+    own.typed = "own";
+    r.session.Dialogs = &own;
+    std::string elsewhere;
+    std::thread other([&] {
+        ScriptReport o;
+        elsewhere = o.Eval("Input('Name', 'def')").ToString();
+    });
+    EXPECT_EQ(r.Eval("Input('Name', 'def')").ToString(), "own");
+    EXPECT_EQ(r.Eval("MessageBox('Text', 'Title', 0)").ToInt(), 6);
+    other.join();
+    SetScriptDialogs(nullptr);
+    EXPECT_EQ(elsewhere, "program");
+    EXPECT_EQ(own.log, (std::vector<std::string>{"input[|Name|def]", "box[Text|Title|0]"}));
+    EXPECT_EQ(program.log, (std::vector<std::string>{"input[|Name|def]"}));
 }
 
 TEST(TfrInstalledFunctions, StandardDescriptionsByCategory)
