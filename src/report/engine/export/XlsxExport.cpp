@@ -173,6 +173,9 @@ void TReportXlsxExport::WritePage(const TGridPage& page) {
     row_ = base + rows;
 }
 
-void TReportXlsxExport::EndWrite() { book_.Finish(); }
+void TReportXlsxExport::EndWrite() {
+    book_.Finish();
+    replaced_ += book_.Replaced();
+}
 
 } // namespace vantaro
