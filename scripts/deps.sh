@@ -20,6 +20,7 @@ packages=(
   libmimalloc-dev
   dpkg-dev desktop-file-utils shared-mime-info man-db
   qt6-svg-dev libwmf-dev libemf2svg-dev
+  python3-openpyxl chromium
 )
 
 missing=()

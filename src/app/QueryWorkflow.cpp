@@ -264,6 +264,8 @@ bool TQueryWorkflow::MakeReport(const std::string& title)
         if (IsFile(templatePath) && ReadConfigBool("AutoUseTemplate")) {
             reportShown_ = false;
             frReport1_->LoadFromFile(templatePath);
+            // Named after its template in the preview's caption and the files written from it.
+            frReport1_->Title = std::filesystem::path(templatePath).stem().string();
             TControlsOff off(*query1_);
             if (frReport1_->PrepareReport()) {
                 frReport1_->ShowPreparedReport();
@@ -278,6 +280,7 @@ bool TQueryWorkflow::MakeReport(const std::string& title)
     builder.SetReport(frReport1_.get());
     builder.SetDataSet(&source);
     builder.SetTitle(title);
+    frReport1_->Title = title;
     builder.SetParams(ReportParamText(slots_));
     builder.SetSettings(ReadTfrSettings(iniPath_));
     reportShown_ = false;
