@@ -55,8 +55,14 @@ TEST(HtmlPictures, EveryPictureIsPngWithItsTransparencyWhereThePageDrawsIt)
     for (const auto& p : pictures) {
         TfrPictureView pic;
         pic.SetBounds(p.left, 20, p.width, p.height);
+        pic.FrameTyp = 15;
         ASSERT_TRUE(pic.Picture.LoadFromFile(Fixture(p.file))) << p.file;
         r.EMFPages.AddObject(0, pic);
+        // A caption under each picture, as a report has: the page gets a column per picture.
+        TfrMemoView caption;
+        caption.SetBounds(p.left, 140, p.width, 16);
+        caption.Memo = {p.file};
+        r.EMFPages.AddObject(0, caption);
     }
     {
         TfrPictureView pic;
