@@ -21,6 +21,7 @@ packages=(
   dpkg-dev desktop-file-utils shared-mime-info man-db
   python3
   qt6-svg-dev libwmf-dev libemf2svg-dev
+  python3-openpyxl chromium
 )
 
 missing=()

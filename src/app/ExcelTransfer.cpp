@@ -38,6 +38,7 @@ TExcelTransfer TransferToExcel(TDBGridEh& grid, const std::string& programFolder
     exporter.SetFooters(&footers);
     exporter.DateMask = dateMask;
     exporter.ExportToFile(result.Path, rows.get());
+    result.Replaced = exporter.Replaced();
     return result;
 }
 

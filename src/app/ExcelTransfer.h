@@ -14,7 +14,7 @@ struct TExcelTransfer {
     std::string Path;        // the file written; empty when nothing is selected (nothing written)
     bool Xlsx = false;
     std::string Reason;      // why the workbook format was taken instead of the worksheet
-    std::size_t Replaced = 0; // characters the worksheet's code page could not hold, written as "?"
+    std::size_t Replaced = 0; // characters the file could not hold: "?" in XLS, U+FFFD in XLSX
 };
 
 // Writes the grid's selection (with its footer rows). `dateMask` is the date format of workbook cells.

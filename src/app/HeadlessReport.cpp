@@ -10,6 +10,7 @@
 #include "base/File.h"
 #include "base/FileCommit.h"
 #include "base/IniFile.h"
+#include "base/OutputText.h"
 #include "base/TextOps.h"
 #include "db/DataSource.h"
 #include "db/Query.h"
@@ -237,6 +238,8 @@ void WriteReportExport(TfrEMFPages& pages, const TReportExportTarget& target, co
         if (pace.Due() || done == total)
             log << "正在写入 " << (target.Option + 2) << ": " << done << " / " << total << '\n';
     });
+    if (filter->Replaced())
+        log << (target.Option + 2) << ": " << ReplacedTextNotice(filter->Replaced()) << '\n';
 }
 
 } // namespace
@@ -344,6 +347,7 @@ THeadlessResult RunHeadlessReport(const std::string& programFolder, const THeadl
     for (std::size_t k = 0; k < exports.size(); ++k) {
         exported[k].emplace(exports[k].File);
         TfrExportOptions options;
+        options.Title = frReportName(report);
         options.SheetPageBreaks = request.XlsxPageBreaks;
         options.KeepPageHeaders = request.CsvPageHeaders;
         WriteReportExport(report.EMFPages, exports[k], options, *exported[k], log);
@@ -457,8 +461,10 @@ THeadlessExportResult RunHeadlessExport(const std::string& programFolder, const 
         throw Error(std::string(e.what()) + "（--xlsx）");
     }
     THeadlessExportResult result;
-    if (const auto* xls = dynamic_cast<const TDBGridEhExportAsXLS*>(exporter.get()); xls && xls->Replaced())
-        log << ReplacedCharactersNotice(xls->Replaced()) << '\n';
+    if (exporter->Replaced())
+        log << (request.Format == TExportFormat::Xls ? ReplacedCharactersNotice(exporter->Replaced())
+                                                     : ReplacedTextNotice(exporter->Replaced()))
+            << '\n';
     result.Rows = workflow.Query1().RecordCount();
     result.FooterRows = grid.FooterRowCount();
     return result;

@@ -290,6 +290,8 @@ bool TQueryWorkflow::MakeReport(const std::string& title)
             reportShown_ = false;
             // Raises, naming the file, for a template that is damaged or not a file at all.
             frReport1_->LoadFromFile(templatePath);
+            // Named after its template in the preview's caption and the files written from it.
+            frReport1_->Title = std::filesystem::path(templatePath).stem().string();
             TControlsOff off(*query1_);
             if (frReport1_->PrepareReport()) {
                 frReport1_->ShowPreparedReport();
@@ -304,6 +306,7 @@ bool TQueryWorkflow::MakeReport(const std::string& title)
     builder.SetReport(frReport1_.get());
     builder.SetDataSet(&source);
     builder.SetTitle(title);
+    frReport1_->Title = title;
     builder.SetParams(ReportParamText(slots_));
     builder.SetSettings(ReadTfrSettings(iniPath_));
     reportShown_ = false;

@@ -19,6 +19,7 @@
 #include "base/Error.h"
 #include "base/File.h"
 #include "base/IniFile.h"
+#include "base/OutputText.h"
 #include "base/TextOps.h"
 #include "db/DataSource.h"
 #include "db/Query.h"
@@ -528,7 +529,8 @@ void TMain::TransferGridToExcel()
                         ReadIniString(workflow_.IniPath(), "system", "DateMask"));
     wait.reset();
     // Said where it stays in view: how many characters became "?" and that the workbook keeps them.
-    loadStatus_->setText(done.Replaced ? Q(ReplacedCharactersNotice(done.Replaced)) : QString());
+    loadStatus_->setText(!done.Replaced ? QString()
+                         : Q(done.Xlsx ? ReplacedTextNotice(done.Replaced) : ReplacedCharactersNotice(done.Replaced)));
     if (done.Path.empty()) {
         ShowWarning("没有选择任何行：请先全选（Ctrl+A）或选择要传输的行。", "", this);
         return;

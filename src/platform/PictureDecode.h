@@ -1,5 +1,6 @@
 // Picture formats the platform's libraries decode: PNG images (inside icons) and Windows metafiles,
-// enhanced (EMF) and old-style (WMF, with or without the placeable header). Metafiles are drawn into
+// enhanced (EMF) and old-style (WMF, with or without the placeable header); and PNG written for
+// the formats that embed pictures (web pages, workbooks). Metafiles are drawn into
 // a bitmap finer than the screen, so stretched pictures stay sharp on paper and in PDF files.
 #pragma once
 
@@ -19,6 +20,10 @@ struct DecodedPicture {
 
 // PNG, BMP and the other bitmap formats of the desktop's image readers; throws vantaro::Error.
 Image DecodeImageBytes(const std::string& bytes);
+
+// The pixels as a PNG file: with an alpha channel when any pixel is not opaque, else plain RGB.
+// Empty for an empty image; throws vantaro::Error when the image cannot be encoded.
+std::string EncodePng(const Image& image);
 
 // Whether the bytes start like an enhanced metafile, a placeable metafile or a plain one.
 bool IsEnhancedMetafile(const std::string& bytes);

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/File.h"
+#include "base/OutputText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,8 +21,6 @@ constexpr const char* kRel = "http://schemas.openxmlformats.org/officeDocument/2
 constexpr const char* kPackageRel = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr std::size_t kChunk = 1 << 18;
-
-bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 void PutUnsigned(std::string& out, unsigned long long v) {
     char digits[24];
@@ -47,9 +46,9 @@ void PutRef(std::string& out, unsigned row, unsigned col) {
     PutUnsigned(out, row + 1ULL);
 }
 
-// Text as XML character data (or an attribute's value).
-void PutEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
+// Text as XML character data (or an attribute's value); what XML cannot hold is counted in `replaced`.
+void PutEscaped(std::string& out, std::string_view text, std::size_t& replaced) {
+    for (char c : OutputText(text, TTextTarget::Xml, replaced)) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -60,21 +59,9 @@ void PutEscaped(std::string& out, std::string_view text) {
     }
 }
 
-// A cell's text: besides XML's escapes, control characters (which XML cannot hold) as "_xHHHH_", and
-// a literal "_xHHHH_" with its underscore escaped as "_x005F_", so readers give back the text itself.
-void PutCellText(std::string& out, std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-            char code[8];
-            std::snprintf(code, sizeof code, "_x%04X_", u);
-            out += code;
-            continue;
-        }
-        if (c == '_' && i + 6 < text.size() && text[i + 1] == 'x' && IsHex(text[i + 2]) && IsHex(text[i + 3]) &&
-            IsHex(text[i + 4]) && IsHex(text[i + 5]) && text[i + 6] == '_')
-            out += "_x005F";
+// A cell's text: besides XML's escapes, the characters XML cannot hold as "_xHHHH_" (see OutputText).
+void PutCellText(std::string& out, std::string_view text, std::size_t& replaced) {
+    for (char c : OutputText(text, TTextTarget::Ooxml, replaced)) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -115,7 +102,8 @@ std::string FontXml(const TXlsxStyle& s) {
     x += "\"/>";
     if (s.FontColor >= 0) x += "<color rgb=\"" + Argb(s.FontColor) + "\"/>";
     x += "<name val=\"";
-    PutEscaped(x, s.FontName);
+    std::size_t unreadable = 0;  // a font name is no cell text: not counted
+    PutEscaped(x, s.FontName, unreadable);
     x += "\"/><family val=\"2\"/></font>";
     return x;
 }
@@ -308,7 +296,7 @@ void TXlsxWriter::String(unsigned col, std::string_view text, int style) {
     if (!text.empty() && (std::isspace(static_cast<unsigned char>(text.front())) || std::isspace(static_cast<unsigned char>(text.back()))))
         buf_ += " xml:space=\"preserve\"";
     buf_ += '>';
-    PutCellText(buf_, text);
+    PutCellText(buf_, text, replaced_);
     buf_ += "</t></is></c>";
 }
 
@@ -445,6 +433,7 @@ void TXlsxWriter::EndSheet() {
 std::string TXlsxWriter::StylesXml() const {
     std::map<std::string, int> formats, fonts, fills, borders;
     std::string numFmts, fontXml, fillXml, borderXml, xfs;
+    std::size_t unreadable = 0;  // a number format is no cell text: not counted
     fills.emplace("<fill><patternFill patternType=\"none\"/></fill>", 0);
     fills.emplace("<fill><patternFill patternType=\"gray125\"/></fill>", 1);
     fillXml = "<fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>";
@@ -459,7 +448,7 @@ std::string TXlsxWriter::StylesXml() const {
             auto [it, added] = formats.emplace(s.NumberFormat, 164 + static_cast<int>(formats.size()));
             if (added) {
                 numFmts += "<numFmt numFmtId=\"" + std::to_string(it->second) + "\" formatCode=\"";
-                PutEscaped(numFmts, s.NumberFormat);
+                PutEscaped(numFmts, s.NumberFormat, unreadable);
                 numFmts += "\"/>";
             }
             numFmt = it->second;
@@ -531,7 +520,7 @@ void TXlsxWriter::Finish() {
     for (std::size_t i = 0; i < sheets_.size(); ++i) {
         const std::string n = std::to_string(i + 1);
         book += "<sheet name=\"";
-        PutEscaped(book, sheets_[i]);
+        PutEscaped(book, sheets_[i], replaced_);
         book += "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
         bookRels += "<Relationship Id=\"rId" + n + "\" Type=\"" + kRel + "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
         types += "<Override PartName=\"/xl/worksheets/sheet" + n +

@@ -90,6 +90,9 @@ public:
     void Finish();
 
     unsigned SheetCount() const { return static_cast<unsigned>(sheets_.size()); }
+    // Characters of cell texts and sheet names written as U+FFFD (bytes that are not UTF-8, and
+    // characters a sheet name cannot hold).
+    std::size_t Replaced() const { return replaced_; }
 
 private:
     struct TPicture {
@@ -130,6 +133,7 @@ private:
     unsigned drawings_ = 0;
     std::vector<unsigned> drawingOf_;  // drawings made, for the content types
     std::string pageSetup_;             // of the sheet being written
+    std::size_t replaced_ = 0;
 };
 
 } // namespace vantaro

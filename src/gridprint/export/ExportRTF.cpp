@@ -1,6 +1,7 @@
 #include "gridprint/export/ExportRTF.h"
 
 #include "base/Colors.h"
+#include "base/OutputText.h"
 #include "grid/DBGridEh.h"
 #include "grid/HeadTree.h"
 
@@ -51,8 +52,15 @@ void PutUnicode(std::string& out, unsigned unit)
 
 } // namespace
 
-std::string RtfEscape(const std::string& utf8)
+std::string RtfEscape(const std::string& text)
 {
+    std::size_t replaced = 0;
+    return RtfEscape(text, replaced);
+}
+
+std::string RtfEscape(const std::string& text, std::size_t& replaced)
+{
+    const std::string utf8 = OutputText(text, TTextTarget::Utf8, replaced);
     std::string out;
     out.reserve(utf8.size());
     std::size_t i = 0;
@@ -167,7 +175,7 @@ std::string TDBGridEhExportAsRTF::TextRun(const Cell& cell)
     run += "\\cf" + std::to_string(ColorIndex(f.color));
     run += "\\cb" + std::to_string(ColorIndex(cell.Background));
     run += ' ';
-    run += RtfEscape(cell.Text);
+    run += RtfEscape(cell.Text, ReplacedCount());
     return run;
 }
 

@@ -47,7 +47,9 @@ private:
 };
 
 // Text escaped for an RTF run: backslash and braces escaped, characters beyond ASCII as \uN? (so
-// any reader gets Chinese text right, whatever its code page), line breaks as \line.
-std::string RtfEscape(const std::string& utf8);
+// any reader gets Chinese text right, whatever its code page), line breaks as \line. Bytes that are
+// not UTF-8 go out as U+FFFD, counted in `replaced`.
+std::string RtfEscape(const std::string& text, std::size_t& replaced);
+std::string RtfEscape(const std::string& text);
 
 } // namespace vantaro

@@ -1,5 +1,8 @@
 #include "gridprint/export/ExportText.h"
 
+#include "base/OutputText.h"
+#include "db/Field.h"
+
 namespace vantaro {
 
 void TDBGridEhExportAsText::WritePrefix()
@@ -25,14 +28,29 @@ void TDBGridEhExportAsText::WriteCellSeparator()
     firstCell_ = false;
 }
 
-void TDBGridEhExportAsText::WriteCellText(const std::string& text) { Stream() += text; }
+void TDBGridEhExportAsText::WriteCellText(const std::string& text, bool)
+{
+    Stream() += OutputText(text, TTextTarget::Utf8, ReplacedCount());
+}
+
+namespace {
+
+// A value the spreadsheet reads as a number: a field of a numeric type holding one.
+bool IsNumberCell(TColumnEh& column)
+{
+    const TField* f = column.Field();
+    return f && column.GetColumnType() != TColumnEhType::ctKeyPickList && !f->IsNull() &&
+           (IsIntegerType(f->DataType()) || IsFloatType(f->DataType()));
+}
+
+} // namespace
 
 void TDBGridEhExportAsText::WriteTitle(const TColumnsEhList& columns)
 {
     WriteRowSeparator();
     for (TColumnEh* col : columns) {
         WriteCellSeparator();
-        WriteCellText(col->Title().Caption());
+        WriteCellText(col->Title().Caption(), false);
     }
 }
 
@@ -42,10 +60,10 @@ void TDBGridEhExportAsText::WriteRecord(const TColumnsEhList& columns)
     TDBGridEhExport::WriteRecord(columns);
 }
 
-void TDBGridEhExportAsText::WriteDataCell(TColumnEh&, const TColCellParamsEh& params)
+void TDBGridEhExportAsText::WriteDataCell(TColumnEh& column, const TColCellParamsEh& params)
 {
     WriteCellSeparator();
-    WriteCellText(params.Text);
+    WriteCellText(params.Text, IsNumberCell(column));
 }
 
 void TDBGridEhExportAsText::WriteFooter(const TColumnsEhList& columns, int footerRow)
@@ -54,11 +72,12 @@ void TDBGridEhExportAsText::WriteFooter(const TColumnsEhList& columns, int foote
     TDBGridEhExport::WriteFooter(columns, footerRow);
 }
 
-void TDBGridEhExportAsText::WriteFooterCell(int, int, const std::string& text, TAlignment, Color, const Font&,
-                                            TColumnEh&)
+void TDBGridEhExportAsText::WriteFooterCell(int dataCol, int footerRow, const std::string& text, TAlignment, Color,
+                                            const Font&, TColumnEh&)
 {
     WriteCellSeparator();
-    WriteCellText(text);
+    const TExportFooterKind kind = FooterCell(dataCol, footerRow).Kind;
+    WriteCellText(text, kind == TExportFooterKind::Sum || kind == TExportFooterKind::Count);
 }
 
 void TDBGridEhExportAsCSV::WriteCellSeparator()
@@ -70,11 +89,12 @@ void TDBGridEhExportAsCSV::WriteCellSeparator()
         Stream().back() = separator_;
 }
 
-void TDBGridEhExportAsCSV::WriteCellText(const std::string& text)
+void TDBGridEhExportAsCSV::WriteCellText(const std::string& text, bool number)
 {
     std::string& out = Stream();
     out += '"';
-    for (char c : text) {
+    const std::string valid = OutputText(text, TTextTarget::Utf8, ReplacedCount());
+    for (char c : number ? valid : CsvTextValue(valid)) {
         if (c == '"')
             out += '"';
         out += c;

@@ -27,8 +27,8 @@ protected:
     virtual void WriteRowSeparator();
     // The cell separator before every cell but the first of its row.
     virtual void WriteCellSeparator();
-    // One cell's text as it goes out.
-    virtual void WriteCellText(const std::string& text);
+    // One cell's text as it goes out (UTF-8 made valid); `number` when the cell holds a number.
+    virtual void WriteCellText(const std::string& text, bool number);
 
 private:
     bool firstRow_ = true;
@@ -45,8 +45,9 @@ public:
 
 protected:
     void WriteCellSeparator() override;
-    // Every value quoted, embedded double quotes doubled.
-    void WriteCellText(const std::string& text) override;
+    // Every value quoted, embedded double quotes doubled; a text a spreadsheet would run as a
+    // formula gets a leading apostrophe (numbers never do).
+    void WriteCellText(const std::string& text, bool number) override;
 
 private:
     char separator_;

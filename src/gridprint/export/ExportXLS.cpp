@@ -51,7 +51,7 @@ void TDBGridEhExportAsXLS::WritePrefix()
                              " 行数据，要导出的有 " + std::to_string(RecordTotal()) + " 行；请导出为 XLSX 工作簿");
     row_ = 0;
     col_ = 0;
-    replaced_ = 0;
+    ReplacedCount() = 0;
     // BOF: version 0, worksheet (0x0010), two zero words.
     PutWord(Stream(), 0x0809);
     PutWord(Stream(), 8);
@@ -94,7 +94,7 @@ void TDBGridEhExportAsXLS::CellHeader(std::uint16_t type, std::uint16_t length, 
 void TDBGridEhExportAsXLS::WriteLabel(const std::string& utf8)
 {
     // Readers of this format know only two-byte codes: what GB18030 writes in four bytes is "?".
-    const std::string bytes = Utf8ToCodePage936(utf8, replaced_);
+    const std::string bytes = Utf8ToCodePage936(utf8, ReplacedCount());
     if (bytes.size() > MaxLabelBytes)
         throw TXlsLimitError("第 " + std::to_string(row_ + 1) + " 行第 " + std::to_string(col_ + 1) + " 列的文字有 " +
                              std::to_string(bytes.size()) + " 字节，XLS 单元格最多 65527 字节；请导出为 XLSX 工作簿");

@@ -23,8 +23,7 @@ std::string ReplacedCharactersNotice(std::size_t replaced);
 
 class TDBGridEhExportAsXLS : public TDBGridEhExport {
 public:
-    // Characters the code page has no code for, written as "?" (by the last export).
-    std::size_t Replaced() const { return replaced_; }
+    // Replaced() counts the characters the code page has no code for, written as "?".
 
     // Rows a worksheet can hold (row numbers 0 to 65535), titles and footers included.
     static constexpr int MaxRows = 65536;
@@ -50,7 +49,6 @@ private:
 
     std::uint16_t row_ = 0;
     std::uint16_t col_ = 0;
-    std::size_t replaced_ = 0;
 };
 
 } // namespace vantaro

@@ -90,6 +90,7 @@ void TDBGridEhExportAsXLSX::WritePrefix()
 void TDBGridEhExportAsXLSX::WriteSuffix()
 {
     book_->Finish();
+    ReplacedCount() += book_->Replaced();
     book_.reset();
 }
 

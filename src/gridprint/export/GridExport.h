@@ -137,6 +137,9 @@ public:
     void SetFooters(const TExportFooters* footers) { footers_ = footers; }
     // Called now and then with the records written so far and the total.
     std::function<void(int done, int total)> OnProgress;
+    // Characters the last export could not write as they were: bytes that are not UTF-8 and
+    // characters the format cannot hold, written as U+FFFD (as "?" in the XLS code page).
+    std::size_t Replaced() const { return replaced_; }
 
     // The walk: writes the rows of `rows` onto the end of `stream`. With no rows source nothing at all
     // is written. The dataset's current record and the grid's position stay as they were: records
@@ -171,6 +174,8 @@ protected:
     const TColumnsEhList& ExpCols() const { return expCols_; }
     // The field a footer cell totals, or nullptr.
     TField* FooterField(int dataCol, int footerRow) const;
+    // The counter behind Replaced, for the formats to add to.
+    std::size_t& ReplacedCount() { return replaced_; }
 
 private:
     void Accumulate();
@@ -183,6 +188,7 @@ private:
     std::vector<TField*> footerFields_;
     std::vector<TFixedTotal> footerValues_;
     int recordTotal_ = 0;
+    std::size_t replaced_ = 0;
 };
 
 // Creates an exporter of class T, binds the grid and writes the file (whole or not at all).

@@ -313,6 +313,22 @@ Image DecodeImageBytes(const std::string& bytes)
     return FromQImage(image);
 }
 
+std::string EncodePng(const Image& image)
+{
+    if (image.IsEmpty())
+        return {};
+    QImage pixels = ToQImage(image);
+    const bool opaque = std::all_of(image.pixels.begin(), image.pixels.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
+    if (opaque)
+        pixels = pixels.convertToFormat(QImage::Format_RGB32);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!pixels.save(&buffer, "PNG"))
+        throw Error("图片无法写成 PNG");
+    return std::string(data.constData(), static_cast<std::size_t>(data.size()));
+}
+
 bool IsEnhancedMetafile(const std::string& d)
 {
     return d.size() >= 44 && Le32(d, 0) == 1 && std::memcmp(d.data() + 40, " EMF", 4) == 0;

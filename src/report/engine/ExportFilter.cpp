@@ -3,11 +3,14 @@
 #include "base/Error.h"
 #include "base/File.h"
 #include "base/TextOps.h"
+#include "platform/PictureDecode.h"
 #include "report/engine/EMFPages.h"
 #include "report/engine/Picture.h"
+#include "report/engine/Report.h"
 #include "report/engine/Views.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <mutex>
 
@@ -68,15 +71,23 @@ void frExportPages(TfrEMFPages& pages, TfrExportFilter& filter, const TfrExportP
     filter.OnEndDoc();
 }
 
-void frExportToFile(TfrEMFPages& pages, const std::string& fileName, const TfrExportProgress& progress,
-                    const TfrExportFilterClass* filter, const TfrExportOptions& options) {
+std::string frReportName(const TfrReport& report) {
+    if (!report.Title.empty()) return report.Title;
+    const std::string stem = std::filesystem::path(report.FileName).stem().string();
+    return stem.empty() || report.FileName == "Untitled" ? "报表" : stem;
+}
+
+std::size_t frExportToFile(TfrEMFPages& pages, const std::string& fileName, const TfrExportProgress& progress,
+                           const TfrExportFilterClass* filter, const TfrExportOptions& options) {
     if (!filter) filter = frFindExportFilter(std::filesystem::path(fileName).extension().string());
     if (!filter) throw Error("没有能写“" + std::filesystem::path(fileName).extension().string() + "”文件的导出格式");
     AtomicFile out(fileName);
     std::unique_ptr<TfrExportFilter> f = filter->Create(out, options);
     frExportPages(pages, *f, progress);
+    const std::size_t replaced = f->Replaced();
     f.reset();
     out.Commit();
+    return replaced;
 }
 
 // ---- objects handing themselves to a filter ----
@@ -96,23 +107,41 @@ void TfrPictureView::Export(TfrExportFilter& filter) {
     TfrExportObject o;
     o.Kind = TfrExportObject::TKind::Picture;
     CopyFrame(*this, o);
+    o.ImageBounds = o.Bounds;
     if (!Picture.IsEmpty()) {
-        if (Picture.Kind() == TfrGraphicKind::Jpeg) {
-            o.ImageBytes = Picture.Data();
-            o.ImageType = "image/jpeg";
-        } else if (Picture.Kind() == TfrGraphicKind::Bitmap) {
-            o.ImageBytes = Picture.Data();
-            o.ImageType = "image/bmp";
-        } else {
-            try {
-                const Image& image = Picture.Graphic();
-                if (!image.IsEmpty()) {
-                    o.ImageBytes = EncodeBmp(image);
-                    o.ImageType = "image/bmp";
-                }
-            } catch (const Error&) {
-                // An undecodable graphic goes out as an empty picture frame.
+        try {
+            if (Picture.Graphic().IsEmpty()) throw Error(Picture.DecodeError());
+            // Where it is drawn on the page, as printed: the object's frame at page scale, not the
+            // scale of the last time it was painted.
+            const Rect paintRect = PaintRect;
+            const double scaleX = ScaleX, scaleY = ScaleY;
+            PaintRect = o.Bounds;
+            ScaleX = ScaleY = 1.0;
+            o.ImageBounds = TargetRect();
+            PaintRect = paintRect;
+            ScaleX = scaleX;
+            ScaleY = scaleY;
+            if (Picture.Kind() == TfrGraphicKind::Jpeg) {
+                o.ImageBytes = Picture.Data();
+                o.ImageType = "image/jpeg";
+            } else if (Picture.Kind() == TfrGraphicKind::Metafile) {
+                // Drawn anew at the size it takes on the page (or finer when shown larger than its
+                // own size), on a transparent background.
+                const Rect& r = o.ImageBounds;
+                const double larger = std::max(static_cast<double>(r.Width()) / std::max(1, Picture.Width()),
+                                               static_cast<double>(r.Height()) / std::max(1, Picture.Height()));
+                const int scale = std::clamp(static_cast<int>(std::ceil(larger - 1e-9)), 1, 8);
+                o.ImageBytes = EncodePng(RenderMetafile(Picture.Data(), scale).pixels);
+                o.ImageType = "image/png";
+            } else {
+                // Bitmaps and icons: PNG keeps an icon's mask as transparency.
+                o.ImageBytes = EncodePng(Picture.Graphic());
+                o.ImageType = "image/png";
             }
+        } catch (const Error&) {
+            // An undecodable graphic goes out as an empty picture frame.
+            o.ImageBytes.clear();
+            o.ImageType.clear();
         }
     }
     filter.OnObject(o);

@@ -18,6 +18,7 @@ namespace vantaro {
 class AtomicFile;
 class TfrEMFPages;
 struct TfrEMFPage;
+class TfrReport;
 
 // One drawn line of a text object, in page pixels: where it sits, its text, and the frame edges that
 // belong to it (the top edge to the first line only, the bottom edge to the last).
@@ -43,10 +44,12 @@ struct TfrExportObject {
     Color FrameColor = clBlack;
     int FrameStyle = 0;
     Color FillColor = clNone;
-    // Pictures: the graphic as a file a browser reads ("image/jpeg", "image/bmp"); empty when it has
-    // no such form (metafiles).
+    // Pictures: the graphic as a file a browser reads: "image/jpeg" for a JPEG, "image/png" for
+    // everything else (transparency kept, a metafile drawn at its size on the page); empty when it
+    // cannot be decoded. ImageBounds: where the picture is drawn within Bounds, as printed.
     std::string ImageBytes;
     std::string ImageType;
+    Rect ImageBounds;
 };
 
 class TfrExportFilter {
@@ -64,10 +67,17 @@ public:
     virtual void OnEndPage(std::size_t /*index*/) {}
     // After the last pass: the file is complete in the writer given at creation.
     virtual void OnEndDoc() = 0;
+    // Characters of the report's texts written as U+FFFD: bytes that are not UTF-8 and characters
+    // the format cannot hold (see OutputText).
+    std::size_t Replaced() const { return replaced_; }
+
+protected:
+    std::size_t replaced_ = 0;
 };
 
-// What the person exporting may choose beyond the file.
+// What an export is told beyond the file: the report's name, and what the person exporting chose.
 struct TfrExportOptions {
+    std::string Title;  // the report's name (frReportName), for formats that name the document
     bool SheetPageBreaks = false;  // each report page begins a printed page of the sheet
     bool KeepPageHeaders = false;  // page headers and footers kept on every page, as printed
 };
@@ -98,12 +108,17 @@ const TfrExportFilterClass* frFindExportFilter(const std::string& extension);
 // stops the export and reaches the caller.
 using TfrExportProgress = std::function<void(std::size_t done, std::size_t total)>;
 
+// The name a report goes by in its files and windows: its Title, else its template's file name
+// (without folder and extension), else "报表".
+std::string frReportName(const TfrReport& report);
+
 // Walks the prepared pages through the filter (every pass), then lets it finish the file. A report
 // without pages still gives a valid, empty file.
 void frExportPages(TfrEMFPages& pages, TfrExportFilter& filter, const TfrExportProgress& progress = {});
 // The same into `fileName` with the filter registered for its extension (or the one given): the file
-// appears complete or not at all. Error when no filter fits or the file cannot be written.
-void frExportToFile(TfrEMFPages& pages, const std::string& fileName, const TfrExportProgress& progress = {},
+// appears complete or not at all. Error when no filter fits or the file cannot be written. Returns the
+// filter's Replaced count.
+std::size_t frExportToFile(TfrEMFPages& pages, const std::string& fileName, const TfrExportProgress& progress = {},
                     const TfrExportFilterClass* filter = nullptr, const TfrExportOptions& options = {});
 
 } // namespace vantaro

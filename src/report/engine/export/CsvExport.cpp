@@ -1,7 +1,9 @@
 #include "report/engine/export/CsvExport.h"
 
 #include "base/File.h"
+#include "base/OutputText.h"
 #include "base/TextOps.h"
+#include "report/engine/export/CellValue.h"
 
 namespace vantaro {
 
@@ -21,7 +23,9 @@ void TReportCsvExport::WritePage(const TGridPage& page) {
             if (!first) line += Separator;
             first = false;
             any = any || !o.Text.empty();
-            line += CsvQuoted(o.Text);
+            // A text a spreadsheet would run as a formula stays text; a number ("-12.50") as printed.
+            const std::string text = OutputText(o.Text, TTextTarget::Utf8, replaced_);
+            line += CsvQuoted(ReadCellValue(text).IsNumber ? text : CsvTextValue(text));
         }
         if (!any) continue;
         if (!firstLine_) buffer_ += "\r\n";

@@ -1,5 +1,6 @@
 #include "report/engine/export/HtmlExport.h"
 
+#include "base/OutputText.h"
 #include "report/engine/Views.h"
 #include "report/engine/export/CellValue.h"
 
@@ -10,9 +11,14 @@
 namespace vantaro {
 
 std::string HtmlEscaped(const std::string& text) {
+    std::size_t replaced = 0;
+    return HtmlEscaped(text, replaced);
+}
+
+std::string HtmlEscaped(const std::string& text, std::size_t& replaced) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
+    for (char c : OutputText(text, TTextTarget::Xml, replaced)) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -81,6 +87,8 @@ std::string TReportHtmlExport::ClassOf(const TfrExportObject& o) {
         css += std::string("vertical-align:") + ((o.Alignment & frtaMiddle) ? "middle" : (o.Alignment & frtaDown) ? "bottom" : "top") + ";";
         css += o.WordWrap ? "white-space:pre-wrap;" : "white-space:pre;";
         if (o.Alignment & frtaVertical) css += "writing-mode:vertical-rl;transform:rotate(180deg);";
+    } else if (o.Kind == TfrExportObject::TKind::Picture) {
+        css += "vertical-align:top;padding:0;";
     }
     const int width = std::max(1, static_cast<int>(o.FrameWidth + 0.5f));
     const char* style = o.FrameStyle == psDash ? "dashed" : o.FrameStyle == psDot ? "dotted" : o.FrameStyle == psDouble ? "double" : "solid";
@@ -131,12 +139,17 @@ void TReportHtmlExport::WritePage(const TGridPage& page) {
             if (c.RowSpan > 1) buffer_ += " rowspan=\"" + std::to_string(c.RowSpan) + "\"";
             buffer_ += " class=\"" + ClassOf(o) + "\">";
             if (o.Kind == TfrExportObject::TKind::Picture) {
+                // The picture where the printed page has it within its frame, cut off at the frame.
+                const Rect& f = o.Bounds;
+                const Rect& p = o.ImageBounds;
                 if (!o.ImageBytes.empty())
-                    buffer_ += "<img alt=\"\" style=\"width:" + std::to_string(o.Bounds.Width()) + "px;height:" +
-                               std::to_string(o.Bounds.Height()) + "px\" src=\"data:" + o.ImageType + ";base64," +
-                               Base64(o.ImageBytes) + "\">";
+                    buffer_ += "<div style=\"position:relative;overflow:hidden;width:" + std::to_string(f.Width()) +
+                               "px;height:" + std::to_string(f.Height()) + "px\"><img alt=\"\" style=\"position:absolute;left:" +
+                               std::to_string(p.left - f.left) + "px;top:" + std::to_string(p.top - f.top) + "px;width:" +
+                               std::to_string(p.Width()) + "px;height:" + std::to_string(p.Height()) + "px\" src=\"data:" +
+                               o.ImageType + ";base64," + Base64(o.ImageBytes) + "\"></div>";
             } else {
-                buffer_ += HtmlEscaped(o.Text);
+                buffer_ += HtmlEscaped(o.Text, replaced_);
             }
             buffer_ += "</td>";
         }

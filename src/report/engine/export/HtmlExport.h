@@ -1,6 +1,6 @@
 // The report as one self-contained web page (UTF-8): each page a table on the shared cell grid, with
 // merged cells, the objects' fonts, colours, alignment and frames as CSS classes, pictures embedded as
-// data URIs, and a rule between pages. Nothing else is needed to read it in a browser.
+// PNG (JPEG as they are) data URIs where the printed page draws them, and a rule between pages. Nothing else is needed to read it in a browser.
 #pragma once
 
 #include "base/File.h"
@@ -14,6 +14,7 @@ namespace vantaro {
 class TReportHtmlExport : public TReportGridFilter {
 public:
     explicit TReportHtmlExport(AtomicFile& out);
+    // The page's <title>: the report's name.
     std::string Title = "报表";
 
 protected:
@@ -35,7 +36,9 @@ private:
     bool firstPage_ = true;
 };
 
-// Text for HTML: &, <, >, " escaped, line breaks as <br>.
+// Text for HTML: &, <, >, " escaped, line breaks as <br>; what HTML cannot hold as U+FFFD (see
+// OutputText), counted in `replaced`.
+std::string HtmlEscaped(const std::string& text, std::size_t& replaced);
 std::string HtmlEscaped(const std::string& text);
 // Bytes as base64 (for data URIs).
 std::string Base64(const std::string& bytes);

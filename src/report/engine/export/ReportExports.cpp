@@ -23,7 +23,11 @@ void InstallReportExportFilters() {
                                 return f;
                             },
                             {{"保留每页的页头和页脚", &TfrExportOptions::KeepPageHeaders}}});
-    frRegisterExportFilter({"网页", ".html", [](AtomicFile& out, const TfrExportOptions&) { return std::make_unique<TReportHtmlExport>(out); }});
+    frRegisterExportFilter({"网页", ".html", [](AtomicFile& out, const TfrExportOptions& options) {
+                                auto f = std::make_unique<TReportHtmlExport>(out);
+                                if (!options.Title.empty()) f->Title = options.Title;
+                                return f;
+                            }});
     frRegisterExportFilter({"文本文件", ".txt", [](AtomicFile& out, const TfrExportOptions&) { return std::make_unique<TReportTextExport>(out); }});
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/Codec.h"
 #include "base/File.h"
+#include "base/OutputText.h"
 #include "report/engine/Views.h"
 
 #include <algorithm>
@@ -71,7 +72,8 @@ void TReportTextExport::OnEndPage(std::size_t) {
         std::string text;
         long long width = 0;
         for (const TPlaced& p : row) {
-            const long long w = static_cast<long long>(GbLength(p.Line.Text));
+            const std::string line = OutputText(p.Line.Text, TTextTarget::Utf8, replaced_);
+            const long long w = static_cast<long long>(GbLength(line));
             const Rect& b = p.Line.Bounds;
             long long at = std::llround(b.left / column);
             const int h = p.Alignment & 3;
@@ -80,7 +82,7 @@ void TReportTextExport::OnEndPage(std::size_t) {
             // Text never overwrites text: a line that would is moved right behind a space.
             if (at < width + (width > 0 ? 1 : 0)) at = width + (width > 0 ? 1 : 0);
             text.append(static_cast<std::size_t>(at - width), ' ');
-            text += p.Line.Text;
+            text += line;
             width = at + w;
         }
         buffer_ += text;

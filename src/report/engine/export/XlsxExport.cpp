@@ -191,6 +191,9 @@ void TReportXlsxExport::WriteRows(const TGridPage& page) {
     row_ = base + rows;
 }
 
-void TReportXlsxExport::EndWrite() { book_.Finish(); }
+void TReportXlsxExport::EndWrite() {
+    book_.Finish();
+    replaced_ += book_.Replaced();
+}
 
 } // namespace vantaro

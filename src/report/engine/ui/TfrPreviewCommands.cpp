@@ -4,6 +4,7 @@
 #include "platform/qt/WrittenNotice.h"
 
 #include "base/Error.h"
+#include "base/OutputText.h"
 #include "platform/qt/QtCanvas.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/EMFPages.h"
@@ -225,17 +226,22 @@ void TfrPreviewForm::ExportTo(const std::string& fileName, const TfrExportFilter
     if (!shown_) return;
     const std::size_t count = shown_->Count();
     bool written = false;
+    std::size_t replaced = 0;
+    TfrExportOptions named = options;
+    if (report_) named.Title = frReportName(*report_);
     try {
-        written = WriteWithProgress("正在导出 - " + std::filesystem::path(fileName).filename().string(),
-                                    [&](const auto& progress) { frExportToFile(*shown_, fileName, progress, &filter, options); });
+        written = WriteWithProgress("正在导出 - " + std::filesystem::path(fileName).filename().string(), [&](const auto& progress) {
+            replaced = frExportToFile(*shown_, fileName, progress, &filter, named);
+        });
     } catch (...) {
         Relayout(false);
         throw;
     }
     Relayout(false);
     if (!written) return;
-    const std::string done = count == 0 ? "报表没有页：已写入空文件 " + fileName
-                                        : WrittenNotice(fileName, count);
+    std::string done = count == 0 ? "报表没有页：已写入空文件 " + fileName
+                                  : WrittenNotice(fileName, count);
+    if (replaced) done += "\n" + ReplacedTextNotice(replaced);
     if (TellDone)
         TellDone(done);
     else
