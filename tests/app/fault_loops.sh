@@ -196,6 +196,8 @@ mkdir -p "$A" "$B"
 trace_renames "$work/trace2" "$prog/vantaro" --report 明细 --param 0=R7000 --pdf "$A/r.pdf" --frp "$B/r.frp"
 second=$(commit_rename "$work/trace2" 2)
 for i in $(seq 1 "$runs"); do
+    # A prepared report that did not exist before: the one a wrong settle would delete.
+    rm -f "$B/r.frp"
     strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:error=EIO:signal=SIGKILL:when=$second" \
         "$prog/vantaro" --report 明细 --param "0=R71$i" --pdf "$A/r.pdf" --frp "$B/r.frp" 2>/dev/null
     [ $? -gt 128 ] || fail "two folders, run $i: the run was not killed"
@@ -258,7 +260,7 @@ slow=$work/slow
 mkdir -p "$slow"
 two_runs=$(((runs + 1) / 2))
 for i in $(seq 1 "$two_runs"); do
-    strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:delay_exit=1500000" \
+    strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:delay_exit=3000000" \
         "$prog/vantaro" --report 明细 --param "0=R77$i" --pdf "$slow/a.pdf" --frp "$slow/a.frp" --txt "$slow/a.txt" 2>/dev/null &
     first_run=$!
     # The second starts once the first has put a file in place.
