@@ -11,6 +11,14 @@ bool IsNumeric(const TColumnEh& column) {
     return f && (IsIntegerType(f->DataType()) || IsFloatType(f->DataType()));
 }
 
+// The float mask without its decimals ("#,##0.00" gives "#,##0"); "0" when it has no integer part.
+std::string IntegerMask(const std::string& floatMask) {
+    const std::string mask = floatMask.substr(0, floatMask.find(';'));
+    const std::size_t point = mask.find('.');
+    std::string whole = mask.substr(0, point);
+    return whole.find_first_of("0#") == std::string::npos ? std::string("0") : whole;
+}
+
 } // namespace
 
 void ConfigureFooterSums(TDBGridEh& grid, bool on, const std::string& floatMask) {
@@ -19,6 +27,11 @@ void ConfigureFooterSums(TDBGridEh& grid, bool on, const std::string& floatMask)
     TDBGridColumnsEh& columns = grid.Columns();
     columns.BeginUpdate();
     const TColumnsEhList& visible = grid.VisibleColumns();
+    // Nothing to add up (a list of names): no row that holds only its label.
+    bool anyNumber = false;
+    for (const TColumnEh* column : visible)
+        anyNumber = anyNumber || (column != visible.front() && IsNumeric(*column));
+    on = on && anyNumber;
     for (int i = 0; i < columns.Count(); ++i) {
         TColumnEh& column = columns[i];
         TColumnFooterEh& footer = column.Footer();
@@ -33,7 +46,8 @@ void ConfigureFooterSums(TDBGridEh& grid, bool on, const std::string& floatMask)
         } else if (IsNumeric(column)) {
             footer.SetValueType(TFooterValueType::fvtSum);
             footer.SetFieldName({});
-            footer.SetDisplayFormat(floatMask);
+            // A count adds up to a whole number: "562", not "562.00".
+            footer.SetDisplayFormat(IsIntegerType(column.Field()->DataType()) ? IntegerMask(floatMask) : floatMask);
             // A total cut off at the left would read as another number: it ends in "..." instead.
             footer.SetEndEllipsis(true);
         } else {

@@ -66,12 +66,22 @@ TQueryWorkflow::TQueryWorkflow(const std::string& programFolder)
     frDBDataSet1_ = std::make_unique<TfrDBDataSet>();
     frDBDataSet1_->Name = "frDBDataSet1";
     frDBDataSet1_->SetDataSet(query1_.get());
+    // The report's rows are the result of a query run in the window; a report prepared with none (a
+    // template opened from the desktop and previewed) says so instead of running an empty statement.
+    frDBDataSet1_->OpenDataSource = false;
+    frDBDataSet1_->OnOpen = [this](TfrDataset*) {
+        if (!query1_->Active())
+            throw Error("报表的数据 frDBDataSet1 来自主窗口的查询结果，但还没有查询结果：请在主窗口中选择查询并按 F5 查询，再预览报表。");
+    };
     frReport1_->Dataset = frDBDataSet1_.get();
     // Band data sources and field references name these components.
     frComponents().Add(query1_.get());
     frComponents().Add(frDBDataSet1_.get());
+    // A report is of the result: its parameters are those of the run that made it, whatever query
+    // has been selected since.
     frReport1_->OnGetValue = [this](const std::string& parName, Variant& parValue) {
-        GetReportValue(parName, parValue, shading_, hospitalName_, slots_, runState_);
+        GetReportValue(parName, parValue, shading_, hospitalName_, result_ ? result_->Slots : slots_,
+                       result_ ? result_->Run : runState_);
     };
 }
 
@@ -265,27 +275,88 @@ std::string TQueryWorkflow::PanelValue(int slot) const
 
 // ---- running ----
 
-TRunOutcome TQueryWorkflow::Run(const TEditStringSource& editString)
+TRunOutcome TQueryWorkflow::Run(const TEditStringSource& editString, const std::string& title)
 {
     workingSql_ = queryText_;
     TRunOutcome run = PerformRun(queryText_, slots_, editString, runState_,
                                  [this](const TCrossDef& def) { return GenerateCrossTabSql(*database_, def); },
                                  *query1_);
-    if (run.Executed)
-        workingSql_ = run.WorkingSql;
     // The engine's message names neither the query nor its file.
     if (run.Failure && !currentQueryPath_.empty())
         run.Failure->Detail = "查询文件“" + currentQueryPath_ + "”：" + run.Failure->Detail;
+    if (!run.Executed)
+        return run;
+    workingSql_ = run.WorkingSql;
+    result_.reset();
+    if (run.Failure || !query1_->Active())
+        return run;
+    TResultOrigin origin;
+    origin.Serial = ++runs_;
+    origin.QueryPath = currentQueryPath_;
+    origin.Title = title.empty() ? std::filesystem::path(currentQueryPath_).stem().string() : title;
+    origin.Slots = slots_;
+    for (TQryPack& slot : origin.Slots)
+        slot.Control = nullptr; // the panel's controls belong to the current query
+    origin.Run = runState_;
+    origin.Sql = run.WorkingSql;
+    result_ = std::move(origin);
     return run;
 }
+
+bool TQueryWorkflow::ResultIsOfCurrentQuery() const
+{
+    return result_ && !currentQueryPath_.empty() && result_->QueryPath == currentQueryPath_;
+}
+
+namespace {
+
+// The report walks the result from its first record (a field in a title band shows the first
+// record, not wherever the grid's cursor stood); the grid's cursor is put back afterwards.
+class TFromFirstRecord {
+public:
+    explicit TFromFirstRecord(TQuery& query) : query_(query)
+    {
+        if (!query_.Active())
+            return;
+        mark_ = query_.GetBookmark();
+        query_.First();
+    }
+    ~TFromFirstRecord()
+    {
+        try {
+            if (query_.Active() && !mark_.IsNone() && query_.BookmarkValid(mark_))
+                query_.GotoBookmark(mark_);
+        } catch (const std::exception&) {
+            // The cursor stays where the report left it.
+        }
+        query_.FreeBookmark(mark_);
+    }
+    TFromFirstRecord(const TFromFirstRecord&) = delete;
+    TFromFirstRecord& operator=(const TFromFirstRecord&) = delete;
+
+private:
+    TQuery& query_;
+    TBookmark mark_;
+};
+
+} // namespace
 
 // ---- reports ----
 
 bool TQueryWorkflow::MakeReport(const std::string& title)
 {
-    if (!currentQueryPath_.empty()) {
-        const std::string templatePath = ReportTemplatePath(currentQueryPath_);
+    // The report is of the result in Query1: the query, title and parameters of the run that made it.
+    const std::string& queryPath = result_ ? result_->QueryPath : currentQueryPath_;
+    const TSlots& slots = result_ ? result_->Slots : slots_;
+    const std::string reportTitle = !title.empty() ? title : result_ ? result_->Title : std::string();
+    heldSerial_ = result_ ? result_->Serial : 0;
+    heldQueryPath_ = queryPath;
+    heldAutomatic_ = false;
+    heldTitle_ = reportTitle;
+    if (!queryPath.empty()) {
+        const std::string templatePath = ReportTemplatePath(queryPath);
         std::error_code ec;
+        // Anything under the template's name that is not a file is met below with the reader's message.
         if (std::filesystem::exists(std::filesystem::symlink_status(templatePath, ec)) && ReadConfigBool("AutoUseTemplate")) {
             reportShown_ = false;
             // Raises, naming the file, for a template that is damaged or not a file at all.
@@ -293,6 +364,7 @@ bool TQueryWorkflow::MakeReport(const std::string& title)
             // Named after its template in the preview's caption and the files written from it.
             frReport1_->Title = std::filesystem::path(templatePath).stem().string();
             TControlsOff off(*query1_);
+            TFromFirstRecord first(*query1_);
             if (frReport1_->PrepareReport()) {
                 frReport1_->ShowPreparedReport();
                 reportShown_ = true;
@@ -301,22 +373,51 @@ bool TQueryWorkflow::MakeReport(const std::string& title)
         }
     }
     TControlsOff off(*query1_);
+    TFromFirstRecord first(*query1_);
     TfrQuerySource source(*query1_);
     Tfr builder;
     builder.SetReport(frReport1_.get());
     builder.SetDataSet(&source);
-    builder.SetTitle(title);
-    frReport1_->Title = title;
-    builder.SetParams(ReportParamText(slots_));
+    builder.SetTitle(reportTitle);
+    frReport1_->Title = reportTitle;
+    builder.SetParams(ReportParamText(slots));
     builder.SetSettings(ReadTfrSettings(iniPath_));
     reportShown_ = false;
     builder.Run();
+    heldAutomatic_ = true;
     reportShown_ = true;
     return false;
 }
 
+bool TQueryWorkflow::RelayOutHeldReport(int orientation, const Rect& margins)
+{
+    if (!heldAutomatic_ || !HeldReportIsOfResult() || !query1_->Active())
+        return false;
+    TfrSettings settings = ReadTfrSettings(iniPath_);
+    settings.Orientation = orientation;
+    settings.Left = std::to_string(margins.left);
+    settings.Top = std::to_string(margins.top);
+    settings.Right = std::to_string(margins.right);
+    settings.Bottom = std::to_string(margins.bottom);
+    TControlsOff off(*query1_);
+    TFromFirstRecord first(*query1_);
+    TfrQuerySource source(*query1_);
+    Tfr builder;
+    builder.SetReport(frReport1_.get());
+    builder.SetDataSet(&source);
+    builder.SetTitle(heldTitle_);
+    builder.SetParams(ReportParamText(result_->Slots));
+    builder.SetSettings(settings);
+    builder.Measure();
+    builder.Build();
+    return true;
+}
+
 void TQueryWorkflow::OpenQueryTemplateOrNew()
 {
+    heldAutomatic_ = false;
+    heldSerial_ = 0;
+    heldQueryPath_.clear();
     if (currentQueryPath_.empty() || !frReport1_->LoadFromFile(ReportTemplatePath(currentQueryPath_))) {
         frReport1_->Clear();
         frReport1_->FileName = "Untitled";
@@ -326,18 +427,21 @@ void TQueryWorkflow::OpenQueryTemplateOrNew()
 
 void TQueryWorkflow::NameReportAfterQuery()
 {
-    if (!currentQueryPath_.empty())
-        frReport1_->FileName = ReportTemplatePath(currentQueryPath_);
+    const std::string& queryPath = heldQueryPath_.empty() ? currentQueryPath_ : heldQueryPath_;
+    if (!queryPath.empty())
+        frReport1_->FileName = ReportTemplatePath(queryPath);
 }
 
 void TQueryWorkflow::SaveQueryTemplate()
 {
-    if (currentQueryPath_.empty())
+    // The held report is the template of the query it was made for, not of one selected since.
+    const std::string& queryPath = heldQueryPath_.empty() ? currentQueryPath_ : heldQueryPath_;
+    if (queryPath.empty())
         throw Error("你还没有选择报表，无法保存报表模板。");
     // An empty report would silently replace a working template with nothing.
     if (frReport1_->Pages.Count() == 0)
         throw Error("还没有可保存的报表：请先生成或载入报表。");
-    frReport1_->SaveToFile(ReportTemplatePath(currentQueryPath_));
+    frReport1_->SaveToFile(ReportTemplatePath(queryPath));
 }
 
 } // namespace vantaro

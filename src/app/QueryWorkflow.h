@@ -7,6 +7,7 @@
 #include "app/QueryReader.h"
 #include "app/SqlAssembly.h"
 #include "base/Codec.h"
+#include "platform/Canvas.h"
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,18 @@ class TfrReport;
 
 // The caption that stands for "no query selected", in the window's title bar and as report title.
 inline constexpr const char* kNoQuery = "你还没有选择报表";
+
+// Where a result came from: the query that made it, the title it was run under, the parameter
+// values and the statement. Every output of the result (the report, the grid print, the designer's
+// template) takes these, never whatever query has been selected since.
+struct TResultOrigin {
+    int Serial = 0; // counts the runs of the workflow: which result a held report was made from
+    std::string QueryPath;
+    std::string Title;
+    TSlots Slots;
+    TRunState Run;
+    std::string Sql;
+};
 
 // A name as the query tree shows one: not empty, no folder part, nothing that leads out of the library.
 bool IsPlainQueryName(const std::string& name);
@@ -61,19 +74,33 @@ public:
     std::string PanelValue(int slot) const;
 
     // Assembles and opens the result with the editors' texts; a failing open is returned, not raised.
-    TRunOutcome Run(const TEditStringSource& editString);
+    // A result that opens is recorded with its origin, titled `title` (the query's file name when
+    // empty); a failing one leaves no result.
+    TRunOutcome Run(const TEditStringSource& editString, const std::string& title = {});
+    // The result Query1 holds and where it came from; null when no run has opened one.
+    const TResultOrigin* Result() const { return result_ ? &*result_ : nullptr; }
+    // Whether Query1 holds a result of the query selected now.
+    bool ResultIsOfCurrentQuery() const;
 
-    // The report action after the window's own handling: the query's template when configured and
-    // present, else the automatic report with `title`; shown through the report component. Returns
-    // true when the template was used.
-    bool MakeReport(const std::string& title);
+    // The report action after the window's own handling, on the result Query1 holds: the template of
+    // the query that made it when configured and present, else the automatic report titled `title`
+    // (the result's own title when empty) with the parameter lines of that run; shown through the
+    // report component, from the result's first record. Returns true when the template was used.
+    bool MakeReport(const std::string& title = {});
+    // Lays the held automatic report out again for the orientation and margins (design pixels) chosen
+    // in the preview's page setup, every column on the paper; false (nothing done) when the held
+    // report is a template or not of the result Query1 holds.
+    bool RelayOutHeldReport(int orientation, const Rect& margins);
+    // Whether frReport1 holds the report made from the result Query1 holds now.
+    bool HeldReportIsOfResult() const { return result_ && heldSerial_ == result_->Serial; }
     // Whether the last MakeReport got as far as showing a prepared report (a template's preparation
     // may be cancelled, by its dialog page for one).
     bool ReportShown() const { return reportShown_; }
     // The designer's starting point for the query: its template, or an empty report when it has none;
     // either way saving from the designer writes the query's template.
     void OpenQueryTemplateOrNew();
-    // Points the held report's file name at the query's template, so the designer saves it there.
+    // Points the held report's file name at the template of the query it was made for (the query of
+    // the result it came from, else the current one), so the designer saves it there.
     void NameReportAfterQuery();
     // Saves the held report as the current query's template.
     void SaveQueryTemplate();
@@ -121,6 +148,12 @@ private:
     std::string currentQueryPath_;
     TextEncoding currentQueryEncoding_ = TextEncoding::Gb;
     bool reportShown_ = false;
+    std::optional<TResultOrigin> result_;
+    int runs_ = 0;
+    int heldSerial_ = 0; // the result frReport1 was made from; 0: none (a template, a new report)
+    std::string heldQueryPath_; // the query frReport1 was made for; empty: the current one
+    bool heldAutomatic_ = false;  // frReport1 was laid out by the automatic report builder
+    std::string heldTitle_;
     std::string queryFileText_;
     std::string queryText_;
     std::string workingSql_;

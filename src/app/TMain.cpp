@@ -31,7 +31,9 @@
 #include "report/designer/TfrDesigner.h"
 #include "report/engine/Report.h"
 #include "report/engine/ui/TfrPreview.h"
+#include "report/engine/ui/TfrPreviewForm.h"
 #include "platform/qt/WrittenNotice.h"
+#include "platform/qt/RecentFilesMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -164,6 +166,12 @@ TMain::TMain(const std::string& programFolder, QWidget* parent)
     report.Preview = static_cast<TfrPreview*>(preview_);
     report.PreviewButtons = pbZoom | pbLoad | pbSave | pbPrint | pbFind | pbExit | pbPageSetup;
     report.ShowProgress = false;
+    // Thousands of pages take seconds: the status bar counts them meanwhile.
+    report.OnProgress = [this](int page) { ReportProgress(page); };
+    // 页面设置 on the automatic report lays it out again for the paper, every column on it.
+    static_cast<TfrPreview*>(preview_)->Window().RelayOut = [this](TfrReport& r, int orientation, const Rect& margins) {
+        return &r == &workflow_.frReport1() && workflow_.RelayOutHeldReport(orientation, margins);
+    };
     report.ModifyPrepared = false;
     if (!frEngineHooks().ShowPrepared)
         InstallPreviewHooks();
@@ -439,6 +447,11 @@ void TMain::BuildMenus()
 
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
+    // The files this user opened here: templates, prepared reports and the queries run.
+    QMenu* file = bar->addMenu(Q("文件(&F)"));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    file->addAction(action("N_Open", "打开(&O)...", [this] { AskAndOpenFile(); }));
+    AddRecentFilesMenu(file, RecentFiles(), [this](const std::string& path) { Guarded([&] { OpenFile(path); }); });
     QMenu* system = bar->addMenu(Q("系统(&S)"));
     system->addAction(action("N11", "设置", [this] { OpenSettings(); }));
     // Left free to the program; closing the window is what an operator expects of it.

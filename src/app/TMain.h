@@ -8,6 +8,7 @@
 #include "app/ResultLoad.h"
 #include "app/SqlAssembly.h"
 #include "app/TabPressTracker.h"
+#include "platform/RecentFiles.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -69,6 +70,10 @@ public:
     // tab, a query chosen in the tree (its own folder becomes the library when it lies outside the
     // program folder's). A damaged file or one of another kind raises the reader's Error.
     void OpenFile(const std::string& path);
+    // "打开": asks for a template, prepared report or query, then OpenFile.
+    void AskAndOpenFile();
+    // The files this user opened or ran here last, newest first (the "文件" menu).
+    TRecentFiles RecentFiles() const;
 
     // The result tabs' double press and its undoing.
     void TabPressed(std::uint32_t nowMs);
@@ -143,6 +148,10 @@ public:
     // Asks for the file name of a new query; nothing when cancelled. Replaceable for tests.
     std::function<std::optional<std::string>()> AskNewQueryPath;
 
+    // What an output of the grid's result does when the query selected is not the one that made it
+    // (or nothing has been run): run the selected query first, use the grid's result, or nothing.
+    enum class TResultChoice { RunSelected, UseGrid, Cancel };
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -150,6 +159,7 @@ protected:
 
 private:
     void BuildWidgets();
+    void OpenFileOfKind(const std::string& path);
     // The caption: the program, and the query's title when one is chosen.
     void UpdateCaption(const std::string& title);
     void BuildMenus();
@@ -160,6 +170,16 @@ private:
     // How long the last query took, to the end of reading its rows, in the status bar.
     void ShowQueryTime();
     void Maximise(int tab);
+    // The grid tab names the query whose result it holds once the selection has moved on.
+    void ShowResultOrigin();
+    // The page the report being prepared or printed has reached, in the status bar.
+    void ReportProgress(int page);
+    // Before the report or the designer works on the grid's result: when the selected query is not
+    // the one that made it, asks whether to run it first. False when the command stops there.
+    bool ResultReadyForReport(const char* command);
+    TResultChoice AskForResult(const char* command);
+    // The report of the grid's result, shown on the preview tab.
+    void MakeReportNow();
     void FitResultGridNow();
     // The user's own layout (widths, order, what the settings dialog set) as a column set: taken at
     // each change, put back over every fit, and saved as the query's ".gs" file with AutoSaveGrid.
@@ -177,6 +197,7 @@ private:
     TResultLoad resultLoad_;
     QTimer* loadTimer_ = nullptr;
     QElapsedTimer runClock_;
+    QElapsedTimer progressClock_;
     std::string userLayout_;
     TFitMeasures fitMeasures_;
     QTimer* layoutSaveTimer_ = nullptr;

@@ -42,6 +42,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -126,6 +127,7 @@ void TMain::SelectNode(QTreeWidgetItem* node)
         memo1_->setPlainText(Q(ReplaceAll(workflow_.QueryFileText(), "\r\n", "\n")));
         ResetPanel();
     });
+    ShowResultOrigin();
     if (!found)
         return;
     FillPanel();
@@ -183,7 +185,27 @@ void TMain::ApplyUserLayout()
                         ReadIniString(workflow_.IniPath(), "system", "FloatMask"));
 }
 
+TRecentFiles TMain::RecentFiles() const
+{
+    return TRecentFiles(UserSettings::DefaultPath(), "Software\\Tarvo\\Vantaro\\RecentFiles");
+}
+
+void TMain::AskAndOpenFile()
+{
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, Q("打开"), Q(workflow_.LibraryPath()),
+        Q("报表文件 (*.frf *.frp *.qry);;报表模板 (*.frf);;准备好的报表 (*.frp);;查询 (*.qry)"));
+    if (!chosen.isEmpty())
+        OpenFile(chosen.toStdString());
+}
+
 void TMain::OpenFile(const std::string& path)
+{
+    OpenFileOfKind(path);
+    RecentFiles().Add(std::filesystem::absolute(path).lexically_normal().string());
+}
+
+void TMain::OpenFileOfKind(const std::string& path)
 {
     const std::optional<TFileKind> kind = FileKindOf(path);
     if (!kind)
@@ -210,6 +232,10 @@ void TMain::OpenFile(const std::string& path)
         }
         workflow_.frReport1().ShowPreparedReport();
         pageControl_->setCurrentIndex(1);
+        // The banner names what is on show: the file's pages, not a query.
+        const std::string name = std::filesystem::path(path).filename().string();
+        panel13_->setText(Q(name));
+        UpdateCaption(name);
         return;
     }
     case TFileKind::Query: {
@@ -249,6 +275,7 @@ void TMain::NewQuery()
     p.replace_extension(".qry");
     // The new query is the current one, with an empty text and no parameters until it is saved.
     workflow_.SetNewQueryPath(p.string());
+    ShowResultOrigin();
     memo1_->clear();
     tree_->setCurrentItem(nullptr);
     tree_->clearSelection();
@@ -399,10 +426,14 @@ void TMain::RunQuery()
     runClock_.start();
     statusPanel_->clear();
     const TRunOutcome run =
-        workflow_.Run([this](int slot) { return params_[static_cast<std::size_t>(slot)]->EditString(); });
+        workflow_.Run([this](int slot) { return params_[static_cast<std::size_t>(slot)]->EditString(); },
+                      panel13_->text().toStdString());
+    ShowResultOrigin();
     if (!run.Executed)
         return;
     memo2_->setPlainText(Q(ReplaceAll(run.Memo2Text, "\r\n", "\n")));
+    if (workflow_.ResultIsOfCurrentQuery())
+        Guarded([&] { RecentFiles().Add(workflow_.CurrentQueryPath()); });
     if (run.Failure)
         ShowWarning(run.Failure->Text, run.Failure->Detail, this);
     GridColumnFit();
@@ -501,8 +532,19 @@ void TMain::CopyGrid()
     if (!rows)
         return;
     const TGridExportFooters footers(grid);
+    const TQuery* ds = grid.DataSet();
+    const std::string count = ds ? std::to_string(rows->Count(*ds)) + " 行" : std::string("所选的行");
+    // A large copy takes seconds: the window says what it is doing before it starts, and when done.
+    statusBar()->showMessage(Q("正在复制 " + count + "到剪贴板…"));
+    statusBar()->repaint();
     TWaitCursor wait;
-    PlatformDesktop().SetClipboard(GridClipboardItems(grid, rows.get(), &footers));
+    try {
+        PlatformDesktop().SetClipboard(GridClipboardItems(grid, rows.get(), &footers));
+    } catch (...) {
+        statusBar()->clearMessage();
+        throw;
+    }
+    statusBar()->showMessage(Q("已复制 " + count + "到剪贴板"), 10000);
 }
 
 TSELECTFIELDS* TMain::SelectFields()
@@ -566,6 +608,57 @@ void TMain::LoadGridSettings()
 
 // ---- reports ----
 
+void TMain::ShowResultOrigin()
+{
+    const TResultOrigin* result = workflow_.Result();
+    const bool movedOn = result && !workflow_.ResultIsOfCurrentQuery();
+    pageControl_->setTabText(0, movedOn ? Q("网格：" + result->Title) : Q("网格"));
+    pageControl_->setTabToolTip(0, movedOn ? Q("网格中是查询“" + result->Title + "”的结果；" + panel13_->text().toStdString() +
+                                                 "还没有查询（F5）")
+                                           : QString());
+}
+
+TMain::TResultChoice TMain::AskForResult(const char* command)
+{
+    const TResultOrigin* result = workflow_.Result();
+    const std::string selected = panel13_->text().toStdString();
+    QMessageBox box(QMessageBox::Question, Q("报表"), QString(), QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("AskRun"));
+    box.setText(Q("查询“" + selected + "”还没有运行，网格中" +
+                  (result ? "是查询“" + result->Title + "”的结果。" : "没有查询结果。")));
+    box.setInformativeText(Q(std::string(command) + "要用哪个查询的结果？"));
+    QPushButton* run = box.addButton(Q("先查询“" + selected + "”(&R)"), QMessageBox::AcceptRole);
+    QPushButton* use = result ? box.addButton(Q("用网格中“" + result->Title + "”的结果(&G)"), QMessageBox::AcceptRole)
+                              : nullptr;
+    QPushButton* cancel = box.addButton(Q("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(run);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == run)
+        return TResultChoice::RunSelected;
+    if (use && box.clickedButton() == use)
+        return TResultChoice::UseGrid;
+    return TResultChoice::Cancel;
+}
+
+bool TMain::ResultReadyForReport(const char* command)
+{
+    // Nothing selected to run instead: the grid's result, whatever it is.
+    if (workflow_.CurrentQueryPath().empty() || workflow_.ResultIsOfCurrentQuery())
+        return true;
+    switch (AskForResult(command)) {
+    case TResultChoice::RunSelected:
+        RunQuery();
+        // A run that failed or ran nothing has no result of the selected query to report.
+        return workflow_.ResultIsOfCurrentQuery();
+    case TResultChoice::UseGrid:
+        return workflow_.Result() != nullptr;
+    case TResultChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
 void TMain::ReportAction()
 {
     if (bReport_->text() == Q(kRestoreCaption)) {
@@ -573,7 +666,29 @@ void TMain::ReportAction()
         return;
     }
     Restore();
-    workflow_.MakeReport(panel13_->text().toStdString());
+    if (!ResultReadyForReport("报表"))
+        return;
+    MakeReportNow();
+}
+
+void TMain::ReportProgress(int page)
+{
+    if (progressClock_.isValid() && progressClock_.elapsed() < 150)
+        return;
+    progressClock_.start();
+    statusBar()->showMessage(Q("正在生成报表：第 " + std::to_string(page) + " 页…"));
+    // Painted now: the preparation keeps the event loop until it ends.
+    statusBar()->repaint();
+}
+
+void TMain::MakeReportNow()
+{
+    progressClock_.invalidate();
+    struct Done {
+        QStatusBar* bar;
+        ~Done() { bar->clearMessage(); }
+    } done{statusBar()};
+    workflow_.MakeReport();
     // The report is on the preview tab: in front once it is ready, whether from the template or not.
     if (workflow_.ReportShown())
         pageControl_->setCurrentIndex(1);
@@ -589,6 +704,14 @@ void TMain::SaveQueryReport() { workflow_.SaveQueryTemplate(); }
 
 void TMain::DesignHeldReport()
 {
+    // The held report is designed for the result it was made from; once the grid holds another
+    // result, the report is made again from that one first, so its fields are the grid's.
+    if (!ResultReadyForReport("设计报表"))
+        return;
+    if (workflow_.Result() && !workflow_.HeldReportIsOfResult()) {
+        Restore();
+        MakeReportNow();
+    }
     workflow_.NameReportAfterQuery();
     workflow_.frReport1().DesignReport();
 }
@@ -621,7 +744,12 @@ Tdbgrideh_print* TMain::PrintDialog()
     return printDialog_;
 }
 
-void TMain::PrintGrid() { PrintDialog()->Open(&grid_->Grid(), panel13_->text().toStdString()); }
+void TMain::PrintGrid()
+{
+    // The grid is printed under the title of the query that filled it.
+    const TResultOrigin* result = workflow_.Result();
+    PrintDialog()->Open(&grid_->Grid(), result ? result->Title : panel13_->text().toStdString());
+}
 
 void TMain::OpenDictionary() { DictEdit()->exec(); }
 

@@ -6,6 +6,8 @@
 
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QShowEvent>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,7 +129,10 @@ TSELECTFIELDS::TSELECTFIELDS(QWidget* parent) : QDialog(parent)
     };
     ChooseFont = [this](const Font& start) -> std::optional<Font> {
         bool ok = false;
-        const QFont q = QFontDialog::getFont(&ok, QtCanvas::ToQFont(start), this);
+        // Under the name of the font that really shows it, so the dialog has it chosen.
+        QFont shown = QtCanvas::ToQFont(start);
+        shown.setFamilies({QFontInfo(shown).family()});
+        const QFont q = QFontDialog::getFont(&ok, shown, this);
         if (!ok)
             return std::nullopt;
         return FromQFont(q, start);
@@ -144,6 +149,10 @@ TSELECTFIELDS::TSELECTFIELDS(QWidget* parent) : QDialog(parent)
 void TSELECTFIELDS::showEvent(QShowEvent* event)
 {
     FillLists();
+    // The samples start at the grid's look (its first column's), so the colour and font dialogs open
+    // at the values the grid has now.
+    if (!event->spontaneous())
+        TakeColumnLook(0);
     QDialog::showEvent(event);
 }
 
@@ -230,9 +239,11 @@ bool TSELECTFIELDS::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
         return QDialog::eventFilter(watched, event);
     if (watched == label2_ || watched == label4_) {
-        if (const auto c = ChooseColor(lastColor_)) {
+        // The dialog starts at the colour the sample shows, the one it would change.
+        Color& colour = watched == label2_ ? look_.DataColor : look_.TitleColor;
+        if (const auto c = ChooseColor(colour)) {
             lastColor_ = *c;
-            (watched == label2_ ? look_.DataColor : look_.TitleColor) = *c;
+            colour = *c;
             ShowSamples();
         }
         return true;

@@ -24,6 +24,11 @@ namespace vantaro {
 
 namespace {
 QString Q(const char* s) { return QString::fromUtf8(s); }
+// A colour in 0x00BBGGRR order as Qt's.
+QColor ColourOf(Color c)
+{
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
 } // namespace
 
 TSetDialog::TSetDialog(const std::string& iniPath, QWidget* parent) : QDialog(parent), iniPath_(iniPath)
@@ -119,7 +124,18 @@ TSetDialog::TSetDialog(const std::string& iniPath, QWidget* parent) : QDialog(pa
         auto* colourRow = new QHBoxLayout;
         colourRow->addWidget(new QLabel(Q("颜色"), pageGroup));
         backcolor_ = edit("Backcolor", pageGroup);
-        colourRow->addWidget(backcolor_, 1);
+        // The stored text ("clSilver", "$00C0C0C0") stays the value saved; the dialog shows the
+        // colour it names.
+        backcolor_->setVisible(false);
+        backcolorSample_ = new QLabel(pageGroup);
+        backcolorSample_->setObjectName(QStringLiteral("BackcolorSample"));
+        backcolorSample_->setFixedSize(80, 20);
+        backcolorSample_->setFrameShape(QFrame::Box);
+        backcolorSample_->setAutoFillBackground(true);
+        backcolorSample_->setAlignment(Qt::AlignCenter);
+        connect(backcolor_, &QLineEdit::textChanged, this, [this] { ShowBackColour(); });
+        colourRow->addWidget(backcolorSample_);
+        colourRow->addStretch(1);
         auto* colourButton = new QPushButton(Q("设置"), pageGroup);
         colourButton->setObjectName(QStringLiteral("B_Backcolor"));
         colourButton->setAutoDefault(false);
@@ -167,6 +183,7 @@ void TSetDialog::Load()
         else if (auto* c = qobject_cast<QCheckBox*>(control))
             c->setChecked(ReadIniBool(iniPath_, "system", key));
     }
+    ShowBackColour();
 }
 
 void TSetDialog::Save()
@@ -181,9 +198,27 @@ void TSetDialog::Save()
     accept();
 }
 
+void TSetDialog::ShowBackColour()
+{
+    Color c = 0;
+    const bool named = TryStringToColor(backcolor_->text().toStdString(), c);
+    QPalette p = backcolorSample_->palette();
+    p.setColor(QPalette::Window, named ? ColourOf(c) : palette().color(QPalette::Window));
+    p.setColor(QPalette::WindowText, Qt::red);
+    backcolorSample_->setPalette(p);
+    // A text that names no colour would stop every automatic report: said where the colour shows.
+    backcolorSample_->setText(named ? QString() : Q("无效"));
+    backcolorSample_->setToolTip(backcolor_->text());
+}
+
 void TSetDialog::ChooseBackColour()
 {
-    QColorDialog dialog(Qt::black, this);
+    Color now = 0;
+    const QColor start = TryStringToColor(backcolor_->text().toStdString(), now)
+                             ? ColourOf(now)
+                             : QColor(Qt::black);
+    QColorDialog dialog(start, this);
+    dialog.setObjectName(QStringLiteral("BackcolorDialog"));
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QColor c = dialog.selectedColor();

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 
 namespace vantaro {
@@ -20,7 +21,7 @@ public:
 
     // "确定": writes every control in component order, then closes with OK.
     void Save();
-    // "设置" beside the shading colour: asks for a colour starting at black.
+    // "设置" beside the shading colour: asks for a colour starting at the one set now.
     void ChooseBackColour();
 
     // The controls in component order (the order of loading and saving).
@@ -33,10 +34,13 @@ protected:
 
 private:
     void Load();
+    // The shading colour shown as a colour (its stored name in the tool tip).
+    void ShowBackColour();
 
     std::string iniPath_;
     std::vector<QWidget*> controls_;
     QLineEdit* backcolor_ = nullptr;
+    QLabel* backcolorSample_ = nullptr;
     std::optional<QPoint> lastPos_;
 };
 

@@ -45,7 +45,13 @@ Tdbgrideh_print::Tdbgrideh_print(const std::string& programFolder, QWidget* pare
         return QMessageBox::warning(this, windowTitle(), Q(text), QMessageBox::Ok | QMessageBox::Cancel) ==
                QMessageBox::Ok;
     };
-    Inform = [this](const std::string& text) { QMessageBox::warning(this, windowTitle(), Q(text), QMessageBox::Ok); };
+    Inform = [this](const std::string& text) {
+        QMessageBox box(QMessageBox::Information, windowTitle(), Q(text), QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("Inform"));
+        // Wide enough for the title bar to show the whole title over a short text.
+        box.setStyleSheet(QStringLiteral("QLabel { min-width: 220px; }"));
+        box.exec();
+    };
     RunPreview = [](TPrintDBGridEh& p) { p.Preview(); };
 
     tabs_ = new QTabWidget(this);

@@ -27,6 +27,7 @@ constexpr int kTitleBandHeight = 60;
 constexpr int kFooterBandHeight = 20;
 constexpr int kDetailBandHeight = 20;
 const char* const kNoDataLine = "查询结果没有数据";
+const char* const kTotalsLabel = "合计";
 constexpr int kAllFrames = frftRight | frftBottom | frftLeft | frftTop;
 // Display-format codes: user-defined date pattern; user-defined number pattern with "." decimals.
 constexpr std::int32_t kDateFormat = 0x0204002C;
@@ -86,6 +87,7 @@ TfrSettings ReadTfrSettings(const std::string& iniPath)
     r.AutoSetPageColumn = ini.ReadBool(s, "AutoSetPageColumn");
     r.AutoSetDeltailHeigh = ini.ReadBool(s, "AutoSetDeltailHeigh");
     r.AutoAddSpaceGrid = ini.ReadBool(s, "AutoAddSpaceGrid");
+    r.FooterSums = ini.ReadBool(s, "FooterSums");
     // A margin or colour that is missing or cannot be read takes the value the program ships with,
     // rather than stopping every automatic report.
     auto margin = [&](const char* key) {
@@ -179,6 +181,7 @@ void Tfr::Measure()
     noRows_ = true;
     // The widest text each column shows, as its cells will show it.
     widest_.assign(packs_.size(), std::string());
+    sums_.assign(packs_.size(), 0.0);
     std::vector<std::int32_t> shownWidth(packs_.size(), 0);
     if (dataSet_ && !packs_.empty()) {
         char buf[400];
@@ -187,6 +190,8 @@ void Tfr::Measure()
             for (std::size_t i = 0; i < packs_.size(); ++i) {
                 TfrFieldPack& p = packs_[i];
                 std::string text;
+                if (p.Kind == fpInteger || p.Kind == fpFloat)
+                    sums_[i] += dataSet_->AsFloat(p.Index);
                 if (p.Kind == fpInteger) {
                     // Integers count as if printed with two decimals: 123 takes the room of 123.00.
                     const auto end = std::to_chars(buf, buf + sizeof buf, dataSet_->AsFloat(p.Index),
@@ -207,6 +212,28 @@ void Tfr::Measure()
                 }
             }
         }
+    }
+
+    if (settings_.FooterSums && !noRows_) {
+        // The totals are the widest numbers of their columns, as the grid's footer shows them.
+        for (std::size_t i = 1; i < packs_.size(); ++i) {
+            TfrFieldPack& p = packs_[i];
+            if (p.Kind != fpInteger && p.Kind != fpFloat)
+                continue;
+            char buf[400];
+            const auto end = std::to_chars(buf, buf + sizeof buf, sums_[i], std::chars_format::fixed, 2).ptr;
+            std::string text(buf, end);
+            p.Width = std::max<std::int32_t>(p.Width, static_cast<std::int32_t>(GbLength(text)));
+            if (p.Kind == fpFloat && !floatFormat_.empty())
+                text = FormatValue(Variant(sums_[i]), kFloatFormat, floatFormat_);
+            if (GbLength(text) >= static_cast<std::size_t>(shownWidth[i])) {
+                widest_[i] = text;
+                shownWidth[i] = static_cast<std::int32_t>(GbLength(text));
+            }
+        }
+        // The label of the row.
+        if (!packs_.empty())
+            packs_[0].Width = std::max<std::int32_t>(packs_[0].Width, static_cast<std::int32_t>(GbLength(kTotalsLabel)));
     }
 
     total_ = 0;
@@ -249,7 +276,17 @@ void Tfr::Measure()
     columns_ = 0;
     const long long avail = static_cast<long long>(kTfrPortraitWidth) - left_ - right_;
     const long long tenTimes = static_cast<long long>(total_) * 10;
-    if (tenTimes > avail + 300) {
+    if (settings_.Orientation >= 0) {
+        // Laid out for the paper the operator chose: every column on it, scaled to its width.
+        landscape_ = settings_.Orientation == 1;
+        const long long width = (landscape_ ? kTfrLandscapeWidth : kTfrPortraitWidth) - left_ - right_;
+        if (!landscape_ && static_cast<double>(width) / 2 > static_cast<double>(tenTimes) && settings_.AutoSetPageColumn) {
+            columns_ = 2;
+            scale_ = static_cast<float>(static_cast<double>(width) / 2 / total_);
+        } else {
+            scale_ = static_cast<float>(static_cast<double>(width) / total_);
+        }
+    } else if (tenTimes > avail + 300) {
         if (settings_.AutoSetPageOrientation) {
             landscape_ = true;
             scale_ = static_cast<float>(static_cast<double>(kTfrLandscapeWidth - left_ - right_) / total_);
@@ -477,13 +514,36 @@ void Tfr::Build()
     footer->FormatString = kDataSetName;
     footer->Name = "bfooter";
 
+    const bool totals = settings_.FooterSums && !noRows_ && !packs_.empty();
+    if (totals) {
+        // The totals row right under the last record; the empty rows (below) follow it.
+        auto* masterFooter = band(btMasterFooter, R + 250, H);
+        masterFooter->Name = "btotals";
+        int tx = left_;
+        for (std::size_t i = 0; i < packs_.size(); ++i) {
+            const TfrFieldPack& p = packs_[i];
+            const bool number = i > 0 && (p.Kind == fpInteger || p.Kind == fpFloat);
+            std::string text = i == 0 ? std::string(kTotalsLabel) : std::string();
+            if (number)
+                text = "[SUM([Query1.\"" + p.Name + "\"])]";
+            // A count's total is a whole number, an amount's takes the float format.
+            const CellFormat format = number && p.Kind == fpFloat ? CellFormat{kFloatFormat, floatFormat_} : CellFormat{};
+            cell(tx, R + 250, widths[i], H, text, number ? frtaRight : i == 0 ? frtaCenter : frtaLeft, format, kAllFrames);
+            tx += widths[i];
+        }
+        if (settings_.AutoAddSpaceGrid)
+            masterFooter->ChildBand = "filler";
+    }
     if (settings_.AutoAddSpaceGrid) {
         // The band holds nothing but the script, so it takes no room: once its script has filled the
         // page down to the last 20 pixels, a band of a row's height would not fit any more and would
-        // open a page of its own with nothing on it but the headers.
-        auto* masterFooter = band(btMasterFooter, R + 250, 0);
+        // open a page of its own with nothing on it but the headers. With a totals row the script
+        // runs in a child of the totals band, which prints after it.
+        auto* filler = totals ? band(btChild, R + 280, 0) : band(btMasterFooter, R + 250, 0);
+        if (totals)
+            filler->Name = "filler";
         // At the end of the data, empty ruled rows fill the rest of the last page.
-        masterFooter->Script = {" while FreeSpace >20 do ", "ShowBand(Child1)"};
+        filler->Script = {" while FreeSpace >20 do ", "ShowBand(Child1)"};
         auto* child = band(btChild, R + 300, H);
         child->Name = "child1";
     }

@@ -28,6 +28,12 @@ struct TfrSettings {
     bool AutoSetPageColumn = false;
     bool AutoSetDeltailHeigh = false;
     bool AutoAddSpaceGrid = false;
+    // A totals row under the data, as the grid shows one: "合计" under the first column and the sum
+    // of every other numeric column.
+    bool FooterSums = false;
+    // The orientation the operator chose in the preview's page setup: 0 portrait, 1 landscape; -1
+    // (the default) lets the width of the data decide.
+    int Orientation = -1;
     std::string Left, Top, Right, Bottom;
     std::string Backcolor;
 };
@@ -144,6 +150,7 @@ private:
 
     std::vector<TfrFieldPack> packs_;
     std::vector<std::string> widest_; // per column, the longest text measured
+    std::vector<double> sums_;        // per column, the total of its numbers
     int total_ = 0;
     float scale_ = 0;
     int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;

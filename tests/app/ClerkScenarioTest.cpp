@@ -22,11 +22,15 @@
 #include "report/engine/ui/TfrPreviewForm.h"
 #include "support/Shell.h"
 #include "support/WindowInput.h"
+#include "support/PreparedText.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
+#include <QMessageBox>
+#include <QInputDialog>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -312,6 +316,136 @@ TEST_F(Clerk, ADayWithTheDailyIncomeReport)
         const QRegularExpression pagesLine(QStringLiteral("Pages:\\s+(\\d+)"));
         EXPECT_EQ(pagesLine.match(QString::fromStdString(info)).captured(1).toULongLong(), form.PageCount()) << info;
     }
+}
+
+// A result is printed under the query that made it. The clerk runs 科室收入日报, then clicks 医生名册
+// without running it: the grid's tab names the query it holds; F8 asks which result to use; the
+// report, the grid print and the designer's template are the daily income's until 医生名册 is run.
+TEST_F(Clerk, OutputsOfAResultKeepTheQueryThatMadeIt)
+{
+    auto* tree = main->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+    auto* tabs = main->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    auto* preview = main->findChild<TfrPreview*>(QStringLiteral("frPreview1"));
+    auto pick = [&](const char* name) {
+        const auto items = tree->findItems(Q(name), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(items.isEmpty()) << name;
+        tree->scrollToItem(items.first());
+        Click(tree->viewport(), tree->visualItemRect(items.first()).center());
+    };
+    auto shownTexts = [&] {
+        std::vector<std::string> texts;
+        if (TfrEMFPages* pages = preview->Window().ShownPages())
+            for (const ShownText& s : PreparedTexts(*pages))
+                texts.push_back(s.text);
+        return texts;
+    };
+    auto shows = [](const std::vector<std::string>& texts, const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    auto answer = [&](const char* startOfButton, QString* question) {
+        WhenModal<QMessageBox>(
+            [=](QMessageBox& box) {
+                if (question)
+                    *question = box.text();
+                Snapshot(&box, "ask-run.png");
+                for (QAbstractButton* b : box.buttons())
+                    if (b->text().startsWith(Q(startOfButton))) {
+                        Click(b);
+                        return;
+                    }
+                ADD_FAILURE() << "no button " << startOfButton;
+                Key(&box, Qt::Key_Escape);
+            },
+            "AskRun");
+    };
+
+    pick("科室收入日报");
+    Key(tree, Qt::Key_F5);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const std::string firstDepartment = main->Query1().Fields(0).AsStringAt(0);
+    EXPECT_EQ(tabs->tabText(0), Q("网格"));
+    pick("医生名册");
+    // The grid still holds the daily income, and says so.
+    EXPECT_EQ(tabs->tabText(0), Q("网格：科室收入日报"));
+    Snapshot(main.get(), "grid-of-another-query.png");
+
+    // F8: asked; the grid's result is taken, and printed under its own title and parameters.
+    QString question;
+    answer("用网格中", &question);
+    Key(tree, Qt::Key_F8);
+    EXPECT_TRUE(question.contains(Q("医生名册"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(Q("科室收入日报"))) << question.toStdString();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    std::vector<std::string> texts = shownTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    Snapshot(main.get(), "report-of-the-grids-query.png");
+    EXPECT_FALSE(shows(texts, "医生名册"));
+    bool titled = false;
+    for (const std::string& t : texts)
+        titled = titled || t.find("科室收入日报") != std::string::npos;
+    EXPECT_TRUE(titled);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(firstDepartment) != std::string::npos; }));
+
+    // 打印网格 from the grid: the daily income's title in the page header.
+    ClickTabOf(tabs, main->Grid());
+    QString printTitle;
+    QMessageBox::Icon savedIcon = QMessageBox::NoIcon;
+    QString savedTitle, savedText;
+    bool titleFits = false;
+    WhenModal<Tdbgrideh_print>([&](Tdbgrideh_print& setup) {
+        printTitle = setup.findChild<QLabel*>(QStringLiteral("L_TITLE_CENTER"))->text();
+        // A print project saved: said with an information box whose title shows whole.
+        WhenModal<QInputDialog>([&](QInputDialog& ask) {
+            Activate(&ask);
+            Type(&ask, QStringLiteral("clerk"));
+            WhenModal<QMessageBox>(
+                [&](QMessageBox& done) {
+                    Snapshot(&done, "print-project-saved.png");
+                    savedIcon = done.icon();
+                    savedTitle = done.windowTitle();
+                    savedText = done.text();
+                    titleFits = done.width() > done.fontMetrics().horizontalAdvance(done.windowTitle()) + 120;
+                    Key(&done, Qt::Key_Return);
+                },
+                "Inform");
+            Key(&ask, Qt::Key_Return);
+        });
+        auto* save = setup.findChild<QPushButton*>(QStringLiteral("B_SAVE"));
+        Click(save, save->rect().center());
+        auto* close = setup.findChild<QPushButton*>(QStringLiteral("B_CLOSE"));
+        Click(close, close->rect().center());
+    });
+    TDBGridEh& grid = main->Grid()->Grid();
+    Click(main->Grid()->viewport(), QPoint(grid.ColumnX(1) + 5, grid.DataTop() + grid.RowPitch() / 2), Qt::RightButton);
+    ASSERT_NE(ShownMenu(), nullptr);
+    ClickItem(ShownMenu(), "打印网格");
+    EXPECT_EQ(printTitle, Q("科室收入日报"));
+    EXPECT_EQ(savedText, Q("保存完成!"));
+    EXPECT_EQ(savedIcon, QMessageBox::Information);
+    EXPECT_EQ(savedTitle, Q("打印设置"));
+    EXPECT_TRUE(titleFits);
+    Activate(main.get());
+
+    // F8 again, and this time 医生名册 is run first: its rows, under its title. The status bar counts
+    // the pages while the report is made.
+    QStringList said;
+    QObject listening;
+    QObject::connect(main->statusBar(), &QStatusBar::messageChanged, &listening, [&](const QString& m) { said << m; });
+    answer("先查询", nullptr);
+    Key(tree, Qt::Key_F8);
+    EXPECT_TRUE(said.contains(Q("正在生成报表：第 1 页…"))) << said.join(QStringLiteral(" / ")).toStdString();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(tabs->tabText(0), Q("网格"));
+    texts = shownTexts();
+    Snapshot(main.get(), "report-after-running.png");
+    EXPECT_TRUE(shows(texts, "医生名册"));
+    EXPECT_FALSE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.find("科室收入日报") != std::string::npos; }));
+    EXPECT_TRUE(shows(texts, "职称"));
+    // The result is now the selected query's: F8 asks nothing.
+    Key(tree, Qt::Key_F8);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_TRUE(errors.empty()) << errors.front();
 }
 
 } // namespace

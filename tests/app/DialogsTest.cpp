@@ -11,7 +11,10 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabWidget>
+#include <QLabel>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -39,27 +42,28 @@ TEST_F(Dialogs, DictionaryEditorOpensEditsAndSaves)
     TMain main(Folder());
     TDictEdit* editor = main.DictEdit();
     EXPECT_EQ(editor, main.DictEdit()); // kept
-    EXPECT_EQ(editor->windowTitle(), QStringLiteral("DictEdit"));
-    EXPECT_EQ(editor->List()->count(), 0);
+    EXPECT_EQ(editor->windowTitle(), Q("编辑字典"));
+    EXPECT_EQ(editor->LineCount(), 0);
 
     editor->OpenFile();
-    ASSERT_EQ(editor->List()->count(), 6);
-    editor->List()->setCurrentRow(1); // the combo box line
+    ASSERT_EQ(editor->LineCount(), 6);
+    ASSERT_EQ(editor->List()->rowCount(), 6);
+    editor->SetCurrentRow(1); // the combo box line
     EXPECT_EQ(editor->KeyEdit()->text(), Q("KS"));
-    EXPECT_EQ(editor->StyleBox()->currentText(), Q("esCombobox"));
+    EXPECT_EQ(editor->StyleBox()->currentData().toString(), Q("esCombobox"));
     EXPECT_EQ(editor->ListEdit()->text(), Q("select 编号,名称 from 科室表 order by 编号"));
 
     editor->AddLine();
-    EXPECT_EQ(editor->List()->count(), 7);
-    EXPECT_EQ(editor->List()->currentRow(), 6);
-    EXPECT_EQ(editor->StyleBox()->currentText(), Q("esDate"));
+    EXPECT_EQ(editor->LineCount(), 7);
+    EXPECT_EQ(editor->CurrentRow(), 6);
+    EXPECT_EQ(editor->StyleBox()->currentData().toString(), Q("esDate"));
     editor->KeyEdit()->setText(Q("科室"));
     editor->StyleBox()->setCurrentIndex(1); // esString
     editor->StoreLine();
-    const std::string line = editor->List()->item(6)->text().toStdString();
+    const std::string line = editor->Line(6);
     EXPECT_EQ(line, "科室" + std::string(17, ' ') + ";esString" + std::string(3, ' ') + ";" + std::string(61, ' ') + ";");
 
-    editor->List()->setCurrentRow(0);
+    editor->SetCurrentRow(0);
     editor->DeleteLine();
     editor->SaveFile();
     const std::string bytes = ReadBytes(folder / "Dict.dat");
@@ -82,11 +86,11 @@ TEST_F(Dialogs, DictionaryEditorErrorsChangeNothing)
     TMain main(Folder());
     TDictEdit* editor = main.DictEdit();
     editor->OpenFile();
-    editor->List()->setCurrentRow(-1);
+    editor->SetCurrentRow(-1);
     EXPECT_THROW(editor->StoreLine(), std::exception);
     std::filesystem::remove(folder / "dict.dat");
     EXPECT_THROW(editor->OpenFile(), std::exception);
-    EXPECT_EQ(editor->List()->count(), 6);
+    EXPECT_EQ(editor->LineCount(), 6);
 }
 
 TEST_F(Dialogs, SettingsDialogWritesItsKeysInOrder)
@@ -143,8 +147,11 @@ TEST_F(Dialogs, SettingsCancelForgetsTheEditsAndTheDialogOpensWhereItWas)
     main.show();
     QApplication::setActiveWindow(&main);
     QMenuBar* bar = main.menuBar();
-    QAction* system = bar->actions().front();
-    ASSERT_EQ(system->text(), Q("系统(&S)"));
+    QAction* system = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == Q("系统(&S)"))
+            system = a;
+    ASSERT_NE(system, nullptr);
     auto open = [&] {
         Click(bar, bar->actionGeometry(system).center());
         QMenu* menu = system->menu();
@@ -207,22 +214,40 @@ TEST_F(Dialogs, SettingsOkRereadsTheShadingFlag)
     EXPECT_FALSE(ReadIniBool(main.IniPath(), "system", "BackColoreEnable"));
 }
 
-TEST_F(Dialogs, ChosenShadingColourIsWrittenByItsName)
+// The colour is shown as a colour, not as its stored name; the colour dialog starts at it, and what
+// is chosen there is stored by its name.
+TEST_F(Dialogs, ChosenShadingColourIsShownAsAColourAndWrittenByItsName)
 {
     TMain main(Folder());
-    TSetDialog* dialog = main.SetDialog();
-    auto* backcolor = dialog->findChild<QLineEdit*>(QStringLiteral("Backcolor"));
+    main.show();
     struct Case {
         QColor colour;
         const char* text;
     } cases[] = {{QColor(0xC0, 0xC0, 0xC0), "clSilver"}, {QColor(0x11, 0x22, 0x33), "$00332211"}};
-    for (const Case& c : cases) {
-        WhenModal<QColorDialog>([&](QColorDialog& colours) {
-            EXPECT_EQ(colours.currentColor(), QColor(Qt::black));
-            colours.setCurrentColor(c.colour);
-            colours.accept();
-        });
-        dialog->ChooseBackColour();
-        EXPECT_EQ(backcolor->text(), QString::fromLatin1(c.text));
-    }
+    std::vector<QColor> starts;
+    WhenModal<TSetDialog>([&](TSetDialog& d) {
+        auto* backcolor = d.findChild<QLineEdit*>(QStringLiteral("Backcolor"));
+        auto* sample = d.findChild<QLabel*>(QStringLiteral("BackcolorSample"));
+        ASSERT_NE(sample, nullptr);
+        ClickTabOf(d.findChild<QTabWidget*>(QStringLiteral("PageControl1")), sample);
+        EXPECT_TRUE(sample->isVisible());
+        EXPECT_FALSE(backcolor->isVisible());
+        for (const Case& c : cases) {
+            WhenModal<QColorDialog>([&](QColorDialog& colours) {
+                starts.push_back(colours.currentColor());
+                colours.setCurrentColor(c.colour);
+                colours.accept();
+            });
+            Click(d.findChild<QPushButton*>(QStringLiteral("B_Backcolor")));
+            EXPECT_EQ(backcolor->text(), QString::fromLatin1(c.text));
+            EXPECT_EQ(sample->palette().color(QPalette::Window), c.colour);
+            EXPECT_EQ(sample->text(), QString());
+        }
+        Snapshot(&d, "settings-colour.png");
+        Click(d.findChild<QPushButton*>(QStringLiteral("B_OK")));
+    });
+    main.OpenSettings();
+    // No colour stored yet: black; then the one chosen before.
+    EXPECT_EQ(starts, (std::vector<QColor>{QColor(Qt::black), cases[0].colour}));
+    EXPECT_EQ(ReadIniString(main.IniPath(), "system", "Backcolor"), "$00332211");
 }

@@ -29,12 +29,6 @@ std::string WithoutBom(const std::string& bytes)
     return bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes;
 }
 
-std::string WithoutZero(const std::string& bytes)
-{
-    EXPECT_FALSE(bytes.empty());
-    EXPECT_EQ(bytes.back(), '\0');
-    return bytes.empty() ? bytes : bytes.substr(0, bytes.size() - 1);
-}
 
 // A workbook's content (its sheet, strings and styles), without the creation time it also holds.
 std::string WorkbookContent(const std::string& file)
@@ -141,10 +135,10 @@ TEST_F(ExportIdentity, WindowCopyAndExcelEqualTheCommandForEveryDemoQuery)
         desktop.clipboard.clear();
         Key(grid, Qt::Key_C, Qt::ControlModifier);
         ASSERT_GE(desktop.clipboard.size(), 3u);
-        EXPECT_EQ(WithoutZero(desktop.clipboard[0].Bytes), WithoutBom(Command(name, TExportFormat::Txt, "c.txt")));
-        EXPECT_EQ(WithoutZero(desktop.clipboard[1].Bytes), WithoutBom(Command(name, TExportFormat::Csv, "c.csv")));
+        EXPECT_EQ(desktop.clipboard[0].Bytes, WithoutBom(Command(name, TExportFormat::Txt, "c.txt")));
+        EXPECT_EQ(desktop.clipboard[1].Bytes, WithoutBom(Command(name, TExportFormat::Csv, "c.csv")));
         if (desktop.clipboard[2].MimeType == kMimeRtf) { // left out of very large copies
-            EXPECT_EQ(WithoutZero(desktop.clipboard[2].Bytes), Command(name, TExportFormat::Rtf, "c.rtf"));
+            EXPECT_EQ(desktop.clipboard[2].Bytes, Command(name, TExportFormat::Rtf, "c.rtf"));
         }
 
         // The worksheet where it holds the rows, and the workbook always.

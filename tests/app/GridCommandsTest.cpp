@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTimer>
 #include <QShortcutEvent>
 #include <QTreeWidget>
@@ -120,7 +121,10 @@ TEST_F(GridCommands, PopupMenuOpensByMouseAndKeyboardAndItsItemsWork)
     Click(menu, menu->actionGeometry(copy).center());
     EXPECT_EQ(ShownMenu(), nullptr);
     ASSERT_EQ(desktop.clipboard.size(), 4u);
-    EXPECT_EQ(desktop.clipboard[0].Bytes, std::string("编号\t名称\r\n01\t内科\r\n02\t外科 ") + '\0');
+    // No closing zero byte: a paste would show it as a control character.
+    EXPECT_EQ(desktop.clipboard[0].Bytes, std::string("编号\t名称\r\n01\t内科\r\n02\t外科 "));
+    // The window says what it copied.
+    EXPECT_EQ(main->statusBar()->currentMessage(), QString::fromUtf8("已复制 2 行到剪贴板"));
 }
 
 TEST_F(GridCommands, CopyPutsTheSelectionOnTheClipboard)
@@ -133,7 +137,7 @@ TEST_F(GridCommands, CopyPutsTheSelectionOnTheClipboard)
     Key(grid, Qt::Key_C, Qt::ControlModifier);
     ASSERT_EQ(desktop.clipboard.size(), 4u);
     EXPECT_EQ(desktop.clipboard[0].MimeType, kMimePlainText);
-    EXPECT_EQ(desktop.clipboard[0].Bytes, std::string("编号\t名称\r\n01\t内科\r\n02\t外科 ") + '\0');
+    EXPECT_EQ(desktop.clipboard[0].Bytes, std::string("编号\t名称\r\n01\t内科\r\n02\t外科 "));
     EXPECT_EQ(desktop.clipboard[1].MimeType, kMimeCsv);
     EXPECT_EQ(desktop.clipboard[2].MimeType, kMimeRtf);
     EXPECT_EQ(ReadVCLDBIF(desktop.clipboard[3].Bytes).Rows.size(), 2u);
@@ -149,7 +153,7 @@ TEST_F(GridCommands, CopyPutsTheSelectionOnTheClipboard)
     // Ctrl+C is the copy action's shortcut on the grid alone, so the editors keep their own.
     Key(grid, Qt::Key_C, Qt::ControlModifier);
     ASSERT_EQ(desktop.clipboard.size(), 4u);
-    EXPECT_EQ(desktop.clipboard[0].Bytes, std::string("编号\t名称\r\n02\t外科 ") + '\0');
+    EXPECT_EQ(desktop.clipboard[0].Bytes, std::string("编号\t名称\r\n02\t外科 "));
     // The selection and the current record are as they were.
     EXPECT_EQ(g.Selection().Rows().Count(), 1);
     EXPECT_EQ(g.DataSet()->RecNo(), current);

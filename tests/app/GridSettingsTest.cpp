@@ -75,7 +75,7 @@ TEST_F(GridSettingsDialog, AppliesTheSamplesToSelectedOrAllColumns)
     EXPECT_EQ(grid.Columns()[0].Color(), before.DataColor);
     EXPECT_FALSE(grid.Columns()[0].ColorAssigned());
 
-    // The background sample asks for a colour starting from the last one chosen.
+    // Each background sample asks for a colour starting from its own: the grid's, as the dialog opened.
     std::vector<Color> starts;
     dialog.ChooseColor = [&](Color start) -> std::optional<Color> {
         starts.push_back(start);
@@ -83,7 +83,7 @@ TEST_F(GridSettingsDialog, AppliesTheSamplesToSelectedOrAllColumns)
     };
     Click("Label2");
     Click("Label4");
-    EXPECT_EQ(starts, (std::vector<Color>{clBlack, clYellow}));
+    EXPECT_EQ(starts, (std::vector<Color>{before.DataColor, before.TitleColor}));
     Font bold;
     bold.name = "黑体";
     bold.height = 15;

@@ -120,7 +120,7 @@ TEST_F(MainWindowInput, SavingTheDictionarySaysWhereItWasWritten)
 {
     WhenModal<TDictEdit>([&](TDictEdit& editor) {
         Click(editor.findChild<QPushButton*>(QStringLiteral("Button1")), QPoint(5, 5));
-        EXPECT_EQ(editor.List()->count(), 6);
+        EXPECT_EQ(editor.LineCount(), 6);
         Click(editor.findChild<QPushButton*>(QStringLiteral("Button5")), QPoint(5, 5));
         auto* bar = editor.findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
         EXPECT_EQ(bar ? bar->currentMessage() : QString(), Q("已写入 " + (folder / "dict.dat").string()));

@@ -3,6 +3,7 @@
 // files and files of another kind end in the reader's error, the window as it was.
 #include "AppFixture.h"
 #include "support/TempFolder.h"
+#include "support/WindowInput.h"
 
 #include "app/HeadlessReport.h"
 #include "app/TMain.h"
@@ -16,6 +17,7 @@
 #include "report/engine/ui/TfrPreviewForm.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -110,6 +112,8 @@ TEST_F(OpenFile, PreparedPagesShowInThePreviewTab)
     EXPECT_EQ(Tab(), 0);
     main->OpenFile(frp);
     EXPECT_EQ(Tab(), 1);
+    // The banner names the file on show, not "no query chosen".
+    EXPECT_EQ(Title(), QStringLiteral("门诊日报.frp"));
     TfrReport report;
     report.LoadPreparedReport(frp);
     EXPECT_EQ(PreviewPages(), static_cast<int>(report.EMFPages.Count()));
@@ -128,6 +132,33 @@ TEST_F(OpenFile, ATemplateOpensInTheDesigner)
     };
     main->OpenFile(frf);
     EXPECT_EQ(shown, expected.SaveToStream());
+}
+
+// A template opened from the desktop and previewed before any query ran: the designer's 预览 says, in
+// Chinese, that there is no result yet, instead of the database's words about an empty statement.
+TEST_F(OpenFile, ATemplatePreviewedWithoutAResultSaysWhatIsMissing)
+{
+    const std::string frf = (folder / "查询库" / "科室收入日报.frf").string();
+    std::string said;
+    auto saved = frEngineHooks().ErrorBox;
+    frEngineHooks().ErrorBox = [&](const std::string&, const std::string& text) { said += text; };
+    SetErrorSink([&](const std::string& text) { said += text; });
+    auto savedAsk = frDesignerAskHook();
+    frDesignerAskHook() = [&](const std::string& text, const std::string&, TfrAskButtons) {
+        said += text;
+        return 0;
+    };
+    TfrDesigner::Instance()->OnShow = [&](TfrDesignerForm& form) {
+        test::Activate(&form);
+        test::Key(&form, Qt::Key_P, Qt::ControlModifier); // 预览
+        form.close();
+    };
+    main->OpenFile(frf);
+    frEngineHooks().ErrorBox = saved;
+    frDesignerAskHook() = savedAsk;
+    SetErrorSink({});
+    EXPECT_NE(said.find("还没有查询结果"), std::string::npos) << said;
+    EXPECT_EQ(said.find("SQL text"), std::string::npos) << said;
 }
 
 TEST_F(OpenFile, DamagedFilesAndFilesOfAnotherKindEndInTheReadersError)

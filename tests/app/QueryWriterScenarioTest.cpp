@@ -14,9 +14,14 @@
 #include "base/TextOps.h"
 #include "db/Query.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <qpa/qwindowsysteminterface.h>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -87,8 +92,8 @@ TEST_F(QueryWriterScenario, DictionaryLineAddedAndSavedIsInTheFile)
 {
     WhenModal<TDictEdit>([](TDictEdit& d) {
         Click(d.findChild<QPushButton*>(QStringLiteral("Button1"))); // 打开
-        auto* list = d.findChild<QListWidget*>(QStringLiteral("ListBox1"));
-        EXPECT_EQ(list->count(), 6);
+        auto* list = d.findChild<QTableWidget*>(QStringLiteral("ListBox1"));
+        EXPECT_EQ(list->rowCount(), 6);
         Click(d.findChild<QPushButton*>(QStringLiteral("Button4"))); // 添加: the cursor goes to 标志
         Type(&d, QStringLiteral("XB"));
         Key(&d, Qt::Key_Tab);
@@ -107,6 +112,111 @@ TEST_F(QueryWriterScenario, DictionaryLineAddedAndSavedIsInTheFile)
     const TDictEntry added = ParseDictLine(lines[6]);
     EXPECT_EQ(added.Key, "XB");
     EXPECT_EQ(added.Style, "esString");
+}
+
+// A style changed and stored in the editor, then the window closed by its title bar's button and the
+// change not saved: the reopened editor and the file show the entry as it was.
+TEST_F(QueryWriterScenario, DictionaryEditsAbandonedAtTheCloseButtonAreDropped)
+{
+    const std::string before = ReadBytes(folder / "dict.dat");
+    bool asked = false;
+    WhenModal<TDictEdit>([&](TDictEdit& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("编辑字典"));
+        Click(d.findChild<QPushButton*>(QStringLiteral("Button1"))); // 打开
+        auto* table = d.findChild<QTableWidget*>(QStringLiteral("ListBox1"));
+        ASSERT_NE(table, nullptr);
+        QStringList headers;
+        for (int c = 0; c < table->columnCount(); ++c)
+            headers << table->horizontalHeaderItem(c)->text();
+        EXPECT_EQ(headers, (QStringList{QStringLiteral("代码"), QStringLiteral("名称"), QStringLiteral("类型"), QStringLiteral("SQL")}));
+        ASSERT_EQ(table->rowCount(), 6);
+        // The columns, not the file's padded line: the key, the parameters using it, the style by name.
+        EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("RQ"));
+        EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("开始日期、结束日期"));
+        EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("日期"));
+        EXPECT_EQ(table->item(1, 3)->text(), QStringLiteral("select 编号,名称 from 科室表 order by 编号"));
+        // MC (a text) becomes a number: its row clicked, the style chosen by the keys, stored.
+        EXPECT_EQ(table->item(3, 0)->text(), QStringLiteral("MC"));
+        Click(table->viewport(), table->visualItemRect(table->item(3, 0)).center());
+        EXPECT_EQ(d.KeyEdit()->text(), QStringLiteral("MC"));
+        Key(&d, Qt::Key_Tab);
+        for (int i = 0; i < 3; ++i)
+            Key(&d, Qt::Key_Down);
+        EXPECT_EQ(d.StyleBox()->currentText(), QStringLiteral("数字"));
+        Click(d.findChild<QPushButton*>(QStringLiteral("Button3"))); // 保存(&S)
+        EXPECT_EQ(table->item(3, 2)->text(), QStringLiteral("数字"));
+        Snapshot(&d, "dictionary-editor.png");
+        // The title bar's close button: asked, and not saved.
+        WhenModal<QMessageBox>(
+            [&](QMessageBox& box) {
+                asked = true;
+                for (QAbstractButton* b : box.buttons())
+                    if (b->text().startsWith(QStringLiteral("不保存")))
+                        Click(b);
+            },
+            "AskSaveDictionary");
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(d.windowHandle());
+    });
+    ChooseFromMenuBar(bar, QStringLiteral("字典"), QStringLiteral("编辑字典"));
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(main->DictEdit()->isVisible());
+    EXPECT_EQ(ReadBytes(folder / "dict.dat"), before);
+
+    // Reopened: the entry as the file has it, and 保存字典 would write nothing else.
+    WhenModal<TDictEdit>([&](TDictEdit& d) {
+        auto* table = d.findChild<QTableWidget*>(QStringLiteral("ListBox1"));
+        ASSERT_EQ(table->rowCount(), 6);
+        EXPECT_EQ(table->item(3, 2)->text(), QStringLiteral("文本"));
+        EXPECT_FALSE(d.Modified());
+        Key(&d, Qt::Key_Escape);
+    });
+    ChooseFromMenuBar(bar, QStringLiteral("字典"), QStringLiteral("编辑字典"));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The queries run are listed in the 文件 menu, newest first, for this user: after the program starts
+// again the list is there, and an entry chosen picks its query.
+TEST_F(QueryWriterScenario, RecentFilesAreListedInTheFileMenuAcrossStarts)
+{
+    WriteGb(folder / "查询库" / "科室.qry", "select 编号, 名称 from 科室表\r\n");
+    ChooseFromMenuBar(bar, QStringLiteral("操作"), QStringLiteral("刷新列表"));
+    auto* tree = main->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+    auto run = [&](const char* name) {
+        const auto items = tree->findItems(QString::fromUtf8(name), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(items.size(), 1);
+        Click(tree->viewport(), tree->visualItemRect(items.first()).center());
+        Key(tree, Qt::Key_F5);
+    };
+    run("无参数");
+    run("科室");
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    // Started again: the menu shows what was run, newest first.
+    main = std::make_unique<TMain>(Folder());
+    main->resize(1100, 700);
+    main->show();
+    ASSERT_TRUE(WaitFor([&] { return main->windowHandle() && main->windowHandle()->isExposed(); }));
+    bar = main->findChild<QMenuBar*>(QStringLiteral("MainMenu1"));
+    tree = main->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+    ASSERT_TRUE(ChooseFromMenuBar(bar, QStringLiteral("文件"), QStringLiteral("最近打开的文件")));
+    auto* recent = main->findChild<QMenu*>(QStringLiteral("RecentFiles"));
+    ASSERT_NE(recent, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return recent->isVisible(); }));
+    Snapshot(main.get(), "recent-files-window.png");
+    Snapshot(recent, "recent-files-menu.png");
+    QStringList entries;
+    for (QAction* a : recent->actions())
+        if (!a->isSeparator())
+            entries << a->text();
+    ASSERT_GE(entries.size(), 3);
+    EXPECT_EQ(entries[0], QStringLiteral("&1 科室.qry"));
+    EXPECT_EQ(entries[1], QStringLiteral("&2 无参数.qry"));
+    EXPECT_EQ(recent->actions()[0]->toolTip(), QString::fromStdString((folder / "查询库" / "科室.qry").string()));
+    // The second entry chosen: its query is the one picked.
+    Click(recent, recent->actionGeometry(recent->actions()[1]).center());
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("无参数"));
+    EXPECT_EQ(main->CurrentQueryPath(), (folder / "查询库" / "无参数.qry").string());
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(QueryWriterScenario, SettingsCancelledAreForgottenAndKeptOnesAreStored)

@@ -4,6 +4,9 @@
 #include "app/ScriptDialogs.h"
 #include "app/TMain.h"
 #include "db/Query.h"
+#include "grid/ColumnFooterEh.h"
+#include "grid/DBGridEhWidget.h"
+#include "grid/DBGridEh.h"
 #include "report/engine/BandEngine.h"
 #include "report/designer/TfrDesigner.h"
 #include "report/designer/TfrDesignerForm.h"
@@ -20,6 +23,9 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
+#include <QDialogButtonBox>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -202,15 +208,23 @@ TEST_F(ReportAction, ShownReportOpensThePreviewTab)
     EXPECT_EQ(Tabs()->currentIndex(), 1);
     EXPECT_FALSE(main->Query1().ControlsDisabled());
 
-    // Without a result nothing is built, and the preview tab shows what it showed before.
+    // Without a result F8 asks to run the query first; 取消 builds nothing and changes no tab.
     main.reset();
     main = std::make_unique<TMain>(Folder());
     main->show();
     Select("明细");
+    bool asked = false;
+    WhenModal<QMessageBox>(
+        [&](QMessageBox& box) {
+            asked = true;
+            Key(&box, Qt::Key_Escape);
+        },
+        "AskRun");
     Press(Qt::Key_F8);
+    EXPECT_TRUE(asked);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(main->frReport1().Pages.Count(), 0u);
-    EXPECT_EQ(Tabs()->currentIndex(), 1);
+    EXPECT_EQ(Tabs()->currentIndex(), 0);
 }
 
 TEST_F(ReportAction, RestoreCaptionOnlyRestores)
@@ -223,6 +237,139 @@ TEST_F(ReportAction, RestoreCaptionOnlyRestores)
     EXPECT_EQ(button->text(), Q("报表(F8)"));
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(main->frReport1().Pages.Count(), 0u);
+}
+
+// With the grid's totals row on, the automatic report ends its table with one too: "合计" under the
+// first column, the sums of the others, an amount in the float format and a count as a whole number.
+TEST_F(ReportAction, AutomaticReportHasTheTotalsRowTheGridShows)
+{
+    WriteGb(folder / "查询库" / "按人.qry", "select 名称, 编号, 金额 from 门诊 order by 编号\r\n");
+    WriteIni("FooterSums=1\r\nAutoAddSpaceGrid=1\r\n");
+    main = std::make_unique<TMain>(Folder());
+    main->show();
+    Select("按人");
+    Press(Qt::Key_F5);
+    // The grid's own totals: the count as a whole number.
+    TDBGridEh& grid = main->Grid()->Grid();
+    ASSERT_EQ(grid.FooterRowCount(), 1);
+    EXPECT_EQ(GetFooterValue(grid.Columns()[0], 0), "合计");
+    EXPECT_EQ(GetFooterValue(grid.Columns()[1], 0), "3");
+    EXPECT_EQ(GetFooterValue(grid.Columns()[2], 0), "42.50");
+    Press(Qt::Key_F8);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const std::vector<ShownText> shown = Previewed();
+    ASSERT_FALSE(shown.empty()) << frLastPrepareError();
+    Snapshot(main.get(), "report-totals.png");
+    const ShownText* label = FindText(shown, "合计");
+    ASSERT_NE(label, nullptr);
+    const ShownText* amount = FindText(shown, "42.50");
+    const ShownText* count = FindText(shown, "3");
+    ASSERT_NE(amount, nullptr);
+    ASSERT_NE(count, nullptr);
+    // One row, under the last record, before the empty rows that fill the page.
+    EXPECT_EQ(amount->top, label->top);
+    EXPECT_EQ(count->top, label->top);
+    EXPECT_GT(label->top, FindText(shown, "李四")->top);
+    EXPECT_EQ(label->page, FindText(shown, "李四")->page);
+    int emptyBelow = 0;
+    for (const ShownText& s : shown)
+        emptyBelow += s.text.empty() && s.frame != 0 && s.top > label->top;
+    EXPECT_GT(emptyBelow, 0);
+
+    // A list of names has nothing to add up: no totals row of only its label, in the grid or report.
+    Select("日期");
+    Press(Qt::Key_F5);
+    EXPECT_EQ(grid.FooterRowCount(), 0);
+}
+
+// A field in the page header shows the first record, wherever the grid's cursor stood; the cursor
+// stays where the clerk left it.
+TEST_F(ReportAction, TheReportStartsAtTheFirstRecordNotAtTheGridsCursor)
+{
+    TfrReport report;
+    TfrPage& page = report.Pages.Add();
+    auto* header = page.Add<TfrBandView>();
+    header->SetBandType(btPageHeader);
+    header->SetBounds(0, 20, 0, 40);
+    auto* first = page.Add<TfrMemoView>();
+    first->Name = "Memo1";
+    first->SetBounds(20, 20, 200, 18);
+    first->Memo = {"首行 [Query1.\"名称\"]"};
+    auto* data = page.Add<TfrBandView>();
+    data->SetBandType(btMasterData);
+    data->SetBounds(0, 100, 0, 20);
+    data->FormatString = "frDBDataSet1";
+    auto* row = page.Add<TfrMemoView>();
+    row->Name = "Memo2";
+    row->SetBounds(20, 100, 200, 18);
+    row->Memo = {"行 [Query1.\"名称\"]"};
+    report.SaveToFile((folder / "查询库" / "明细.frf").string());
+    WriteIni("AutoUseTemplate=1\r\n");
+    main = std::make_unique<TMain>(Folder());
+    main->show();
+    Select("明细");
+    Press(Qt::Key_F5);
+    // The second row clicked in the grid.
+    TDBGridEh& grid = main->Grid()->Grid();
+    Click(main->Grid()->viewport(), QPoint(grid.ColumnX(0) + 5, grid.DataTop() + grid.RowPitch() * 3 / 2));
+    ASSERT_EQ(main->Query1().RecNo(), 2);
+    Key(main->Grid(), Qt::Key_F8);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const std::vector<ShownText> shown = Previewed();
+    EXPECT_NE(FindText(shown, "首行 张三"), nullptr);
+    EXPECT_EQ(FindText(shown, "首行 李四"), nullptr);
+    EXPECT_NE(FindText(shown, "行 张三"), nullptr);
+    EXPECT_NE(FindText(shown, "行 李四"), nullptr);
+    EXPECT_EQ(main->Query1().RecNo(), 2);
+}
+
+// 页面设置 → 纵向 on an automatic report laid out sideways: the report is laid out again for the
+// upright paper, every column on it; nothing is left beyond the paper's edge.
+TEST_F(ReportAction, PageSetupUprightLaysTheAutomaticReportOutAgain)
+{
+    std::string columns;
+    for (int i = 0; i < 6; ++i)
+        columns += std::string(i ? ", " : "") + "名称 || '一二三四五六' as 列" + std::to_string(i) + ", 金额 as 额" + std::to_string(i);
+    WriteGb(folder / "查询库" / "宽.qry", "select " + columns + " from 门诊\r\n");
+    WriteIni("AutoSetPageOrientation=1\r\n");
+    main = std::make_unique<TMain>(Folder());
+    main->show();
+    Select("宽");
+    Press(Qt::Key_F5);
+    Press(Qt::Key_F8);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    TfrReport& report = main->frReport1();
+    ASSERT_EQ(report.Pages.Count(), 1u);
+    ASSERT_EQ(report.Pages[0].Orientation, poLandscape);
+
+    auto* preview = main->findChild<TfrPreview*>(QStringLiteral("frPreview1"));
+    std::string told;
+    preview->Window().TellCut = [&](const std::string& text) { told = text; };
+    bool shown = false;
+    WhenModal<QDialog>([&](QDialog& setup) {
+        shown = true;
+        auto* portrait = setup.findChild<QRadioButton*>(QStringLiteral("portrait"));
+        ASSERT_NE(portrait, nullptr);
+        Click(portrait, QPoint(6, portrait->height() / 2));
+        EXPECT_TRUE(portrait->isChecked());
+        auto* buttons = setup.findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        Click(buttons->button(QDialogButtonBox::Ok));
+    });
+    auto* button = preview->findChild<QToolButton*>(QStringLiteral("PageSetupBtn"));
+    ASSERT_NE(button, nullptr);
+    Click(button);
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(report.Pages[0].Orientation, poPortrait);
+    Snapshot(main.get(), "page-setup-upright.png");
+    EXPECT_EQ(CutByPaper(report), "");
+    EXPECT_EQ(told, "");
+    const std::vector<ShownText> pages = Previewed();
+    ASSERT_FALSE(pages.empty());
+    for (const char* text : {"列0", "额5", "张三一二三四五六"})
+        EXPECT_NE(FindText(pages, text), nullptr) << text;
+    EXPECT_EQ(preview->Window().ShownPages()->operator[](0).Orientation, poPortrait);
 }
 
 TEST_F(ReportAction, TemplateBesideTheQueryIsUsedWhenConfigured)

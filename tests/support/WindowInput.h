@@ -298,6 +298,15 @@ inline void Type(const QString& text)
         }
 }
 
+// With VANTARO_SNAPSHOTS naming a folder, the widget as it shows is saved there as `name` (a PNG), to
+// be looked at; nothing otherwise.
+inline void Snapshot(QWidget* widget, const char* name)
+{
+    const QString folder = qEnvironmentVariable("VANTARO_SNAPSHOTS");
+    if (!folder.isEmpty() && widget)
+        widget->grab().save(folder + QLatin1Char('/') + QString::fromUtf8(name));
+}
+
 // A menu's caption as the user reads it: without the mnemonic ("&" or a trailing "(&N)").
 inline QString Caption(QString text)
 {

@@ -1,7 +1,8 @@
 // What a copy of the grid puts on the clipboard: one entry in four formats, the rows as UTF-8 text
 // with TAB between cells and CR LF between rows (a paste into a spreadsheet gives cells), as CSV, as
-// an RTF table, and as the grid's own VCLDBIF stream. The three texts end in a zero byte, as a
-// clipboard text does where the copy is pasted into most often; LibreOffice and WPS paste either way.
+// an RTF table, and as the grid's own VCLDBIF stream. The texts end with their last character: a
+// text target on this desktop carries no closing zero byte, which a paste would show as a control
+// character.
 #pragma once
 
 #include "gridprint/export/GridExport.h"

@@ -1,5 +1,6 @@
 // TfrDesignerForm's command wiring: actions, tool bars, menus, the context menu and object editors.
 #include "report/designer/TfrDesignerForm.h"
+#include "platform/qt/RecentFilesMenu.h"
 #include "report/engine/Session.h"
 #include "platform/qt/WrittenNotice.h"
 
@@ -321,6 +322,14 @@ void TfrDesignerForm::BuildMenus()
     for (const char* n : {"N23", "N19", "N20", "N17"}) file->addAction(Action(n));
     file->addSeparator();
     for (const char* n : {"N28", "N8", "N25", "N39"}) file->addAction(Action(n));
+    file->addSeparator();
+    AddRecentFilesMenu(file, RecentFiles(), [this](const std::string& path) {
+        try {
+            if (CheckModified()) OpenFile(path);
+        } catch (const std::exception& e) {
+            frDesignerAsk(this, e.what(), "错误", abOk);
+        }
+    });
     file->addSeparator();
     file->addAction(Action("N10"));
     QMenu* edit = menuBar()->addMenu(Q("编辑(&E)"));

@@ -149,6 +149,15 @@ void TfrDesignerForm::OpenFile(const std::string& fileName)
     }
     model_.ResetDocument();
     UpdateAll();
+    RecentFiles().Add(fileName);
+}
+
+TRecentFiles TfrDesignerForm::RecentFiles() const
+{
+    const std::string app = TfrDesigner::Instance() ? TfrDesigner::Instance()->AppTitle : "vantaro";
+    TfrDesigner* designer = TfrDesigner::Instance();
+    return TRecentFiles(designer && !designer->SettingsPath.empty() ? designer->SettingsPath : UserSettings::DefaultPath(),
+                        TfrDesignerSettings::Key(app, "RecentFiles"));
 }
 
 void TfrDesignerForm::OpenReport()
@@ -236,6 +245,7 @@ bool TfrDesignerForm::SaveReportAs()
     path.replace_extension(".frf");
     report_.SaveToFile(path.string());
     report_.FileName = path.string();
+    RecentFiles().Add(path.string());
     ShowWrittenNotice(statusBar(), path.string());
     model_.Modified = false;
     UpdateAll();

@@ -4,6 +4,7 @@
 
 #include "report/designer/DesignerModel.h"
 #include "report/designer/DesignerSettings.h"
+#include "platform/RecentFiles.h"
 
 #include <QMainWindow>
 
@@ -82,6 +83,8 @@ public:
     void OpenFile(const std::string& fileName);
     // The unsaved-changes question; false aborts the command.
     bool CheckModified();
+    // The reports this user opened or saved here last, for the "文件" menu.
+    TRecentFiles RecentFiles() const;
     // SaveReport, with a failure shown to the user: true when the report was saved.
     bool SaveOrTell();
     // Applies options (grid, units ...) to the model and redraws.

@@ -390,14 +390,14 @@ TEST_F(ExportFormats, CopyPutsTextCsvRtfAndVcldbifOfTheRowsOnly)
     TExportColumns cols({&grid.Columns()[1], &grid.Columns()[2]});
     const auto items = GridClipboardItems(grid, &cols);
     ASSERT_EQ(items.size(), 4u);
-    // Rows separated by CR LF, a closing zero byte.
+    // Rows separated by CR LF, nothing after the last character.
     EXPECT_EQ(items[0].MimeType, kMimePlainText);
-    EXPECT_EQ(items[0].Bytes, std::string("姓名\t费用\r\n张三\t1.5\r\n李四\t\r\n王五\t10") + '\0');
+    EXPECT_EQ(items[0].Bytes, std::string("姓名\t费用\r\n张三\t1.5\r\n李四\t\r\n王五\t10"));
     EXPECT_EQ(items[1].MimeType, kMimeCsv);
-    EXPECT_EQ(items[1].Bytes, std::string("\"姓名\";\"费用\"\r\n\"张三\";\"1.5\"\r\n\"李四\";\"\"\r\n\"王五\";\"10\"") + '\0');
+    EXPECT_EQ(items[1].Bytes, std::string("\"姓名\";\"费用\"\r\n\"张三\";\"1.5\"\r\n\"李四\";\"\"\r\n\"王五\";\"10\""));
     EXPECT_EQ(items[2].MimeType, kMimeRtf);
     EXPECT_EQ(items[2].Bytes.substr(0, 11), "{\\rtf0\\ansi");
-    EXPECT_EQ(items[2].Bytes.back(), '\0');
+    EXPECT_NE(items[2].Bytes.back(), '\0');
     EXPECT_EQ(items[3].MimeType, kMimeVCLDBIF);
     EXPECT_EQ(ReadVCLDBIF(items[3].Bytes).Rows.size(), 3u);
 

@@ -140,9 +140,9 @@ TEST_F(LibreOfficeReadBack, ClipboardTextGivesCells)
 {
     const auto items = GridClipboardItems(grid, &all);
     const std::string file = data.folder / "paste.txt";
-    // What a paste reads: the text before its closing zero byte.
-    ASSERT_EQ(items.at(0).Bytes.back(), '\0');
-    WriteFileAtomic(file, items.at(0).Bytes.substr(0, items.at(0).Bytes.size() - 1));
+    // What a paste reads: the text as it is, no closing zero byte.
+    ASSERT_NE(items.at(0).Bytes.back(), '\0');
+    WriteFileAtomic(file, items.at(0).Bytes);
     ExpectSameCells(CalcCells(file, "Text - txt - csv (StarCalc):9,,76,1,1/2/2/2/3/2/4/2/5/2"), "clipboard text");
 }
 

@@ -1,4 +1,4 @@
-// The preview's save dialog with the export filters: the entries after "Report 文件", each format
+// The preview's save dialog with the export filters: the entries after "报表文件", each format
 // written through Ctrl+S as the operator saves, with the progress window and its Cancel.
 #include "report/engine/EMFPages.h"
 #include "report/engine/ExportFilter.h"
@@ -91,7 +91,7 @@ protected:
 
 TEST_F(PreviewExport, SaveDialogOffersTheFormatsAndWritesEach) {
     EXPECT_EQ(TfrPreviewForm::SaveFilters(),
-              "Report 文件 (*.frp);;Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv);;网页 (*.html);;文本文件 (*.txt)");
+              "报表文件 (*.frp);;Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv);;网页 (*.html);;文本文件 (*.txt)");
     struct Case {
         const char* typed;   // the name typed in the dialog
         const char* entry;   // the filter entry chosen
@@ -102,7 +102,7 @@ TEST_F(PreviewExport, SaveDialogOffersTheFormatsAndWritesEach) {
                           Case{"r.html", "网页 (*.html)", "r.html", ">门诊收入日报表 第3页</td>"},
                           Case{"r", "文本文件 (*.txt)", "r.txt", "门诊收入日报表 第1页"},
                           Case{"r", "Excel 工作簿 (*.xlsx)", "r.xlsx", "PK"},
-                          Case{"r.xlsx", "Report 文件 (*.frp)", "r.frp", "\x18"}}) {
+                          Case{"r.xlsx", "报表文件 (*.frp)", "r.frp", "\x18"}}) {
         const std::string typed = dir_ / c.typed, file = dir_ / c.file;
         Form().AskSaveNameAndFilter = [&] { return std::optional<std::pair<std::string, std::string>>({typed, c.entry}); };
         told_.clear();

@@ -268,7 +268,7 @@ bool TfrPreviewForm::AskExportOptions(const TfrExportFilterClass& filter, TfrExp
 }
 
 std::string TfrPreviewForm::SaveFilters() {
-    std::string filters = "Report 文件 (*.frp)";
+    std::string filters = "报表文件 (*.frp)";
     for (const TfrExportFilterClass& f : frExportFilters()) filters += ";;" + f.Description + " (*" + f.Extension + ")";
     return filters;
 }
@@ -278,7 +278,7 @@ void TfrPreviewForm::LoadCommand() {
     if (AskOpenName) {
         name = AskOpenName();
     } else {
-        QString f = QFileDialog::getOpenFileName(this, QString(), QString(), Q("Report 文件 (*.frp)"));
+        QString f = QFileDialog::getOpenFileName(this, QString(), QString(), Q("报表文件 (*.frp)"));
         if (!f.isEmpty()) name = f.toStdString();
     }
     if (name) LoadFrom(*name);
@@ -401,12 +401,41 @@ void TfrPreviewForm::PageSetupCommand() {
     TfrReport* report = report_;
     Disconnect();
     try {
-        ApplyPageSetup(*report, code, pw, ph, orientation, -1, hundredths);
+        const Rect pixels{hundredths.left * 18 / 500, hundredths.top * 18 / 500, hundredths.right * 18 / 500,
+                          hundredths.bottom * 18 / 500};
+        // An owner that lays the report out itself fits it to A4 either way round.
+        if (code == kPaperA4 && RelayOut && RelayOut(*report, orientation, pixels)) {
+            report->EMFPages.Clear();
+            report->PrepareReport();
+        } else {
+            ApplyPageSetup(*report, code, pw, ph, orientation, -1, hundredths);
+        }
     } catch (...) {
         Connect(report);
         throw;
     }
     Connect(report);
+    // Nothing falls off the paper without a word.
+    const std::string cut = CutByPaper(*report);
+    if (cut.empty()) return;
+    if (TellCut) TellCut(cut);
+    else QMessageBox::warning(this, Q("页面设置"), Q(cut));
+}
+
+std::string CutByPaper(const TfrReport& report) {
+    int count = 0;
+    std::string names;
+    for (const auto& page : report.Pages) {
+        if (page->PageType == ptDialog) continue;
+        const int right = page->RightEdge();
+        for (const auto& o : page->Objects) {
+            if (o->TypeCode == gtBand || o->Width <= 0 || o->Left + o->Width <= right + 1) continue;
+            if (++count <= 5) names += (names.empty() ? "" : "、") + o->Name;
+        }
+    }
+    if (count == 0) return {};
+    return "这个纸张放不下整个报表：有 " + std::to_string(count) + " 个对象（" + names + (count > 5 ? "……" : "") +
+           "）超出纸张的右边，预览和打印时会被截掉。\n请改用横向、较小的页边距，或在设计器中调整报表。";
 }
 
 void TfrPreviewForm::ExitCommand() {

@@ -99,7 +99,7 @@ public:
     // The window of the filter's choices ("导出选项"), one check box each; false when cancelled. Filters
     // without choices ask nothing.
     bool AskExportOptions(const TfrExportFilterClass& filter, TfrExportOptions& options);
-    // The save dialog's filter list: "Report 文件 (*.frp)", then one entry per registered export filter.
+    // The save dialog's filter list: "报表文件 (*.frp)", then one entry per registered export filter.
     static std::string SaveFilters();
     // Prints the shown pages on the selected printer (the pages go back to the report meanwhile).
     void PrintPages(const TfrPrintChoice& choice);
@@ -123,6 +123,13 @@ public:
     std::function<void(const std::string& text)> TellDone;
     // Runs the print dialog in place of its modal loop; true for OK.
     std::function<bool(TfrPrintForm&)> RunPrintDialog;
+
+    // A page setup chosen for a report its owner lays out itself (the automatic report): the owner
+    // lays the design out anew for the orientation and margins (design pixels) and says true; the
+    // pages are then prepared again. False, or unset: the pages take the paper as they are.
+    std::function<bool(TfrReport& report, int orientation, const Rect& margins)> RelayOut;
+    // Tells what the page setup made fall off the paper (text of the message); unset: a message box.
+    std::function<void(const std::string& text)> TellCut;
 
     // Fired whenever the page indicator changes.
     std::function<void(int pageNo)> PageChanged;
@@ -209,5 +216,8 @@ private:
 // margins in hundredths of a millimetre, paper as code, width and height in tenths of a millimetre.
 void ApplyPageSetup(TfrReport& report, int paperCode, int width, int height, int orientation, int bin,
                     const Rect& marginsHundredthMm);
+// What of the report's design pages lies beyond the right edge of their paper, as a message for the
+// operator; empty when everything fits.
+std::string CutByPaper(const TfrReport& report);
 
 } // namespace vantaro
