@@ -43,6 +43,13 @@ struct TfrExportObject {
     Color FrameColor = clBlack;
     int FrameStyle = 0;
     Color FillColor = clNone;
+    // What the band that printed the object is to the page (frpb* of Views.h: unknown, body, page
+    // header, page footer).
+    std::uint8_t PageBand = 0;
+    // Text objects whose whole text is one expression with a numeric value: that value in full (the
+    // text shows it in its display format, often rounded).
+    bool HasValue = false;
+    double Value = 0;
     // Pictures: the graphic as a file a browser reads ("image/jpeg", "image/bmp"); empty when it has
     // no such form (metafiles).
     std::string ImageBytes;
