@@ -270,8 +270,16 @@ std::string Utf8ToCodePage936(std::string_view utf8, std::size_t& replaced)
         }
         const std::size_t len = Utf8SequenceLength(utf8, i);
         std::uint16_t code = GbTables::kNone;
+        const std::uint32_t cp = len == 2 || len == 3 ? CodePointOfBmpSequence(utf8, i, len) : 0;
+        if (cp == 0x20AC) {
+            // The euro sign is the one single byte above ASCII in code page 936 (GB18030's A2 E3 is
+            // no character there).
+            out += '\x80';
+            i += len;
+            continue;
+        }
         if (len == 2 || len == 3)
-            code = t.ToGb(CodePointOfBmpSequence(utf8, i, len));
+            code = t.ToGb(cp);
         if (code == GbTables::kNone) {
             out += '?';
             ++replaced;

@@ -15,7 +15,8 @@ std::string GbToUtf8(std::string_view gb);
 // Each byte of malformed UTF-8 becomes "?".
 std::string Utf8ToGb(std::string_view utf8);
 
-// The text in the ANSI code page of a Chinese desktop (936): ASCII and the two-byte codes only. A
+// The text in the ANSI code page of a Chinese desktop (936): ASCII, the euro sign as 0x80 and the
+// two-byte codes. A
 // character the code page has no code for (GB18030 writes it in four bytes) becomes "?", as does
 // each malformed byte; `replaced` counts them.
 std::string Utf8ToCodePage936(std::string_view utf8, std::size_t& replaced);

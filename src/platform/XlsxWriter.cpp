@@ -66,6 +66,8 @@ void PutCellText(std::string& out, std::string_view text, std::size_t& replaced)
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
+        // A reader turns a literal CR LF into LF (XML's line-end rule); the reference keeps the CR.
+        case '\r': out += "&#13;"; break;
         default: out += c;
         }
     }

@@ -95,7 +95,7 @@ protected:
         ASSERT_FALSE(printed.empty());
         EXPECT_EQ(Amounts(Joined(e.shown)), printed);
         EXPECT_EQ(Amounts(e.text), printed);
-        // The CSV leaves page headers and footers out; amounts are not in them.
+        // The CSV has the page headers and footers once; amounts are not in them.
         EXPECT_EQ(Amounts(e.csv), printed);
         // Every cell that shows an amount alone stores it as a number (amounts inside a text stay text).
         static const std::regex amount("-?\\d{1,3}(,\\d{3})*\\.\\d\\d"), number("-?\\d+(\\.\\d+)?");

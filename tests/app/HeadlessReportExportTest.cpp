@@ -121,7 +121,7 @@ TEST_F(HeadlessReportExport, WritesEveryFormatTogetherOrNone)
 }
 
 // Asked for, the workbook breaks its printed pages where the report's pages begin, and the CSV keeps
-// the column titles every page repeats.
+// the column titles every page repeats (else it has them once, at the top).
 TEST_F(HeadlessReportExport, PageBreakAndPageHeaderOptionsReachTheFiles)
 {
     if (std::system("command -v unzip >/dev/null 2>&1") != 0)
@@ -148,7 +148,7 @@ TEST_F(HeadlessReportExport, PageBreakAndPageHeaderOptionsReachTheFiles)
         const std::string sheet = ShellOutput("unzip -p '" + r.XlsxFile + "' xl/worksheets/sheet1.xml");
         EXPECT_EQ(count(sheet, "<brk id="), asked ? pages - 1 : 0u);
         // The column title "科室" on every page, or once at the top.
-        EXPECT_EQ(count(ReadBytes(folder / "out.csv"), "\"科室\""), asked ? pages : 0u);
+        EXPECT_EQ(count(ReadBytes(folder / "out.csv"), "\"科室\""), asked ? pages : 1u);
     }
 }
 

@@ -84,6 +84,52 @@ TEST(FixedTotal, StaysExactPastSixtyFourBitsAndRefusesBeyond)
     EXPECT_FALSE(big.Valid());
 }
 
+// total := round(total + value x 10000), halves to the even neighbour of the new total: a value
+// ending in half a unit adds its lower or its upper unit by the parity of what is there already.
+TEST(FixedTotal, TiesGoToTheEvenTotal)
+{
+    const struct {
+        long long start;  // units
+        double value;
+        bool subtract;
+        long long expected;
+    } cases[] = {
+        {0, 259.76875, false, 2597688},     // 2597687.5 exactly in doubles
+        {1, 259.76875, false, 2597688},     // 2597688.5 -> 2597688: adds the lower unit
+        {0, 275.36875, false, 2753688},
+        {2597688, 275.36875, false, 5351376},  // 5351375.5 -> 5351376
+        {1, 275.36875, false, 2753688},
+        {0, 0.00005, false, 0},             // 0.5
+        {1, 0.00005, false, 2},             // 1.5
+        {2, 0.00005, false, 2},             // 2.5
+        {0, 0.00125, false, 12},            // 12.5
+        {1, 0.00125, false, 14},            // 13.5
+        {0, 2.50005, false, 25000},         // 25000.5
+        {3, 2.50005, false, 25004},         // 25003.5
+        {1, -0.00005, false, 0},            // 0.5
+        {0, -0.00005, false, 0},            // -0.5
+        {-1, -0.00005, false, -2},          // -1.5
+        {-2, -259.76875, false, -2597690},  // -2597689.5
+        {3, 0.00005, true, 2},              // 2.5
+        {4, 0.00005, true, 4},              // 3.5
+        {0, 0.00015, false, 1},             // 1.4999999999999998: no tie
+        {0, 12.34565, false, 123456},       // 123456.49999999999
+        {0, 0.1, false, 1000},
+    };
+    for (const auto& c : cases) {
+        TFixedTotal t = TFixedTotal::OfUnits(c.start);
+        if (c.subtract)
+            t.Subtract(c.value);
+        else
+            t.Add(c.value);
+        EXPECT_TRUE(t.Valid());
+        EXPECT_EQ(static_cast<long long>(t.Units()), c.expected) << c.start << (c.subtract ? " - " : " + ") << c.value;
+    }
+    // A record's own contribution is round(value x 10000) alone.
+    EXPECT_TRUE(TFixedTotal::Of(259.76875).Units() == 2597688);
+    EXPECT_TRUE(TFixedTotal::Of(0.00005).Units() == 0);
+}
+
 TEST(Colors, NamesBothWays)
 {
     const struct {

@@ -251,6 +251,7 @@ private:
     bool appendFooterShown_ = false;
     int prevEndY_ = 0, prevBottomY_ = 0;
     bool repeatHeadersOff_ = false;
+    std::uint8_t pageBand_ = frpbBody;  // what the band printing now is to the page (frpb*)
     int columnFooterHeight_ = -1;  // -1: the column footer's own height
     int recordIndex_ = 1;
     long long bandsDrawn_ = 0;

@@ -25,6 +25,18 @@ bool TfrBandEngine::PrintBand(TfrBand* band)
         if (band->Kind == btGroupHeader) ResetValues(band);
         return false;
     }
+    // The objects of a page header or footer, or of a header printed again on a new page, are marked
+    // so on the prepared page (exports keep them once); bands printed inside one stay part of it.
+    struct PageBandScope {
+        std::uint8_t& now;
+        std::uint8_t outer;
+        ~PageBandScope() { now = outer; }
+    } pageBandScope{pageBand_, pageBand_};
+    if (pageBand_ == frpbBody) {
+        const int kind = band->Kind;
+        if (kind == btPageHeader || kind == btColumnHeader || kind == btOverlay || band->NoReset) pageBand_ = frpbHeader;
+        else if (kind == btPageFooter || kind == btColumnFooter) pageBand_ = frpbFooter;
+    }
     currentView_ = band->View;
     currentBand_ = band;
     session_.Script.Aggregates.CurrentBand = band;
@@ -246,6 +258,7 @@ void TfrBandEngine::DrawObject(TfrBand* band, TfrView* o, bool always)
         if (!(memo && band->Stretched)) RunViewScript(*o);
     } else {
         if (!memo) RunViewScript(*o);
+        o->PageBand = pageBand_;
         report_.EMFPages.AddObject(static_cast<std::size_t>(pageNo_), *o);
         // A picture that cannot be drawn leaves an empty spot: the user is told which one and why.
         // (A text object is no picture: asked for every object of every row, the cast would compare

@@ -173,6 +173,7 @@ void TfrBandEngine::DrawCrossCells(TfrBand* band, TfrBand* cross, int x, int hei
         if (auto* st2 = dynamic_cast<TfrStretcheable*>(o)) st2->PaintMode = 0;  // expanded per column
         if (!firstPass_) {
             if (!dynamic_cast<TfrMemoView*>(o)) RunViewScript(*o);
+            o->PageBand = pageBand_;
             report_.EMFPages.AddObject(static_cast<std::size_t>(pageNo_), *o);
         } else {
             RunViewScript(*o);

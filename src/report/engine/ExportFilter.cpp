@@ -32,6 +32,7 @@ void CopyFrame(const TfrView& v, TfrExportObject& o) {
     o.FrameColor = v.FrameColor;
     o.FrameStyle = v.FrameStyle;
     o.FillColor = v.FillColor;
+    o.PageBand = v.PageBand;
 }
 
 } // namespace

@@ -44,6 +44,13 @@ struct TfrExportObject {
     Color FrameColor = clBlack;
     int FrameStyle = 0;
     Color FillColor = clNone;
+    // What the band that printed the object is to the page (frpb* of Views.h: unknown, body, page
+    // header, page footer).
+    std::uint8_t PageBand = 0;
+    // Text objects whose whole text is one expression with a numeric value: that value in full (the
+    // text shows it in its display format, often rounded).
+    bool HasValue = false;
+    double Value = 0;
     // Pictures: the graphic as a file a browser reads: "image/jpeg" for a JPEG, "image/png" for
     // everything else (transparency kept, a metafile drawn at its size on the page); empty when it
     // cannot be decoded. ImageBounds: where the picture is drawn within Bounds, as printed.

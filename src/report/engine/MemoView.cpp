@@ -207,6 +207,7 @@ void TfrMemoView::ExpandMemo() {
         if (report && report->OnBeforePrint) report->OnBeforePrint(text, this);
         if (text != Memo) {
             ExpandedMemo = std::move(text);
+            HasShownValue = false;
             return;
         }
     }
@@ -220,6 +221,7 @@ void TfrMemoView::ExpandMemo() {
         else out.emplace_back(line);
         ++count;
     };
+    std::size_t expressionLines = 0;
     for (std::size_t i = 0; i < Memo.size(); ++i) {
         if (parsed.size() < Memo.size()) parsed.resize(Memo.size());
         std::string_view s = Memo[i];
@@ -230,11 +232,22 @@ void TfrMemoView::ExpandMemo() {
                 expanded.clear();
                 ExpandParsed(p, expanded);
                 s = expanded;
+                ++expressionLines;
             }
         }
         // A final line break of a value adds no empty line.
         if (s.empty()) put({});
         else ForEachLine(s, put);
+    }
+    // A text that is one expression and nothing else shows that value: its number is kept for the
+    // exports. A text without expressions (a prepared page's, written again) keeps what it had.
+    if (expressionLines > 0) {
+        const ParsedLine& p = parsed[0];
+        const Variant& value = Session().Lookup().CurrentValue;
+        HasShownValue = Memo.size() == 1 && p.pieces.size() == 1 && p.pieces[0].literalBegin == p.pieces[0].literalEnd &&
+                        p.tailBegin >= p.source.size() && value.IsNumeric() && !value.IsDateTime() &&
+                        std::isfinite(value.ToDouble());
+        ShownValue = HasShownValue ? value.ToDouble() : 0;
     }
     out.resize(count);
     ExpandedMemo.swap(out);
@@ -546,6 +559,9 @@ void TfrMemoView::Export(TfrExportFilter& filter) {
     o.FrameColor = FrameColor;
     o.FrameStyle = FrameStyle;
     o.FillColor = FillColor;
+    o.PageBand = PageBand;
+    o.HasValue = HasShownValue;
+    o.Value = ShownValue;
     // The text as written: lines a measurement wrapped (no paragraph mark at their end) join the next
     // line again, with the space the wrap dropped between two words.
     bool continued = false;

@@ -11,6 +11,7 @@
 #include "report/engine/ViewParts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -109,6 +110,12 @@ void TfrMemoView::LoadFromStream(FrReader& r, int v) {
         CharSpacing = r.Extent();
     }
     if (v == 21) Flags = static_cast<std::uint16_t>(Flags | flWordWrap);
+    HasShownValue = false;
+    if (!design && StreamVersionHi > 2 && r.U8() != 0) {
+        const std::uint64_t low = r.U32(), high = r.U32();
+        ShownValue = std::bit_cast<double>(high << 32 | low);
+        HasShownValue = std::isfinite(ShownValue);
+    }
 }
 
 void TfrMemoView::SaveToStream(FrWriter& w) {
@@ -127,6 +134,14 @@ void TfrMemoView::SaveToStream(FrWriter& w) {
     }
     w.I32(LineSpacing);
     w.I32(CharSpacing);
+    if (WriteMode != 0) {
+        w.U8(HasShownValue ? 1 : 0);
+        if (HasShownValue) {
+            const auto bits = std::bit_cast<std::uint64_t>(ShownValue);
+            w.U32(static_cast<std::uint32_t>(bits));
+            w.U32(static_cast<std::uint32_t>(bits >> 32));
+        }
+    }
 }
 
 std::vector<TfrMenuItem> TfrMemoView::MenuItems() const {

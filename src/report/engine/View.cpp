@@ -321,11 +321,13 @@ void TfrView::LoadFromStream(FrReader& r, int v) {
         GapY = r.Extent();
     }
     if (StreamVersionHi > 1) BandAlign = r.U8();
+    PageBand = !design && StreamVersionHi > 2 ? r.U8() : frpbUnknown;
 }
 
 void TfrView::SaveToStream(FrWriter& w) {
     bool design = WriteMode == 0;
-    StreamVersionHi = 2;
+    // Prepared pages (3) add what the engine knows of the printed object.
+    StreamVersionHi = design ? 2 : 3;
     w.String(Name);
     w.U8(StreamVersionHi);
     w.U8(StreamVersionLo);
@@ -353,6 +355,7 @@ void TfrView::SaveToStream(FrWriter& w) {
     w.I32(GapX);
     w.I32(GapY);
     w.U8(BandAlign);
+    if (!design) w.U8(PageBand);
 }
 
 std::vector<TfrMenuItem> TfrView::MenuItems() const {

@@ -62,6 +62,11 @@ const char* BandKindName(int kind);
 // Vertical bands (cross header, data, footer).
 inline bool IsVerticalBand(int kind) { return kind >= btCrossHeader && kind <= btCrossFooter; }
 
+// What the band that printed an object on a prepared page is to the page: a page header (page and
+// column headers, the overlay, a header repeated on a new page), a page footer (page and column
+// footers) or the body. Unknown for pages of files written before it was kept.
+inline constexpr std::uint8_t frpbUnknown = 0, frpbBody = 1, frpbHeader = 2, frpbFooter = 3;
+
 // Designer restriction bits.
 inline constexpr int frrfDontEditMemo = 1, frrfDontEditScript = 2, frrfDontEditContents = 4, frrfDontModify = 8,
                      frrfDontSize = 16, frrfDontMove = 32, frrfDontDelete = 64;
@@ -188,6 +193,7 @@ public:
     std::vector<std::string> Memo;
     std::vector<std::string> Script;
     std::uint8_t BandAlign = baNone;
+    std::uint8_t PageBand = frpbUnknown;  // prepared pages: frpb*, set by the band engine
     TfrBand* Parent = nullptr;
     TfrPage* OwnerPage = nullptr;   // dialog pages: the page whose window holds the control
     TfrPage* ParentPage = nullptr;  // the design page that holds the object (set by TfrPage::Add)
@@ -268,6 +274,10 @@ public:
     std::string HighlightCondition;
     int LineSpacing = 2;
     int CharSpacing = 0;
+    // The number behind the text when the whole text is one expression with a numeric value: exports
+    // hold it in place of the rounded digits printed (kept on prepared pages).
+    bool HasShownValue = false;
+    double ShownValue = 0;
 
     void SetProperty(const std::string& name, const Variant& value) override;
     Variant GetProperty(const std::string& name) const override;

@@ -9,6 +9,7 @@
 #include "base/Codec.h"
 #include "base/File.h"
 #include "ExportFixture.h"
+#include "support/Openpyxl.h"
 
 #include <gtest/gtest.h>
 
@@ -107,12 +108,12 @@ TEST_F(ExportFormats, XlsWritesExactlyTheRecordsOfEachCell)
     EXPECT_EQ(recs[12].body, Words({3, 2, 0, 4}) + Utf8ToGb("王五"));
 }
 
-// Characters that code page 936 has no two-byte code for (GB18030 writes them in four bytes, which
-// readers of the worksheet refuse) go out as "?", counted; the two-byte ones stay.
+// Characters that code page 936 has no code for (GB18030 writes them in four bytes, which readers of
+// the worksheet refuse) go out as "?", counted; the two-byte ones stay, and the euro sign is 0x80.
 TEST_F(ExportFormats, XlsWritesWhatItsCodePageCannotHoldAsQuestionMarks)
 {
     data.Exec("create table t (名称 varchar(20))");
-    data.Exec("insert into t values ('镕😀𠀀a'), ('é')");
+    data.Exec("insert into t values ('镕😀𠀀a'), ('é'), ('€5')");
     data.Open("select * from t");
     TDBGridEhExportAsXLS xls;
     xls.SetDBGridEh(&grid);
@@ -120,9 +121,11 @@ TEST_F(ExportFormats, XlsWritesWhatItsCodePageCannotHoldAsQuestionMarks)
     TExportAllRows all;
     xls.ExportToStream(out, &all);
     const auto recs = Records(out);
-    ASSERT_EQ(recs.size(), 1u + 1 + 1 + 2 + 1);
+    ASSERT_EQ(recs.size(), 1u + 1 + 1 + 3 + 1);
     EXPECT_EQ(recs[3].body, Words({1, 0, 0, 5}) + Utf8ToGb("镕") + "??a");
     EXPECT_EQ(recs[4].body.substr(8), Utf8ToGb("é"));
+    // The euro sign has the single byte 0x80 in code page 936 (not GB18030's A2 E3).
+    EXPECT_EQ(recs[5].body, Words({3, 0, 0, 2}) + "\x80" "5");
     EXPECT_EQ(xls.Replaced(), 2u);
     EXPECT_NE(ReplacedCharactersNotice(2).find("--xlsx"), std::string::npos);
 }
@@ -294,6 +297,49 @@ TEST_F(ExportFormats, TotalsInTheFootersFormatNeverClamped)
         EXPECT_EQ(GetFooterValue(grid.Columns()[0], 0), kTotalOutOfRange) << more;
         grid.SumList().SetActive(false);
     }
+}
+
+// A total adds each value as round(total + value x 10000), halves to the even total: 0.0001 then
+// 259.76875 (2597687.5 units) gives 2597688, not 2597689, and 275.36875 on top 5351376.
+TEST_F(ExportFormats, FooterTotalsRoundTiesToTheEvenTotal)
+{
+    data.Exec("create table t (v float)");
+    data.Exec("insert into t values (0.0001), (259.76875), (275.36875)");
+    data.Open("select * from t order by rowid");
+    TableFooters footers;
+    footers.Rows = 1;
+    footers.Cells[{0, 0}] = {TExportFooterKind::Sum, "", "", taRightJustify, clWindow, {}};
+    TExportAllRows all;
+    const std::string text = Export<TDBGridEhExportAsText>(all, &footers);
+    EXPECT_EQ(text.substr(text.rfind("\r\n") + 2), "535.1376");
+    const auto recs = Records(Export<TDBGridEhExportAsXLS>(all, &footers));
+    ASSERT_GE(recs.size(), 3u);
+    const BiffRecord& total = recs[recs.size() - 2];
+    ASSERT_EQ(total.type, 0x0203);
+    double v;
+    std::memcpy(&v, total.body.data() + 6, 8);
+    EXPECT_EQ(v, 535.1376);
+}
+
+// A CR LF inside a text reads the same in every format: the workbook keeps the CR too.
+TEST_F(ExportFormats, CrLfInsideATextIsKeptByEveryFormat)
+{
+    data.Exec("create table t (备注 varchar(20))");
+    data.Exec("insert into t values ('甲' || char(13) || char(10) || '乙')");
+    data.Open("select * from t");
+    TExportAllRows all;
+    EXPECT_NE(Export<TDBGridEhExportAsText>(all).find("甲\r\n乙"), std::string::npos);
+    EXPECT_NE(Export<TDBGridEhExportAsCSV>(all).find("\"甲\r\n乙\""), std::string::npos);
+    EXPECT_NE(Export<TDBGridEhExportAsXLS>(all).find(Utf8ToGb("甲\r\n乙")), std::string::npos);
+    const std::string file = data.folder / "crlf.xlsx";
+    TDBGridEhExportAsXLSX xlsx;
+    xlsx.SetDBGridEh(&grid);
+    xlsx.ExportToFile(file, &all);
+    if (!test::OpenpyxlAvailable())
+        GTEST_SKIP() << "python3-openpyxl is not installed (scripts/deps.sh installs it)";
+    const auto cells = test::WorkbookCells(file);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[1].Text, "甲\r\n乙");
 }
 
 TEST_F(ExportFormats, VcldbifRoundTrip)

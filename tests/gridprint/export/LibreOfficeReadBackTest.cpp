@@ -91,6 +91,20 @@ TEST_F(LibreOfficeReadBack, XlsUnderAnyLocale)
     ExpectSameCells(CalcCells(file, {}, "C"), "xls under LANG=C");
 }
 
+// The euro sign is 0x80 in code page 936: LibreOffice reads it back as the euro sign.
+TEST_F(LibreOfficeReadBack, XlsEuroSign)
+{
+    data.Exec("create table t (金额 varchar(20))");
+    data.Exec("insert into t values ('€5'), ('5 €')");
+    data.Open("select * from t");
+    const std::string file = data.folder / "euro.xls";
+    ExportGridToFile<TDBGridEhExportAsXLS>(grid, file, &all);
+    const auto got = CalcCells(file, {}, "C");
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[1][0], "€5");
+    EXPECT_EQ(got[2][0], "5 €");
+}
+
 // A text holding "_x0041_" literally comes back as itself, not as "A"; a double that needs all 17
 // digits comes back exact.
 TEST_F(LibreOfficeReadBack, XlsxKeepsEscapeLookalikesAndEveryDigit)

@@ -169,7 +169,7 @@ TEST_F(PreviewExport, OptionsWindowDecidesPageBreaksAndPageHeaders) {
         std::size_t times;
     };
     for (const Case& c : {Case{"Excel 工作簿 (*.xlsx)", false, "o.xlsx", "<brk id=", 0}, Case{"Excel 工作簿 (*.xlsx)", true, "o.xlsx", "<brk id=", 2},
-                          Case{"CSV 文件 (*.csv)", false, "o.csv", "门诊收入日报表", 0}, Case{"CSV 文件 (*.csv)", true, "o.csv", "门诊收入日报表", 3}}) {
+                          Case{"CSV 文件 (*.csv)", false, "o.csv", "门诊收入日报表", 1}, Case{"CSV 文件 (*.csv)", true, "o.csv", "门诊收入日报表", 3}}) {
         SCOPED_TRACE(std::string(c.entry) + (c.tick ? " ticked" : ""));
         const std::string file = dir_ / c.file;
         Form().AskSaveNameAndFilter = [&] { return std::optional<std::pair<std::string, std::string>>({file, c.entry}); };

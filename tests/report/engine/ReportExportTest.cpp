@@ -2,14 +2,18 @@
 // back by LibreOffice where it is installed: the cell grid, merged cells, numbers kept as numbers,
 // page headers and footers once, overlapping objects, a report without pages.
 #include "ReportFixtures.h"
+#include "support/Openpyxl.h"
+#include "support/ReportHooks.h"
 #include "support/Shell.h"
 #include "support/Soffice.h"
 #include "support/TempFolder.h"
 
 #include "base/DateTime.h"
 #include "base/File.h"
+#include "report/engine/BandEngine.h"
 #include "report/engine/EMFPages.h"
 #include "report/engine/ExportFilter.h"
+#include "report/engine/MemoFormat.h"
 #include "report/engine/export/CellValue.h"
 #include "report/engine/export/ReportExports.h"
 #include "report/engine/export/XlsxExport.h"
@@ -17,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <regex>
 
 using namespace vantaro;
@@ -29,6 +35,8 @@ struct Text {
     std::string text;
     int frame = 0;
     int align = frtaLeft;
+    std::uint8_t band = frpbUnknown;  // which band printed it, as the engine marks it
+    double value = NAN;               // the number behind the text, when it shows one
 };
 
 // Appends a prepared page holding the given text objects, in this order.
@@ -43,6 +51,9 @@ void AddPage(TfrReport& report, const std::vector<Text>& texts) {
         m.Alignment = t.align;
         m.MemoFont.name = "宋体";
         m.MemoFont.size = 9;
+        m.PageBand = t.band;
+        m.HasShownValue = !std::isnan(t.value);
+        m.ShownValue = m.HasShownValue ? t.value : 0;
         report.EMFPages.AddObject(report.EMFPages.Count() - 1, m);
     }
 }
@@ -152,7 +163,7 @@ TEST_F(ReportExport, WorkbookKeepsNumbersMergesTheTitleAndShowsHeadersOnce) {
     EXPECT_TRUE(std::regex_search(html, std::regex("colspan=\"?3\"?[^>]*>(<[^>]*>)*门诊收入日报"))) << html.substr(0, 4000);
 }
 
-TEST_F(ReportExport, CsvHasOneLinePerBandRowWithoutPageHeadersAndFooters) {
+TEST_F(ReportExport, CsvHasOneLinePerBandRowWithPageHeadersAndFootersOnce) {
     TfrReport r;
     TwoPageReport(r);
     // A row read left to right whatever order it was drawn in; quotes doubled.
@@ -163,17 +174,18 @@ TEST_F(ReportExport, CsvHasOneLinePerBandRowWithoutPageHeadersAndFooters) {
         r.EMFPages.AddObject(1, m);
     }
     const std::string csv = ReadFileBytes(Export(r, dir_, "report.csv"));
-    EXPECT_EQ(csv, "\xEF\xBB\xBF\"门诊收入日报\"\r\n"
+    // The column titles once at the top, as the workbook has them; the page footer once at the end.
+    EXPECT_EQ(csv, "\xEF\xBB\xBF\"门诊收入日报\"\r\n\"科室\";\"人次\";\"金额\"\r\n"
                    "\"内科\";\"12\";\"1,234.50\"\r\n\"外科\";\"7\";\"980.00\"\r\n"
                    "\"儿科\";\"3\";\"12,000.25\"\r\n\"合计\";\"22\";\"14,214.75\"\r\n"
-                   "\"备注\";\"说明 \"\"急诊\"\"\"");
+                   "\"备注\";\"说明 \"\"急诊\"\"\"\r\n\"第 2 页 共 2 页\"");
     if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed (scripts/deps.sh installs it)";
     const auto read = ParseCsv(SofficeConvert(dir_ / "report.csv", "csv", "csv:Text - txt - csv (StarCalc):44,34,76",
                                               "Text - txt - csv (StarCalc):59,34,76"));
-    ASSERT_EQ(read.size(), 6u);
+    ASSERT_EQ(read.size(), 8u);
     // LibreOffice takes the amounts for numbers and shows them in its general format.
-    EXPECT_EQ(read[4], (std::vector<std::string>{"合计", "22", "14214.75"}));
-    EXPECT_EQ(read[5], (std::vector<std::string>{"备注", "说明 \"急诊\"", ""}));
+    EXPECT_EQ(read[5], (std::vector<std::string>{"合计", "22", "14214.75"}));
+    EXPECT_EQ(read[6], (std::vector<std::string>{"备注", "说明 \"急诊\"", ""}));
 }
 
 TEST_F(ReportExport, WebPageIsOneTablePerPageWithMergedCellsAndEmbeddedPictures) {
@@ -332,6 +344,182 @@ TEST_F(ReportExport, WorkbookHoldsPicturesAnchoredAtTheirCells) {
     WriteFileAtomic(dir_ / "back.ods", ods);
     EXPECT_NE(ShellOutput("unzip -l '" + (dir_ / "back.ods") + "'").find("Pictures/"), std::string::npos);
     EXPECT_EQ(CalcCells(file)[2][0], "外科");
+}
+
+// Page headers and footers are what the page header and footer bands printed, as the prepared pages
+// say, whatever their texts: a page header holding a page's number (here "2") is still one, and a
+// row that merely repeats is not. The marks survive the prepared-report file.
+TEST_F(ReportExport, PageHeadersAndFootersAreTheBandsThatPrintedThem) {
+    TfrReport made;
+    for (int page = 1; page <= 3; ++page) {
+        std::vector<Text> texts = {{40, 40, 280, 20, "门诊就诊明细 第 2 组", 0, frtaCenter, frpbHeader},
+                                   {40, 60, 100, 20, "科室", 15, frtaLeft, frpbHeader},
+                                   {140, 60, 180, 20, "金额", 15, frtaLeft, frpbHeader},
+                                   // Repeats on every page, but the body printed it.
+                                   {40, 80, 100, 20, "内科", 15, frtaLeft, frpbBody},
+                                   {140, 80, 180, 20, std::to_string(page) + ".00", 15, frtaRight, frpbBody},
+                                   {40, 1000, 280, 20, "第 " + std::to_string(page) + " 页", 0, frtaCenter, frpbFooter}};
+        AddPage(made, texts);
+    }
+    TfrReport r;
+    r.EMFPages.LoadFromStream(made.EMFPages.SaveToStream());
+    const std::string csv = ReadFileBytes(Export(r, dir_, "bands.csv"));
+    EXPECT_EQ(csv, "\xEF\xBB\xBF\"门诊就诊明细 第 2 组\"\r\n\"科室\";\"金额\"\r\n\"内科\";\"1.00\"\r\n\"内科\";\"2.00\"\r\n"
+                   "\"内科\";\"3.00\"\r\n\"第 3 页\"");
+    // Kept on every page when asked for.
+    TfrExportOptions every;
+    every.KeepPageHeaders = true;
+    frExportToFile(r.EMFPages, dir_ / "every.csv", {}, nullptr, every);
+    const std::string all = ReadFileBytes(dir_ / "every.csv");
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 3 * 4 - 1) << all;
+    if (!OpenpyxlAvailable()) GTEST_SKIP() << "python3-openpyxl is not installed (scripts/deps.sh installs it)";
+    std::vector<std::string> texts;
+    for (const TWorkbookCell& c : WorkbookCells(Export(r, dir_, "bands.xlsx")))
+        texts.push_back(c.Number ? std::to_string(static_cast<int>(c.Value)) : c.Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"门诊就诊明细 第 2 组", "科室", "金额", "内科", "1", "内科", "2", "内科", "3", "第 3 页"}));
+}
+
+// A text showing one number keeps the number in full in the workbook, formatted to show what was
+// printed: the column sums as the database does. A text whose printed number is not the value
+// rounded (a percentage, an edited page) keeps what it says.
+TEST_F(ReportExport, WorkbookHoldsTheFullNumberBehindThePrintedDigits) {
+    TfrReport made;
+    AddPage(made, {{40, 40, 100, 20, "294.05", 15, frtaRight, frpbBody, 294.0454},
+                   {40, 60, 100, 20, "21,167.42", 15, frtaRight, frpbBody, 21167.4247},
+                   {40, 80, 100, 20, "12.5%", 15, frtaRight, frpbBody, 12.5},
+                   {40, 100, 100, 20, "300.00", 15, frtaRight, frpbBody, 294.0454},
+                   {40, 120, 100, 20, "-0.13", 15, frtaRight, frpbBody, -0.125},
+                   {40, 140, 100, 20, "7", 15, frtaRight, frpbBody, 7.0}});
+    TfrReport r;
+    r.EMFPages.LoadFromStream(made.EMFPages.SaveToStream());
+    const std::string file = Export(r, dir_, "values.xlsx");
+    if (!OpenpyxlAvailable()) GTEST_SKIP() << "python3-openpyxl is not installed (scripts/deps.sh installs it)";
+    const auto cells = WorkbookCells(file);
+    ASSERT_EQ(cells.size(), 6u);
+    const std::pair<double, const char*> expected[] = {{294.0454, "0.00"}, {21167.4247, "#,##0.00"}, {0.125, "0.0%"},
+                                                       {300, "0.00"},      {-0.125, "0.00"},         {7, "0"}};
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        EXPECT_TRUE(cells[i].Number) << i;
+        EXPECT_EQ(cells[i].Value, expected[i].first) << i;
+        EXPECT_EQ(cells[i].NumberFormat, expected[i].second) << i;
+    }
+    if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed (scripts/deps.sh installs it)";
+    // Shown as printed.
+    std::vector<std::string> shown;
+    for (const auto& row : CalcCells(file))
+        for (const auto& c : row)
+            if (!c.empty()) shown.push_back(c);
+    EXPECT_EQ(shown, (std::vector<std::string>{"294.05", "21,167.42", "12.5%", "300.00", "-0.13", "7"}));
+}
+
+// A prepared report: the engine marks what its page header and footer print, and a text object that
+// is one numeric expression keeps its value on the page.
+TEST_F(ReportExport, PreparedPagesKnowTheirPageBandsAndShownNumbers) {
+    BandEngineInstalled engine;
+    TfrReport r;
+    TfrPage& page = r.Pages.Add();
+    AddBand(page, btPageHeader, 20, 24)->Flags |= flBandOnFirstPage;
+    vantaro::test::Text(page, 40, 20, 200, 20, "第 2 组 明细");
+    AddBand(page, btReportTitle, 60, 24)->Flags |= flBandNewPageAfter;
+    auto* shown = vantaro::test::Text(page, 40, 60, 200, 20, "[294.0454]");
+    shown->Format = MakeFormatCode(fmtNumber, fmtCustom, 2, '.');
+    shown->FormatString = "#,##0.00";
+    vantaro::test::Text(page, 240, 60, 200, 20, "共 [294.0454] 元");
+    AddBand(page, btReportSummary, 100, 24);
+    vantaro::test::Text(page, 40, 100, 200, 20, "合计");
+    AddBand(page, btPageFooter, 300, 24)->Flags |= flBandOnFirstPage;
+    vantaro::test::Text(page, 40, 300, 200, 20, "第 [PAGE#] 页");
+    ASSERT_TRUE(r.PrepareReport()) << frLastPrepareError();
+    ASSERT_EQ(r.EMFPages.Count(), 2u);
+    TfrReport back;
+    back.EMFPages.LoadFromStream(r.EMFPages.SaveToStream());
+    std::map<std::string, std::uint8_t> bands;
+    std::map<std::string, double> values;
+    for (std::size_t p = 0; p < back.EMFPages.Count(); ++p)
+        for (const auto& o : back.EMFPages.LoadObjects(p).Objects) {
+            auto* m = dynamic_cast<TfrMemoView*>(o.get());
+            if (!m || m->Memo.empty()) continue;
+            bands[m->Memo[0]] = m->PageBand;
+            if (m->HasShownValue) values[m->Memo[0]] = m->ShownValue;
+        }
+    EXPECT_EQ(bands["第 2 组 明细"], frpbHeader);
+    EXPECT_EQ(bands["第 2 页"], frpbFooter);
+    EXPECT_EQ(bands["294.05"], frpbBody);
+    EXPECT_EQ(bands["合计"], frpbBody);
+    EXPECT_EQ(values, (std::map<std::string, double>{{"294.05", 294.0454}}));
+    const std::string csv = ReadFileBytes(Export(back, dir_, "prepared.csv"));
+    // The title's new page comes before any page header (the first page has none); the header stays
+    // where it first printed, the footer on the last page only.
+    EXPECT_EQ(csv, "\xEF\xBB\xBF\"294.05\";\"共 294.0454 元\"\r\n\"第 2 组 明细\"\r\n\"合计\"\r\n\"第 2 页\"");
+}
+
+// One character grid for the whole text: a column ends in the same place on every page and in every
+// row, however wide the texts of a page are, and a row of wide figures does not drift to the right.
+TEST_F(ReportExport, TextColumnsEndInOnePlaceOnEveryPage) {
+    TfrReport r;
+    std::vector<Text> titles, figures;
+    for (int m = 0; m < 6; ++m) {
+        titles.push_back({40 + m * 90, 40, 90, 20, std::to_string(m + 1) + "月", 0, frtaRight});
+        figures.push_back({40 + m * 90, 60, 90, 20, "1,234,567.89", 0, frtaRight});
+    }
+    titles.push_back({0, 40, 40, 20, "科室"});
+    AddPage(r, titles);
+    figures.push_back({0, 60, 40, 20, "合计"});
+    AddPage(r, figures);
+    const std::string text = ReadFileBytes(Export(r, dir_, "grid.txt"));
+    // Where each word of a line ends, in character columns.
+    auto ends = [](const std::string& line) {
+        std::vector<std::size_t> out;
+        std::size_t col = 0;
+        bool in = false;
+        for (std::size_t i = 0; i < line.size();) {
+            const auto c = static_cast<unsigned char>(line[i]);
+            const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            if (c == ' ') {
+                if (in) out.push_back(col);
+                in = false;
+            } else {
+                in = true;
+            }
+            col += len == 1 ? 1 : 2;
+            i += len;
+        }
+        if (in) out.push_back(col);
+        return out;
+    };
+    const std::size_t ff = text.find('\f');
+    ASSERT_NE(ff, std::string::npos);
+    const auto first = ends(text.substr(0, ff)), second = ends(text.substr(ff + 1));
+    ASSERT_EQ(first.size(), 7u) << text;
+    // Every month's figure ends where its title ends; the left column's texts both start at 0.
+    EXPECT_EQ(std::vector<std::size_t>(first.begin() + 1, first.end()), std::vector<std::size_t>(second.begin() + 1, second.end())) << text;
+    EXPECT_EQ(text.find("科室"), 0u);
+    EXPECT_EQ(text.find("合计"), ff + 1);
+}
+
+// Reading order is where texts print: the hospital's name, drawn second but printed at the left,
+// comes before the page number centred across the line; a total beside its framed figure shares
+// its row in the workbook and the web page.
+TEST_F(ReportExport, ObjectsInReadingOrderAndTotalsOnTheirLabelsRow) {
+    TfrReport r;
+    AddPage(r, {{30, 250, 270, 22, "内科 共 3 人次", 0, frtaRight | frtaMiddle},
+                {300, 250, 110, 22, "1,234.50", 15, frtaRight | frtaMiddle},
+                {30, 304, 700, 18, "第1页", 0, frtaCenter},
+                {30, 304, 300, 18, "人民医院", 0, frtaLeft}});
+    const std::string csv = ReadFileBytes(Export(r, dir_, "order.csv"));
+    EXPECT_EQ(csv, "\xEF\xBB\xBF\"内科 共 3 人次\";\"1,234.50\"\r\n\"人民医院\";\"第1页\"");
+    const std::string html = ReadFileBytes(Export(r, dir_, "order.html"));
+    const std::size_t label = html.find(">内科 共 3 人次<"), figure = html.find(">1,234.50<");
+    ASSERT_NE(label, std::string::npos);
+    ASSERT_NE(figure, std::string::npos);
+    EXPECT_EQ(html.rfind("<tr", label), html.rfind("<tr", figure)) << html;
+    if (!OpenpyxlAvailable()) GTEST_SKIP() << "python3-openpyxl is not installed (scripts/deps.sh installs it)";
+    int labelRow = -1, figureRow = -2;
+    for (const TWorkbookCell& c : WorkbookCells(Export(r, dir_, "order.xlsx"))) {
+        if (c.Text == "内科 共 3 人次") labelRow = c.Row;
+        if (c.Number && c.Value == 1234.5) figureRow = c.Row;
+    }
+    EXPECT_EQ(labelRow, figureRow);
 }
 
 } // namespace

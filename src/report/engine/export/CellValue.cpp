@@ -4,7 +4,9 @@
 #include "base/DateTime.h"
 #include "base/TextOps.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -162,6 +164,17 @@ TCellValue ReadCellValue(const std::string& raw) {
         v.Number = t;
         v.NumberFormat = format;
     }
+    return v;
+}
+
+TCellValue ReadCellValue(const std::string& text, double full) {
+    TCellValue v = ReadCellValue(text);
+    if (!v.IsNumber || !std::isfinite(full) || v.NumberFormat.find_first_not_of("#,0.") != std::string::npos) return v;
+    // The digits printed after the decimal point: the printed number is within half of the last one.
+    const std::size_t point = v.NumberFormat.find('.');
+    const int decimals = point == std::string::npos ? 0 : static_cast<int>(v.NumberFormat.size() - point - 1);
+    const double half = 0.5 * std::pow(10.0, -decimals);
+    if (std::fabs(full - v.Number) <= half * (1 + 1e-9) + 1e-12 * std::max(1.0, std::fabs(full))) v.Number = full;
     return v;
 }
 

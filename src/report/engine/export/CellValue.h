@@ -15,6 +15,11 @@ struct TCellValue {
 };
 
 TCellValue ReadCellValue(const std::string& text);
+// The same for a text that shows the number `full` in its display format: the cell holds `full`
+// itself (a spreadsheet sums the values and rounds again) with the number format that shows the
+// printed text, when the printed number is `full` rounded to the digits printed; otherwise (a text
+// that is no such number, a percentage of a figure, a date) what the text says.
+TCellValue ReadCellValue(const std::string& text, double full);
 
 // 0x00BBGGRR colour as "RRGGBB" (upper-case hex), and as the integer 0xRRGGBB.
 std::string HexRgb(unsigned color);

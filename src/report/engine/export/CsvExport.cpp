@@ -8,7 +8,7 @@
 namespace vantaro {
 
 TReportCsvExport::TReportCsvExport(AtomicFile& out) : out_(out) {
-    Repeated = TRepeatedRows::LeftOut;
+    Repeated = TRepeatedRows::Once;
     buffer_ = "\xEF\xBB\xBF";
 }
 

@@ -1,8 +1,10 @@
 #include "report/engine/export/ReportGrid.h"
 
 #include "base/Error.h"
+#include "report/engine/Views.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string_view>
 
@@ -83,6 +85,9 @@ Rect PlaceOf(const TfrExportObject& o) {
     return Rect{o.Bounds.left, t.top, o.Bounds.right, t.bottom};
 }
 
+// Where an object's text prints (its rectangle when it is not a label), for reading order.
+Rect PrintedOf(const TfrExportObject& o) { return IsLabel(o) ? TextOf(o) : o.Bounds; }
+
 bool InGrid(const TfrExportObject& o) {
     return o.Kind == TfrExportObject::TKind::Text || o.Kind == TfrExportObject::TKind::Picture;
 }
@@ -109,6 +114,23 @@ void TReportGridFilter::OnBeginPass(int pass, std::size_t pageCount) {
     footers_.clear();
     headerCount_ = footerCount_ = 0;
     const std::size_t n = pageKeys_.size();
+    // Prepared pages that say which band printed each object: page headers and footers are what a
+    // page header or footer printed, and under Once the first page's headers and the last page's
+    // footers stay.
+    byKinds_ = n > 0 && std::none_of(pageBands_.begin(), pageBands_.end(), [](std::uint8_t b) { return (b & 4) != 0; });
+    if (byKinds_) {
+        headerPage_ = footerPage_ = -1;
+        for (std::size_t p = 0; p < n; ++p) {
+            if (headerPage_ < 0 && (pageBands_[p] & 1)) headerPage_ = static_cast<long long>(p);
+            if (pageBands_[p] & 2) footerPage_ = static_cast<long long>(p);
+        }
+        pageKeys_.clear();
+        pageKeys_.shrink_to_fit();
+        pageBands_.clear();
+        BeginWrite();
+        return;
+    }
+    pageBands_.clear();
     if (n >= 2 && Repeated != TRepeatedRows::EveryPage) {
         const auto& second = pageKeys_[1];
         for (std::size_t k = 0; k + 1 < second.size(); ++k) {
@@ -188,11 +210,43 @@ std::vector<TReportGridFilter::TBand> TReportGridFilter::Bands(std::size_t pageI
         b.Objects.push_back(i);
     }
     for (TBand& b : bands) {
-        std::stable_sort(b.Objects.begin(), b.Objects.end(), [&](std::size_t x, std::size_t y) {
-            const Rect& a = objects_[x].Bounds;
-            const Rect& c = objects_[y].Bounds;
-            return a.left != c.left ? a.left < c.left : a.top < c.top;
+        // Reading order: lines of print from the top, each from the left, by where the texts print
+        // rather than by their rectangles. An object is on a line when it prints over at least half
+        // the height of the line's lowest object (or half its own): a label centred beside a framed
+        // figure reads with it, two lines of text beside a tall title do not read as one.
+        std::stable_sort(b.Objects.begin(), b.Objects.end(),
+                         [&](std::size_t x, std::size_t y) { return PrintedOf(objects_[x]).top < PrintedOf(objects_[y]).top; });
+        std::vector<int> line(b.Objects.size(), 0);
+        Rect tightest = b.Objects.empty() ? Rect{} : PrintedOf(objects_[b.Objects[0]]);
+        for (std::size_t k = 1, first = 0; k < b.Objects.size(); ++k) {
+            const Rect c = PrintedOf(objects_[b.Objects[k]]);
+            const int overlap = std::min(tightest.bottom, c.bottom) - std::max(tightest.top, c.top);
+            if (overlap <= 0 || 2 * overlap < std::min(tightest.Height(), c.Height())) {
+                first = k;
+                tightest = c;
+            } else if (c.Height() < tightest.Height()) {
+                tightest = c;
+            }
+            line[k] = static_cast<int>(first);
+        }
+        std::vector<std::size_t> rank(b.Objects.size());
+        for (std::size_t k = 0; k < rank.size(); ++k) rank[k] = k;
+        std::stable_sort(rank.begin(), rank.end(), [&](std::size_t x, std::size_t y) {
+            if (line[x] != line[y]) return line[x] < line[y];
+            return PrintedOf(objects_[b.Objects[x]]).left < PrintedOf(objects_[b.Objects[y]]).left;
         });
+        std::vector<std::size_t> ordered;
+        for (std::size_t k : rank) ordered.push_back(b.Objects[k]);
+        b.Objects = std::move(ordered);
+        // What the band row is to the page: a page header or footer when every object of it is.
+        bool header = true, footer = true;
+        for (std::size_t i : b.Objects) {
+            const std::uint8_t kind = objects_[i].PageBand;
+            b.Known = b.Known && kind != frpbUnknown;
+            header = header && kind == frpbHeader;
+            footer = footer && kind == frpbFooter;
+        }
+        b.Printed = header ? 1 : footer ? -1 : 0;
         std::uint64_t h = 1469598103934665603ULL;
         for (std::size_t i : b.Objects) {
             const TfrExportObject& o = objects_[i];
@@ -211,6 +265,10 @@ std::vector<TReportGridFilter::TBand> TReportGridFilter::Bands(std::size_t pageI
 
 std::vector<int> TReportGridFilter::RepeatedOf(const std::vector<TBand>& bands) const {
     std::vector<int> marks(bands.size(), 0);
+    if (byKinds_) {
+        for (std::size_t b = 0; b < bands.size(); ++b) marks[b] = bands[b].Printed;
+        return marks;
+    }
     // A page's headers are one run of band rows, from the first that is one; its footers one run
     // back from the last.
     std::size_t i = 0;
@@ -238,8 +296,13 @@ void TReportGridFilter::OnEndPage(std::size_t index) {
     if (pass_ == 0) {
         std::vector<std::pair<std::uint64_t, std::uint64_t>> keys;
         keys.reserve(bands.size());
-        for (const TBand& b : bands) keys.emplace_back(b.Key, b.KeyAtTop);
+        std::uint8_t kinds = 0;
+        for (const TBand& b : bands) {
+            keys.emplace_back(b.Key, b.KeyAtTop);
+            kinds |= static_cast<std::uint8_t>((b.Printed > 0 ? 1 : b.Printed < 0 ? 2 : 0) | (b.Known ? 0 : 4));
+        }
         pageKeys_.push_back(std::move(keys));
+        pageBands_.push_back(kinds);
         objects_.clear();
         return;
     }
@@ -279,6 +342,20 @@ void TReportGridFilter::OnEndPage(std::size_t index) {
     // Rows between the distinct top and bottom edges of what stays.
     std::vector<Rect> places;
     for (const TfrExportObject& o : page.Objects) places.push_back(PlaceOf(o));
+    // A label as tall as a neighbour of its band row takes that neighbour's rows: a total beside its
+    // framed figure, a page number beside the hospital's name, stay on one row.
+    for (const auto& row : page.BandRows)
+        for (std::size_t i : row) {
+            const TfrExportObject& o = page.Objects[i];
+            if (!IsLabel(o)) continue;
+            for (std::size_t j : row)
+                if (j != i && !IsDecoration(page.Objects[j]) && std::abs(page.Objects[j].Bounds.top - o.Bounds.top) < EdgeTolerance &&
+                    std::abs(page.Objects[j].Bounds.bottom - o.Bounds.bottom) < EdgeTolerance) {
+                    places[i].top = o.Bounds.top;
+                    places[i].bottom = o.Bounds.bottom;
+                    break;
+                }
+        }
     std::vector<int> ys;
     for (std::size_t i = 0; i < places.size(); ++i) {
         if (IsDecoration(page.Objects[i])) continue;

@@ -1,13 +1,16 @@
 // The cell grid the spreadsheet, CSV and web-page exports share. The distinct left and right edges of
 // the report's text objects, over all pages, become column boundaries, and each page's top and bottom
 // edges its row boundaries (edges closer than EdgeTolerance are one); an object spanning several
-// cells is one merged cell. Objects are grouped into band rows (objects whose heights overlap), which
-// is also how page headers and footers are recognised: the band rows every page begins (ends) with,
-// alike but for the page number. A label without frame or fill takes the cells its text is drawn
-// in rather than its whole rectangle (a title as wide as the page leaves room for the lines beside
-// it); an object without text only decorates: it takes cells nobody else wants, and lends its fill
-// to the texts it lies under. The pages are walked twice: once to find columns and repeated rows,
-// once to hand each finished page to the format.
+// cells is one merged cell. Objects are grouped into band rows (objects whose heights overlap), read
+// top to bottom and left to right by where they print. Page headers and footers are the band rows
+// whose objects a page header or footer printed (the prepared pages say which band printed each
+// object); pages of older files, which do not say, have them recognised as the band rows every page
+// begins (ends) with, alike but for the page number. A label without frame or fill takes the cells
+// its text is drawn in rather than its whole rectangle (a title as wide as the page leaves room for
+// the lines beside it), but the rows of a neighbour of its band row that has its rectangle's height
+// (a label beside a framed total stays on the total's row); an object without text only decorates:
+// it takes cells nobody else wants, and lends its fill to the texts it lies under. The pages are
+// walked twice: once to find columns and repeated rows, once to hand each finished page to the format.
 #pragma once
 
 #include "report/engine/ExportFilter.h"
@@ -74,6 +77,8 @@ private:
     struct TBand {
         int Top = 0, Bottom = 0;
         std::vector<std::size_t> Objects;
+        int Printed = 0;      // by the band kinds: +1 page header, -1 page footer, 0 body
+        bool Known = true;    // every object says which band printed it
         std::uint64_t Key = 0;       // geometry and text, page numbers aside
         std::uint64_t KeyAtTop = 0;  // the same with its place on the page
     };
@@ -92,6 +97,9 @@ private:
     std::vector<int> edges_;
     std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> pageKeys_;  // first pass: per page, band keys
     std::unordered_set<std::uint64_t> headers_, footers_;
+    // First pass: per page, 1 when it has page header rows, 2 footer rows, 4 objects of unknown band.
+    std::vector<std::uint8_t> pageBands_;
+    bool byKinds_ = false;  // the prepared pages say which rows are page headers and footers
     std::size_t headerCount_ = 0, footerCount_ = 0;
     long long headerPage_ = -1, footerPage_ = -1;  // where they are kept under Once
 };

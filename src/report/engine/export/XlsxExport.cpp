@@ -124,7 +124,8 @@ void TReportXlsxExport::WriteValue(int col, const TfrExportObject& o) {
         book_.Blank(c, FormatOf(o, {}));
         return;
     }
-    const TCellValue v = ReadCellValue(o.Text);
+    // A text showing one number holds that number in full, in the format that shows the printed text.
+    const TCellValue v = o.HasValue ? ReadCellValue(o.Text, o.Value) : ReadCellValue(o.Text);
     if (v.IsNumber) book_.Number(c, v.Number, FormatOf(o, v.NumberFormat));
     else book_.String(c, CellText(o.Text), FormatOf(o, {}));
 }
