@@ -286,12 +286,10 @@ bool TQueryWorkflow::MakeReport(const std::string& title)
     return false;
 }
 
-void TQueryWorkflow::OpenQueryTemplateOrNew()
+void TQueryWorkflow::OpenQueryTemplate()
 {
-    if (currentQueryPath_.empty() || !frReport1_->LoadFromFile(ReportTemplatePath(currentQueryPath_))) {
-        frReport1_->Clear();
-        frReport1_->FileName = "Untitled";
-    }
+    // A query without a template keeps the report held, the last one F8 built.
+    if (!currentQueryPath_.empty()) frReport1_->LoadFromFile(ReportTemplatePath(currentQueryPath_));
     NameReportAfterQuery();
 }
 

@@ -579,7 +579,7 @@ void TMain::ReportAction()
 
 void TMain::DesignQueryReport()
 {
-    workflow_.OpenQueryTemplateOrNew();
+    workflow_.OpenQueryTemplate();
     workflow_.frReport1().DesignReport();
 }
 
