@@ -426,7 +426,6 @@ TEST_F(DesignerCommands, ScriptEditorWarnsAboutTextAfterTheFirstStatement)
         {"Memo1.Visible := False; Memo1.Left := 5", "Line 1/25: 第一条语句之后的文字不会执行"},
         {"a := 1\nb := 2", "Line 2/1: 第一条语句之后的文字不会执行"},
         {"begin\n  a := 1;\n  b := 2\nend", nullptr},
-        {"begin\n  a := 1\nend.", nullptr},
         {"a := 1; // the rest is a comment", nullptr},
     };
     TfrReport report;

@@ -34,7 +34,7 @@ QString Q(const char* s) { return QString::fromUtf8(s); }
 void PageOptions(TfrDesignerForm& form, std::function<void(QDialog&)> act)
 {
     test::WhenModal<QDialog>(std::move(act), "TfrPgoptForm");
-    ASSERT_TRUE(test::ChooseFromMenuBar(form.menuBar(), Q("文件"), Q("页面设置...")));
+    ASSERT_TRUE(test::ChooseFromMenuBar(form.menuBar(), Q("文件"), Q("页面设置(&P)...")));
 }
 
 TEST(PaperSource, ListedFromThePrinterKeptWithoutIt)
@@ -83,6 +83,7 @@ TEST(PaperSource, ListedFromThePrinterKeptWithoutIt)
         EXPECT_EQ(offered, expected);
         EXPECT_NE(chosenCode, -1) << chosen.toStdString();
         EXPECT_EQ(report.Pages[0].Bin, chosenCode);
+        ASSERT_TRUE(test::Activate(&form));
         test::Key(form.PageView(), Qt::Key_S, Qt::ControlModifier);
         form.close();
     }
