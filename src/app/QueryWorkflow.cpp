@@ -413,14 +413,13 @@ bool TQueryWorkflow::RelayOutHeldReport(int orientation, const Rect& margins)
     return true;
 }
 
-void TQueryWorkflow::OpenQueryTemplateOrNew()
+void TQueryWorkflow::OpenQueryTemplate()
 {
-    heldAutomatic_ = false;
-    heldSerial_ = 0;
-    heldQueryPath_.clear();
-    if (currentQueryPath_.empty() || !frReport1_->LoadFromFile(ReportTemplatePath(currentQueryPath_))) {
-        frReport1_->Clear();
-        frReport1_->FileName = "Untitled";
+    // A query without a template keeps the report held, the last one F8 built.
+    if (!currentQueryPath_.empty() && frReport1_->LoadFromFile(ReportTemplatePath(currentQueryPath_))) {
+        heldAutomatic_ = false;
+        heldSerial_ = 0;
+        heldQueryPath_.clear();
     }
     NameReportAfterQuery();
 }

@@ -96,9 +96,9 @@ public:
     // Whether the last MakeReport got as far as showing a prepared report (a template's preparation
     // may be cancelled, by its dialog page for one).
     bool ReportShown() const { return reportShown_; }
-    // The designer's starting point for the query: its template, or an empty report when it has none;
-    // either way saving from the designer writes the query's template.
-    void OpenQueryTemplateOrNew();
+    // The designer's starting point for the query: its template when it has one, else the report held
+    // as it is; either way saving from the designer writes the query's template.
+    void OpenQueryTemplate();
     // Points the held report's file name at the template of the query it was made for (the query of
     // the result it came from, else the current one), so the designer saves it there.
     void NameReportAfterQuery();

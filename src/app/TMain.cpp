@@ -437,8 +437,9 @@ void TMain::BuildMenus()
     aSelAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     addAction(aSelAll);
     QAction* aCopy = action("A_copy", "复制", [this] { CopyGrid(); });
-    // Ctrl+C copies the rows only where the grid has the focus; elsewhere it stays the editors' own.
-    aCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    // Ctrl+C (and Ctrl+Insert, its older twin) copies the rows only where the grid has the focus;
+    // elsewhere the keys stay the editors' own.
+    aCopy->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
     aCopy->setShortcutContext(Qt::WidgetShortcut);
     grid_->addAction(aCopy);
     QAction* aSet = action("A_set", "设置", [this] { OpenGridSettings(); });
@@ -462,11 +463,11 @@ void TMain::BuildMenus()
     dictionary->addAction(action("N6", "编辑字典", [this] { OpenDictionary(); }));
     QMenu* report = bar->addMenu(Q("动态报表"));
     report->addAction(action("report1", "报表(&F8)", [this] { aReport_->trigger(); }));
-    report->addAction(action("design1", "design", [this] { DesignQueryReport(); }));
+    report->addAction(action("design1", "设计", [this] { DesignHeldReport(); }));
     QMenu* query = bar->addMenu(Q("查询"));
     query->addAction(action("N20", "新建查询(&N)", [this] { aNewQry_->trigger(); }));
     query->addAction(action("N21", "保存查询", [this] { SaveQuery(); }));
-    query->addAction(action("N23", "设计报表", [this] { DesignHeldReport(); }));
+    query->addAction(action("N23", "设计报表", [this] { DesignQueryReport(); }));
     query->addAction(action("N24", "保存报表", [this] { SaveQueryReport(); }));
 
     auto* popup = new QMenu(this);

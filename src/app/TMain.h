@@ -85,11 +85,12 @@ public:
     void RunQuery();
     // F8: the query's template when configured and present, else the automatic report; then shown.
     void ReportAction();
-    // "design": the designer on the query's template, or on a new report when it has none.
+    // "设计报表": the designer on the query's template when it has one, else on the report held (the
+    // one F8 made); saving from the designer writes the query's template.
     void DesignQueryReport();
     // "保存报表": frReport1 as the query's template.
     void SaveQueryReport();
-    // "设计报表": the designer on whatever frReport1 holds (the report F8 made); saving from the
+    // "设计" (design1): the designer on whatever frReport1 holds (the report F8 made); saving from the
     // designer writes the query's template.
     void DesignHeldReport();
     // Sizes the result grid's columns to its width (when AutoFitWidth is on); never raises.

@@ -14,6 +14,7 @@
 #include "app/GridSettings.h"
 #include "app/TSELECTFIELDS.h"
 #include "app/TSetDialog.h"
+#include "app/Tfr.h"
 #include "app/TcustomParam.h"
 #include "app/WindowPlacement.h"
 #include "base/Error.h"
@@ -696,7 +697,13 @@ void TMain::MakeReportNow()
 
 void TMain::DesignQueryReport()
 {
-    workflow_.OpenQueryTemplateOrNew();
+    // Without a template of its own, the query's report is the one F8 builds from its result.
+    const std::string& query = workflow_.CurrentQueryPath();
+    if (query.empty() || !FileExists(ReportTemplatePath(query))) {
+        DesignHeldReport();
+        return;
+    }
+    workflow_.OpenQueryTemplate();
     workflow_.frReport1().DesignReport();
 }
 

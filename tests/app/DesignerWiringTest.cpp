@@ -471,28 +471,45 @@ TEST_F(DesignerWiring, FieldsDragFromTheFieldWindowOntoThePage)
     EXPECT_TRUE(functions.contains("SUM"));
 }
 
-TEST_F(DesignerWiring, DesignOpensTheQuerysTemplateOrANewReport)
+TEST_F(DesignerWiring, DesignReportTakesTheTemplateOrTheHeldReportAndDesignTheHeldOne)
 {
     Select("门诊日报");
     const fs::path templatePath = folder / "查询库" / "门诊日报.frf";
     fs::remove(templatePath);
-    std::size_t objects = 99;
+    Press(Qt::Key_F5);
+    Press(Qt::Key_F8);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const std::size_t built = main->frReport1().Pages[0].Objects.size();
+    ASSERT_GT(built, 1u);
+    std::size_t objects = 0;
     std::string fileName;
     designer->OnShow = [&](TfrDesignerForm& form) {
         objects = form.Report().Pages[0].Objects.size();
         fileName = form.Report().FileName;
         form.close();
     };
-    Trigger("design1");
-    ASSERT_TRUE(errors.empty()) << errors.front();
-    EXPECT_EQ(objects, 0u);
+    auto choose = [&](const char* menu, const char* item) {
+        objects = 0;
+        fileName.clear();
+        ASSERT_TRUE(test::ChooseFromMenuBar(main->menuBar(), QString::fromUtf8(menu), QString::fromUtf8(item)));
+        ASSERT_TRUE(test::WaitFor([&] { return !fileName.empty(); }));
+    };
+    // No template: both open the report F8 built, named after the query's template.
+    choose("查询", "设计报表");
+    EXPECT_EQ(objects, built);
     EXPECT_EQ(fileName, templatePath.string());
+    choose("动态报表", "设计");
+    EXPECT_EQ(objects, built);
 
     TfrReport made;
     made.Pages.Add().Add<TfrMemoView>()->Memo = {"模板"};
     made.SaveToFile(templatePath.string());
-    Trigger("design1");
+    // "设计" keeps to the report held; "设计报表" loads the template first.
+    choose("动态报表", "设计");
+    EXPECT_EQ(objects, built);
+    choose("查询", "设计报表");
     EXPECT_EQ(objects, 1u);
+    EXPECT_EQ(fileName, templatePath.string());
     EXPECT_TRUE(questions.empty());
 }
 

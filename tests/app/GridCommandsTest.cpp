@@ -165,6 +165,27 @@ TEST_F(GridCommands, CopyPutsTheSelectionOnTheClipboard)
     EXPECT_TRUE(desktop.clipboard.empty());
 }
 
+TEST_F(GridCommands, CtrlInsertCopiesAsCtrlCDoes)
+{
+    Key(grid, Qt::Key_A, Qt::ControlModifier);
+    Key(grid, Qt::Key_C, Qt::ControlModifier);
+    const auto byCtrlC = desktop.clipboard;
+    ASSERT_FALSE(byCtrlC.empty());
+    desktop.clipboard.clear();
+    Key(grid, Qt::Key_Insert, Qt::ControlModifier);
+    ASSERT_EQ(desktop.clipboard.size(), byCtrlC.size());
+    for (std::size_t i = 0; i < byCtrlC.size(); ++i) {
+        EXPECT_EQ(desktop.clipboard[i].MimeType, byCtrlC[i].MimeType);
+        EXPECT_EQ(desktop.clipboard[i].Bytes, byCtrlC[i].Bytes);
+    }
+    // In the query's text box the key stays the editor's own.
+    desktop.clipboard.clear();
+    auto* memo = main->findChild<QWidget*>(QStringLiteral("Memo1"));
+    Click(memo, QPoint(5, 5));
+    Key(memo, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_TRUE(desktop.clipboard.empty());
+}
+
 TEST_F(GridCommands, TransferToExcelWritesTheSelectionAndOpensIt)
 {
     Trigger("A_saveAsXLS");

@@ -100,7 +100,7 @@ TEST_F(MainWindow, StartsWithTreeHospitalNameAndConfiguration)
         Find(main, name);
     const std::pair<const char*, const char*> captions[] = {
         {"A_Exec", "查询"}, {"A_report", "报表(&F8)"}, {"A_newQry", "新建查询(&N)"}, {"A_SelAll", "全选"},
-        {"N11", "设置"}, {"N3", "退出"}, {"N19", "刷新列表"}, {"N6", "编辑字典"}, {"design1", "design"},
+        {"N11", "设置"}, {"N3", "退出"}, {"N19", "刷新列表"}, {"N6", "编辑字典"}, {"design1", "设计"},
         {"N21", "保存查询"}, {"N23", "设计报表"}, {"N24", "保存报表"}, {"A_print", "打印网格"}};
     for (const auto& [name, caption] : captions) {
         auto* a = main.findChild<QAction*>(QString::fromLatin1(name));

@@ -429,7 +429,7 @@ TEST_F(ReportAction, DesignerEditsTheHeldReportAndSavesTheQuerysTemplate)
     Press(Qt::Key_F5);
     Press(Qt::Key_F8);
     errors.clear();
-    // "设计报表" works on the report F8 made, not on the template beside the query.
+    // "设计" works on the report F8 made, not on the template beside the query.
     std::vector<std::string> seen;
     std::string fileName;
     designer->OnShow = [&](TfrDesignerForm& form) {
@@ -440,7 +440,7 @@ TEST_F(ReportAction, DesignerEditsTheHeldReportAndSavesTheQuerysTemplate)
         form.Action("N20")->trigger();
         form.close();
     };
-    Trigger("N23");
+    Trigger("design1");
     designer->OnShow = nullptr;
     ASSERT_TRUE(errors.empty()) << errors.front();
     EXPECT_TRUE(Has(seen, "[Query1.\"金额\"]"));

@@ -1,5 +1,6 @@
 #include "report/designer/DesignerDialogs.h"
 
+#include "base/Locale.h"
 #include "base/Rounding.h"
 #include "platform/Paper.h"
 #include "report/engine/MemoFormat.h"
@@ -118,9 +119,9 @@ bool frChooseBandKind(QWidget* parent, const std::vector<bool>& enabled, int& ki
 {
     QDialog d(parent);
     d.setObjectName("TfrBandTypesForm");
-    d.setWindowTitle(Q("插入新 band"));
+    d.setWindowTitle(Q("插入新带区"));
     auto* layout = new QVBoxLayout(&d);
-    auto* group = new QGroupBox(Q("Band 类型"), &d);
+    auto* group = new QGroupBox(Q("带区类型"), &d);
     auto* grid = new QGridLayout(group);
     QButtonGroup buttons(&d);
     for (int k = 0; k < 22; ++k) {
@@ -142,7 +143,7 @@ bool frEditBandDataSource(QWidget* parent, std::string& source, const std::vecto
 {
     QDialog d(parent);
     d.setObjectName("TfrVBandEditorForm");
-    d.setWindowTitle(Q("Band 数据源"));
+    d.setWindowTitle(Q("带区数据源"));
     auto* layout = new QFormLayout(&d);
     auto* combo = new QComboBox(&d);
     combo->setObjectName("DataSource");
@@ -164,6 +165,139 @@ bool frEditBandDataSource(QWidget* parent, std::string& source, const std::vecto
     return true;
 }
 
+bool frEditCrossDataSource(QWidget* parent, std::string& source, std::vector<std::pair<std::string, std::string>>& pairs,
+                           const std::vector<std::string>& bands, const std::vector<std::string>& datasets)
+{
+    QDialog d(parent);
+    d.setObjectName("TfrCrossBandEditorForm");
+    d.setWindowTitle(Q("交叉带区数据源"));
+    auto* layout = new QVBoxLayout(&d);
+    auto* form = new QFormLayout;
+    auto* own = new QComboBox(&d);
+    own->setObjectName("DataSource");
+    own->addItem(QString());
+    for (const auto& name : datasets) own->addItem(Q(name));
+    const bool isCount = !source.empty() && source[0] >= '1' && source[0] <= '9';
+    auto* count = new QSpinBox(&d);
+    count->setObjectName("RecordCount");
+    count->setRange(0, 1000000);
+    if (isCount) count->setValue(std::atoi(source.c_str()));
+    else if (!source.empty() && own->findText(Q(source)) < 0) own->addItem(Q(source));
+    own->setCurrentText(isCount ? QString() : Q(source));
+    form->addRow(Q("数据源(&D)"), own);
+    form->addRow(Q("记录数(&R)"), count);
+    layout->addLayout(form);
+    auto* group = new QGroupBox(Q("按横向带区指定数据源(&B)"), &d);
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(new QLabel(Q("带区"), group), 0, 0);
+    grid->addWidget(new QLabel(Q("数据源"), group), 0, 1);
+    std::vector<QComboBox*> boxes;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        auto* box = new QComboBox(group);
+        box->setObjectName(Q("Pair_" + bands[i]));
+        box->addItem(QString());
+        for (const auto& name : datasets) box->addItem(Q(name));
+        for (const auto& [band, dataset] : pairs)
+            if (band == bands[i]) {
+                if (box->findText(Q(dataset)) < 0) box->addItem(Q(dataset));
+                box->setCurrentText(Q(dataset));
+            }
+        const int row = static_cast<int>(i) + 1;
+        grid->addWidget(new QLabel(Q(bands[i]), group), row, 0);
+        grid->addWidget(box, row, 1);
+        boxes.push_back(box);
+    }
+    if (bands.empty()) grid->addWidget(new QLabel(Q("本页没有可交叉的横向带区"), group), 1, 0, 1, 2);
+    layout->addWidget(group);
+    // The text holds either one data source or the pairs: while a band has its own, the single one is
+    // not used.
+    auto follow = [own, count, boxes] {
+        bool any = false;
+        for (QComboBox* b : boxes) any = any || !b->currentText().isEmpty();
+        for (QWidget* w : {static_cast<QWidget*>(own), static_cast<QWidget*>(count)}) {
+            w->setEnabled(!any);
+            w->setToolTip(any ? Q("已按 band 指定数据源, 此项不用") : QString());
+        }
+    };
+    for (QComboBox* b : boxes) QObject::connect(b, &QComboBox::currentTextChanged, &d, follow);
+    follow();
+    layout->addWidget(OkCancelButtons(&d));
+    if (d.exec() != QDialog::Accepted) return false;
+    pairs.clear();
+    for (std::size_t i = 0; i < bands.size(); ++i)
+        if (!boxes[i]->currentText().isEmpty()) pairs.emplace_back(bands[i], S(boxes[i]->currentText()));
+    source = own->currentText().isEmpty() && count->value() > 0 ? std::to_string(count->value()) : S(own->currentText());
+    return true;
+}
+
+bool frChooseFieldsToInsert(QWidget* parent, const std::vector<std::string>& datasets,
+                            const std::function<std::vector<std::string>(const std::string&)>& fieldsOf,
+                            TfrFieldInsertion& choice)
+{
+    QDialog d(parent);
+    d.setObjectName("TfrInsertFieldsForm");
+    d.setWindowTitle(Q("插入字段"));
+    auto* layout = new QVBoxLayout(&d);
+    auto* tablesLabel = new QLabel(Q("可用表(&A)"), &d);
+    auto* tables = new QComboBox(&d);
+    tables->setObjectName("DatasetCB");
+    tablesLabel->setBuddy(tables);
+    for (const auto& name : datasets) tables->addItem(Q(name));
+    auto* fields = new QListWidget(&d);
+    fields->setObjectName("FieldsLB");
+    fields->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto fill = [fields, &fieldsOf](const QString& dataset) {
+        fields->clear();
+        if (dataset.isEmpty() || !fieldsOf) return;
+        for (const auto& f : fieldsOf(S(dataset))) fields->addItem(Q(f));
+    };
+    QObject::connect(tables, &QComboBox::currentTextChanged, &d, fill);
+    if (!choice.Dataset.empty() && tables->findText(Q(choice.Dataset)) >= 0) tables->setCurrentText(Q(choice.Dataset));
+    fill(tables->currentText());
+    auto* place = new QGroupBox(Q("放置"), &d);
+    auto* placeLayout = new QHBoxLayout(place);
+    auto* horizontal = new QRadioButton(Q("水平(&H)"), place);
+    horizontal->setObjectName("HorzRB");
+    auto* vertical = new QRadioButton(Q("垂向(&V)"), place);
+    vertical->setObjectName("VertRB");
+    (choice.Vertical ? vertical : horizontal)->setChecked(true);
+    placeLayout->addWidget(horizontal);
+    placeLayout->addWidget(vertical);
+    auto* headers = new QCheckBox(Q("包含头(&I)"), &d);
+    headers->setObjectName("HeaderCB");
+    headers->setChecked(choice.Headers);
+    auto* bands = new QCheckBox(Q("包含带区(&B)"), &d);
+    bands->setObjectName("BandCB");
+    bands->setChecked(choice.Bands);
+    layout->addWidget(tablesLabel);
+    layout->addWidget(tables);
+    layout->addWidget(fields, 1);
+    layout->addWidget(place);
+    layout->addWidget(headers);
+    layout->addWidget(bands);
+    auto* buttons = OkCancelButtons(&d);
+    layout->addWidget(buttons);
+    // OK needs a field to place.
+    QPushButton* ok = buttons->findChild<QPushButton*>(QStringLiteral("OkBtn"));
+    auto follow = [ok, fields] {
+        const bool any = !fields->selectedItems().isEmpty();
+        ok->setEnabled(any);
+        ok->setToolTip(any ? QString() : Q("请先选择字段"));
+    };
+    QObject::connect(fields, &QListWidget::itemSelectionChanged, &d, follow);
+    follow();
+    d.resize(320, 420);
+    if (d.exec() != QDialog::Accepted) return false;
+    choice.Dataset = S(tables->currentText());
+    choice.Fields.clear();
+    for (int i = 0; i < fields->count(); ++i)
+        if (fields->item(i)->isSelected()) choice.Fields.push_back(S(fields->item(i)->text()));
+    choice.Vertical = vertical->isChecked();
+    choice.Headers = headers->isChecked();
+    choice.Bands = bands->isChecked();
+    return !choice.Dataset.empty() && !choice.Fields.empty();
+}
+
 bool frEditGroupCondition(QWidget* parent, std::string& condition)
 {
     QDialog d(parent);
@@ -181,7 +315,7 @@ bool frEditGroupCondition(QWidget* parent, std::string& condition)
 
 bool frEditRestrictions(QWidget* parent, int& bits)
 {
-    static const char* const kTexts[] = {"不能编辑 &memo", "不能编辑 &script", "不能编辑内容 &contents", "不能修改(&d)",
+    static const char* const kTexts[] = {"不能编辑文本(&m)", "不能编辑脚本(&s)", "不能编辑内容(&c)", "不能修改(&d)",
                                          "不能改变大小(&z)", "不能移动(&v)", "不能删除(&l)"};
     QDialog d(parent);
     d.setObjectName("TfrRestrEditorForm");
@@ -273,7 +407,7 @@ bool frEditDisplayFormat(QWidget* parent, std::int32_t& code, std::string& forma
     static const char* const kCategories[] = {"文本", "数字", "日期", "时间", "布尔"};
     static const char* const kTypes[][5] = {
         {},
-        {"1234,5", "1234,50", "1 234,5", "1 234,50", "自定义"},
+        {"", "", "", "", "自定义"},  // samples made with the separator chosen
         {"98.11.15", "1998.11.15", "1998年11月15日", "1998年11月15日", "自定义"},
         {"02:43:35", "2:43:35", "02:43", "2:43", "自定义"},
         {"0;1", "否;是", "_;x", "假;真", "自定义"}};
@@ -299,7 +433,8 @@ bool frEditDisplayFormat(QWidget* parent, std::int32_t& code, std::string& forma
     separator->setObjectName("SeparatorE");
     separator->setMaxLength(1);
     const char sep = FormatSeparator(code);
-    separator->setText(sep >= ' ' ? QString(QChar(sep)) : QString());
+    // A format without its own separator starts with the program's decimal point.
+    separator->setText(sep >= ' ' ? QString(QChar(sep)) : QString(QChar(Locale().DecimalSeparator)));
     auto* custom = new QLineEdit(Q(formatText), &d);
     custom->setObjectName("CustomE");
     form->addRow(Q("小数位(&D)"), decimals);
@@ -315,10 +450,17 @@ bool frEditDisplayFormat(QWidget* parent, std::int32_t& code, std::string& forma
         separator->setEnabled(c == fmtNumber);
         custom->setEnabled(c != fmtText && t == fmtCustom);
     };
+    // The number types are shown as 1234.5 would print with the separator chosen.
+    auto numberSample = [&](int type) {
+        const QString text = separator->text();
+        const char c = text.size() == 1 && text[0].unicode() < 128 ? static_cast<char>(text[0].unicode()) : '.';
+        return Q(FormatValue(Variant(1234.5), MakeFormatCode(fmtNumber, type, type % 2 ? 2 : 1, c), ""));
+    };
     auto fill = [&](int category, int type) {
         types->clear();
         if (category > fmtText)
-            for (const char* t : kTypes[category]) types->addItem(Q(t));
+            for (int i = 0; i < 5; ++i)
+                types->addItem(category == fmtNumber && i < fmtCustom ? numberSample(i) : Q(kTypes[category][i]));
         types->setCurrentRow(category > fmtText ? std::clamp(type, 0, fmtCustom) : -1);
         enable();
     };
@@ -327,6 +469,10 @@ bool frEditDisplayFormat(QWidget* parent, std::int32_t& code, std::string& forma
     fill(startCategory, FormatType(code));
     QObject::connect(categories, &QListWidget::currentRowChanged, &d, [&](int row) { fill(row, 0); });
     QObject::connect(types, &QListWidget::currentRowChanged, &d, [&] { enable(); });
+    QObject::connect(separator, &QLineEdit::textChanged, &d, [&] {
+        if (categories->currentRow() != fmtNumber) return;
+        for (int i = 0; i < fmtCustom && i < types->count(); ++i) types->item(i)->setText(numberSample(i));
+    });
     if (d.exec() != QDialog::Accepted) return false;
     const int category = std::max(categories->currentRow(), 0);
     const int type = category == fmtText ? 0 : std::max(types->currentRow(), 0);
@@ -431,10 +577,21 @@ bool frEditPageOptions(QWidget* parent, TfrPage& page, bool& unlimitedHeight)
     };
     QObject::connect(sizes, &QComboBox::currentIndexChanged, &d, syncCustom);
     syncCustom();
+    // The printer's paper sources; a source the printer does not list (a report made for another
+    // printer) stays offered, so saving the page keeps it.
+    auto* bins = new QComboBox;
+    bins->setObjectName("ComB2");
+    for (std::size_t i = 0; i < printer.Bins.size() && i < printer.BinNames.size(); ++i)
+        bins->addItem(Q(printer.BinNames[i]), printer.Bins[i]);
+    if (bins->findData(-1) < 0) bins->insertItem(0, Q("缺省"), -1);
+    const int storedBin = in.Bin == 0xFFFF ? -1 : in.Bin;
+    if (bins->findData(storedBin) < 0) bins->addItem(Q("来源 ") + QString::number(storedBin) + Q(" (打印机没有)"), storedBin);
+    bins->setCurrentIndex(std::max(0, bins->findData(storedBin)));
     pf->addRow(portrait, landscape);
     pf->addRow(Q("纸张"), sizes);
     pf->addRow(Q("宽度, mm"), width);
     pf->addRow(Q("高度, mm"), height);
+    pf->addRow(Q("纸张来源"), bins);
     tabs->addTab(paper, Q("纸张"));
     // Margins.
     auto* margins = new QWidget;
@@ -468,7 +625,7 @@ bool frEditPageOptions(QWidget* parent, TfrPage& page, bool& unlimitedHeight)
     columns->setValue(in.Columns);
     auto* gap = new QLineEdit(Q(in.ColumnGap));
     gap->setObjectName("E8");
-    auto* unlimited = new QCheckBox(Q("&Unlimited height"));
+    auto* unlimited = new QCheckBox(Q("无限高度(&U)"));
     unlimited->setObjectName("CB3");
     unlimited->setChecked(unlimitedHeight);
     of->addRow(prev);
@@ -481,6 +638,7 @@ bool frEditPageOptions(QWidget* parent, TfrPage& page, bool& unlimitedHeight)
     if (d.exec() != QDialog::Accepted) return false;
     in.Orientation = landscape->isChecked() ? poLandscape : poPortrait;
     in.PaperSize = sizes->currentData().toInt();
+    in.Bin = bins->currentData().toInt();
     in.PaperWidthMm = S(width->text());
     in.PaperHeightMm = S(height->text());
     in.MarginLeft = S(ml->text());
@@ -536,8 +694,8 @@ bool frEditDesignerOptions(QWidget* parent, TfrDesignerSettings& s)
     auto* units = group("报表单位");
     QButtonGroup unitButtons(&d);
     radio(units, &unitButtons, "象素(&P)", 0, s.Units == 0);
-    radio(units, &unitButtons, "毫米(&MM)", 1, s.Units == 1);
-    radio(units, &unitButtons, "英寸(&Inches)", 2, s.Units == 2);
+    radio(units, &unitButtons, "毫米(&M)", 1, s.Units == 1);
+    radio(units, &unitButtons, "英寸(&I)", 2, s.Units == 2);
     auto* other = group("其它");
     auto* colour = new QCheckBox(Q("彩色按钮（&b）"), other);
     colour->setChecked(!s.GrayButtons);
@@ -545,7 +703,7 @@ bool frEditDesignerOptions(QWidget* parent, TfrDesignerSettings& s)
     editAfter->setChecked(s.EditAfterInsert);
     auto* titles = new QCheckBox(Q("显示band标题(&t)"), other);
     titles->setChecked(s.BandTitles);
-    auto* localized = new QCheckBox(Q("Localized property names"), other);
+    auto* localized = new QCheckBox(Q("本地化属性名(&L)"), other);
     localized->setChecked(s.LocalizedPropNames);
     for (QWidget* w : {static_cast<QWidget*>(colour), static_cast<QWidget*>(editAfter), static_cast<QWidget*>(titles),
                        static_cast<QWidget*>(localized)})
@@ -590,7 +748,7 @@ bool frEditDesignerOptions(QWidget* parent, TfrDesignerSettings& s)
     tl->addWidget(useFixed, 1, 0);
     tl->addWidget(textFont, 1, 1);
     tl->addWidget(textSize, 1, 2);
-    auto* scriptGroup = new QGroupBox(Q("Script 编辑器"), editor);
+    auto* scriptGroup = new QGroupBox(Q("脚本编辑器"), editor);
     auto* sl = new QHBoxLayout(scriptGroup);
     auto* scriptFont = fontBox(scriptGroup, s.ScriptFontName);
     auto* scriptSize = sizeBox(scriptGroup, s.ScriptFontSize);

@@ -2,10 +2,13 @@
 // and designer options) and the plain rules behind the page options.
 #pragma once
 
+#include "report/designer/DesignerModel.h"
 #include "report/designer/DesignerSettings.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -37,6 +40,16 @@ void ApplyPageOptions(TfrPage& page, const TfrPageOptionsInput& in);
 
 bool frChooseBandKind(QWidget* parent, const std::vector<bool>& enabled, int& kind);
 bool frEditBandDataSource(QWidget* parent, std::string& source, const std::vector<std::string>& datasets);
+// The data source of a cross-data band: its own dataset (or record count) in `source`, or, in `pairs`,
+// a dataset for each horizontal band it crosses (band name, shown dataset name; an empty dataset means
+// none). `bands` are the bands offered, `datasets` the shown data source names.
+bool frEditCrossDataSource(QWidget* parent, std::string& source, std::vector<std::pair<std::string, std::string>>& pairs,
+                           const std::vector<std::string>& bands, const std::vector<std::string>& datasets);
+// The "插入字段" dialog: a dataset, several of its fields and their placement; false when cancelled or
+// when no field is chosen. `fieldsOf` lists a dataset's fields by shown name.
+bool frChooseFieldsToInsert(QWidget* parent, const std::vector<std::string>& datasets,
+                            const std::function<std::vector<std::string>(const std::string&)>& fieldsOf,
+                            TfrFieldInsertion& choice);
 bool frEditGroupCondition(QWidget* parent, std::string& condition);
 bool frEditRestrictions(QWidget* parent, int& bits);
 

@@ -437,6 +437,17 @@ void TfrDesignerModel::SetPageProperty(const std::string& name, const Variant& v
     Variant v = value;
     if (rec && (rec->Kind & frdtSize) && !(rec->Kind & 4) && Units != 0 && page.PageType != ptDialog)
         v = ParseUnits(value.ToDouble());
+    if (UpperCase(name) == "TYPE" && v.ToInt() != page.PageType && !page.Objects.empty()) {
+        // Report objects mean nothing on a dialog form and controls nothing on a sheet: the page is
+        // emptied first, or the type stays.
+        if (Confirm && !Confirm("这将删除该页所有对象.", "警告")) {
+            Changed();
+            return;
+        }
+        page.Objects.clear();
+        // The undo entries of this page name objects that are gone.
+        ClearUndo();
+    }
     page.SetProperty(name, v);
     Touch();
 }

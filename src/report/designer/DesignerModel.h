@@ -51,6 +51,22 @@ struct TfrNewObjectDefaults {
     int Alignment = 0;
 };
 
+// What the "插入字段" dialog hands over: a dataset and some of its fields by their shown names (in
+// list order), and how to place them.
+struct TfrFieldInsertion {
+    std::string Dataset;
+    std::vector<std::string> Fields;
+    bool Vertical = false;  // "垂向(&V)"; otherwise "水平(&H)"
+    bool Headers = false;   // "包含头(&I)"
+    bool Bands = false;     // "包含带区(&B)"
+};
+
+// A field as its dataset describes it: display width in characters and display label.
+struct TfrFieldLook {
+    int Width = 0;
+    std::string Label;
+};
+
 struct TfrKeyMods {
     bool Shift = false, Ctrl = false, Alt = false;
 };
@@ -165,6 +181,13 @@ public:
     Rect FieldDropRect(Point p) const;
     TfrView* InsertField(Point p, const std::string& reference);
     Point DefaultTextSize() const;
+    // Inserts several fields of one dataset at the page's top-left margin, side by side or one under
+    // the other, with header texts and bands when asked; the new objects end up selected, under one
+    // insertion entry. `look` finds a field by its own name (nothing when the dataset has no such
+    // field); `bandSource` is the report dataset the data band is bound to. Nothing on a dialog page.
+    std::vector<TfrView*> InsertFields(const TfrFieldInsertion& in,
+                                       const std::function<std::optional<TfrFieldLook>(const std::string&)>& look,
+                                       const std::string& bandSource);
 
     // ---- keyboard ----
     void ArrowKey(TfrArrow arrow, TfrKeyMods mods);
@@ -273,6 +296,8 @@ private:
     // replaces or removes them.
     int edgeLeftId_ = 0;
     int edgeRightId_ = 0;
+    // The band pressed on, whose contents join the selection when the drag starts moving.
+    int carryBandId_ = 0;
 
     std::deque<TfrUndoRec> undo_, redo_;
 };

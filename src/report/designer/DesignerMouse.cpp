@@ -111,14 +111,9 @@ void TfrDesignerModel::MouseDown(Point p, TfrKeyMods mods)
         referenceId_ = hit->ObjectId;
         Changed();
     }
-    // A single band carries what lies completely inside it.
-    if (IsBand(*hit) && SelNum() == 1 && Movable(*hit) && !mods.Alt) {
-        for (auto& o : Page().Objects)
-            if (!IsBand(*o) && o->Left >= hit->Left - 0 && o->Top >= hit->Top &&
-                o->Top + o->Height <= hit->Top + hit->Height &&
-                (!IsVerticalBand(KindOf(*hit)) || o->Left + o->Width <= hit->Left + hit->Width))
-                o->Selected = true;
-    }
+    // A single band carries what lies completely inside it once it is dragged; a click alone leaves
+    // the band selected by itself, so the inspector shows the band's own values.
+    carryBandId_ = IsBand(*hit) && SelNum() == 1 && Movable(*hit) && !mods.Alt ? hit->ObjectId : 0;
     drag_ = Drag::Move;
 }
 
@@ -167,6 +162,18 @@ void TfrDesignerModel::MouseMove(Point p, TfrKeyMods)
         dy -= dy % GridSize;
     }
     if (dx == 0 && dy == 0) return;
+    if (drag_ == Drag::Move && carryBandId_) {
+        const int at = FindById(carryBandId_);
+        carryBandId_ = 0;
+        if (at >= 0) {
+            const TfrView* band = Page().Objects[static_cast<std::size_t>(at)].get();
+            for (auto& o : Page().Objects)
+                if (!IsBand(*o) && o->Left >= band->Left && o->Top >= band->Top &&
+                    o->Top + o->Height <= band->Top + band->Height &&
+                    (!IsVerticalBand(KindOf(*band)) || o->Left + o->Width <= band->Left + band->Width))
+                    o->Selected = true;
+        }
+    }
     if (!dragRecorded_) {
         AddUndo(acEdit);
         dragRecorded_ = true;
@@ -237,6 +244,7 @@ void TfrDesignerModel::MouseUp(Point p, TfrKeyMods mods)
     dragNow_ = p;
     Drag drag = drag_;
     drag_ = Drag::None;
+    carryBandId_ = 0;
     if (drag == Drag::Rubber) {
         Rect r = Normalized(Rect{dragStart_.x, dragStart_.y, p.x, p.y});
         r.right += 1;

@@ -4,6 +4,7 @@
 #include "report/designer/TfrDesignerForm.h"
 #include "report/engine/BandEngine.h"
 #include "report/engine/Report.h"
+#include "report/engine/ui/TfrPreviewForm.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -54,12 +55,14 @@ TfrDesigner::TfrDesigner()
         TfrDesignerForm form(report);
         return form.ShowModal();
     };
+    frPageEditor() = frEditPreparedPage;
 }
 
 TfrDesigner::~TfrDesigner()
 {
     Current() = nullptr;
     frEngineHooks().Design = nullptr;
+    frPageEditor() = nullptr;
 }
 
 TfrDesigner* TfrDesigner::Instance() { return Current(); }

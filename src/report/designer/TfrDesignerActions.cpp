@@ -16,6 +16,8 @@
 #include "platform/FontSubstitution.h"
 #include "report/designer/TfrDesigner.h"
 #include "report/engine/BandEngine.h"
+#include "db/Field.h"
+#include "db/Query.h"
 #include "report/engine/Dataset.h"
 #include "report/engine/ui/TfrPreviewForm.h"
 
@@ -91,8 +93,8 @@ void TfrDesignerForm::BuildActions()
     AddAction("N39", "预览(&V)", "预览报表", QKeySequence("Ctrl+P"), [this] { PreviewReport(); });
     AddAction("N10", "退出(&x)", "关闭设计器", {}, [this] { close(); });
     // Edit.
-    AddAction("N46", "取消(&Undo)", "取消最后一次操作", QKeySequence("Ctrl+Z"), [&m] { m.Undo(); });
-    AddAction("N48", "重做(&Redo)", "重做取消的操作", QKeySequence("Ctrl+Y"), [&m] { m.Redo(); });
+    AddAction("N46", "撤消(&U)", "取消最后一次操作", QKeySequence("Ctrl+Z"), [&m] { m.Undo(); });
+    AddAction("N48", "重做(&R)", "重做取消的操作", QKeySequence("Ctrl+Y"), [&m] { m.Redo(); });
     AddAction("N11", "剪切(&U)", "剪切", QKeySequence("Ctrl+X"), [&m] { m.Cut(); });
     AddAction("N12", "复制(&C)", "复制", QKeySequence("Ctrl+C"), [&m] { m.Copy(); });
     AddAction("N13", "粘贴(&P)", "粘贴", QKeySequence("Ctrl+V"), [&m] { m.Paste(); });
@@ -135,7 +137,7 @@ void TfrDesignerForm::BuildActions()
     };
     tool("OB1", "选择对象", dtSelect);
     tool("OB2", "插入矩形对象", dtText);
-    tool("OB3", "插入 band", dtBand);
+    tool("OB3", "插入带区", dtBand);
     tool("OB4", "插入图片", dtPicture);
     tool("OB5", "插入子报表", dtSubReport);
     tool("OB6", "画线", dtLine);
@@ -198,7 +200,8 @@ void TfrDesignerForm::BuildActions()
             m.HighlightFillColor = h.FillColor;
         });
     });
-    QAction* fields = AddAction("InsFieldsBtn", "插入数据库字段", "插入数据库字段", QKeySequence(Qt::Key_Insert),
+    AddAction("InsDBFieldsBtn", "插入数据库字段...", "插入数据库字段", {}, [this] { InsertDatabaseFields(); });
+    QAction* fields = AddAction("InsFieldsBtn", "插入数据字段", "插入数据字段", QKeySequence(Qt::Key_Insert),
                                 [this] { if (insFields_) ShowInsFields(insFields_->isHidden()); });
     fields->setCheckable(true);
     QAction* insp = AddAction("InspBtn", "对象查看器(&I)", "对象查看器", QKeySequence(Qt::Key_F11),
@@ -214,7 +217,9 @@ void TfrDesignerForm::BuildActions()
     AddAction("CopyKey", "", "", QKeySequence("Ctrl+Ins"), [&m] { m.Copy(); });
     AddAction("PasteKey", "", "", QKeySequence("Shift+Ins"), [&m] { m.Paste(); });
     if (pageEdit_) {
-        for (const char* name : {"FileBtn1", "N23", "N19", "N39", "N29", "N30", "N31", "N25", "N8", "N28", "OB3", "OB5"}) {
+        // Saving would write the one edited page over the report's file.
+        for (const char* name : {"FileBtn1", "N23", "N19", "N20", "N17", "N39", "N29", "N30", "N31", "N25", "N8", "N28",
+                                 "OB3", "OB5"}) {
             QAction* a = Action(name);
             a->setEnabled(false);
             a->setToolTip(Q("编辑预览页时不可用"));
@@ -310,7 +315,7 @@ void TfrDesignerForm::BuildToolbars()
     QToolBar* alignment = bar("Panel5", "对齐方式", Qt::RightToolBarArea);
     for (int i = 1; i <= 10; ++i) alignment->addAction(Action("Align" + std::to_string(i)));
     QToolBar* tools = bar("Panel6", "工具", Qt::LeftToolBarArea);
-    if (!pageEdit_) tools->addAction(Action("InsFieldsBtn"));
+    if (!pageEdit_) tools->addAction(Action("InsDBFieldsBtn"));
     // Shown only with at least two controls: the field button and an add-in tool.
     tools->setVisible(tools->actions().size() >= 2);
 }
@@ -360,6 +365,8 @@ void TfrDesignerForm::BuildMenus()
         connect(a, &QAction::triggered, this, [this](bool on) { ShowInsFields(on); });
         connect(Action("InsFieldsBtn"), &QAction::toggled, a, &QAction::setChecked);
     }
+    // The tools toolbar shows only with add-in tools; the menu reaches the field insertion always.
+    if (!pageEdit_) toolsMenu->addAction(Action("InsDBFieldsBtn"));
     toolsMenu->addAction(Action("N37"));
     QMenu* help = menuBar()->addMenu(Q("帮助(&H)"));
     for (const char* n : {"N36", "N38", "N40"}) help->addAction(Action(n));
@@ -426,6 +433,75 @@ void TfrDesignerForm::ShowPopup(const QPoint& global)
     menu.exec(global);
 }
 
+void TfrDesignerForm::InsertDatabaseFields()
+{
+    if (model_.Page().PageType == ptDialog) return;
+    TfrDataDictionary& dict = report_.Dictionary;
+    const TfrComponents& components = ReportSession(&report_).Components;
+    TfrDesignContext context(components);
+    TfrLookupContext* saved = dict.Context;
+    if (!saved) dict.Context = &context;
+    struct Restore {
+        TfrDataDictionary& dict;
+        TfrLookupContext* saved;
+        ~Restore() { dict.Context = saved; }
+    } restore{dict, saved};
+    TfrFieldInsertion choice = lastInsertion_;
+    choice.Fields.clear();
+    if (!frChooseFieldsToInsert(this, dict.DatasetList(),
+                                [&dict](const std::string& ds) { return dict.FieldList(ds); }, choice))
+        return;
+    lastInsertion_ = choice;
+    // The query behind the shown dataset name: its fields' display widths and labels, and the report
+    // data source over it for the data band.
+    std::string real = dict.RealDatasetName(choice.Dataset);
+    if (std::size_t dot = real.rfind('.'); dot != std::string::npos) real = real.substr(dot + 1);
+    TQuery* query = components.FindQuery(real);
+    std::string source;
+    for (TfrDataset* d : components.Datasets)
+        if (auto* db = dynamic_cast<TfrDBDataSet*>(d); db && query && db->DataSet() == query) {
+            source = db->Name;
+            break;
+        }
+    model_.InsertFields(choice,
+                        [query](const std::string& field) -> std::optional<TfrFieldLook> {
+                            TField* f = query ? query->FindField(field) : nullptr;
+                            if (!f) return std::nullopt;
+                            return TfrFieldLook{f->DisplayWidth, f->DisplayLabel()};
+                        },
+                        source);
+}
+
+std::vector<std::string> TfrDesignerForm::BandSourceChoices()
+{
+    // The report data sources by their aliases, and whatever the report's bands already name.
+    TfrDataDictionary& dict = report_.Dictionary;
+    TfrDesignContext context(ReportSession(&report_).Components);
+    TfrLookupContext* saved = dict.Context;
+    if (!saved) dict.Context = &context;
+    std::vector<std::string> names = dict.BandSourceNames();
+    dict.Context = saved;
+    auto shown = [&dict](const std::string& name) {
+        const Variant* alias = dict.BandSourceList.Find(name);
+        return alias && !alias->ToString().empty() ? alias->ToString() : name;
+    };
+    auto offer = [&](const std::string& name) {
+        if (name.empty() || (name[0] >= '0' && name[0] <= '9') || name.find(';') != std::string::npos) return;
+        if (dict.BandSourceList.Count() > 0 && dict.BandSourceList.IndexOf(name) < 0) return;
+        if (std::find(names.begin(), names.end(), shown(name)) == names.end()) names.push_back(shown(name));
+    };
+    if (report_.Dataset) offer(report_.Dataset->Name);
+    for (const auto& page : report_.Pages)
+        for (const auto& o : page->Objects)
+            if (o->TypeCode == gtBand) {
+                if (static_cast<TfrBandView&>(*o).BandType() == btCrossData)
+                    for (const auto& [row, dataset] : CrossSourcePairs(o->FormatString)) offer(dataset);
+                else
+                    offer(o->FormatString);
+            }
+    return names;
+}
+
 void TfrDesignerForm::EditObject(TfrView& v)
 {
     if (v.TypeCode == gtBand) {
@@ -436,28 +512,36 @@ void TfrDesignerForm::EditObject(TfrView& v)
         if (kind == btMasterData || kind == btDetailData || kind == btSubDetailData || kind == btCrossData) {
             // The report data sources by their aliases; the band keeps the real name.
             TfrDataDictionary& dict = report_.Dictionary;
-            TfrDesignContext context(ReportSession(&report_).Components);
-            TfrLookupContext* saved = dict.Context;
-            if (!saved) dict.Context = &context;
-            std::vector<std::string> names = dict.BandSourceNames();
-            dict.Context = saved;
+            std::vector<std::string> names = BandSourceChoices();
             auto shown = [&dict](const std::string& name) {
                 const Variant* alias = dict.BandSourceList.Find(name);
                 return alias && !alias->ToString().empty() ? alias->ToString() : name;
             };
             auto isCount = [](const std::string& t) { return !t.empty() && t[0] >= '0' && t[0] <= '9'; };
-            auto offer = [&](const std::string& name) {
-                if (name.empty() || isCount(name)) return;
-                if (dict.BandSourceList.Count() > 0 && dict.BandSourceList.IndexOf(name) < 0) return;
-                if (std::find(names.begin(), names.end(), shown(name)) == names.end()) names.push_back(shown(name));
-            };
-            if (report_.Dataset) offer(report_.Dataset->Name);
-            for (const auto& page : report_.Pages)
-                for (const auto& o : page->Objects)
-                    if (o->TypeCode == gtBand) offer(o->FormatString);
-            if (!isCount(text)) text = shown(text);
-            ok = frEditBandDataSource(this, text, names);
-            if (ok && !isCount(text)) text = dict.RealBandSourceName(text);
+            if (kind == btCrossData) {
+                // Either one data source for the whole strip, or one for each horizontal band it crosses.
+                std::vector<std::pair<std::string, std::string>> pairs = CrossSourcePairs(text);
+                for (auto& [row, dataset] : pairs) dataset = shown(dataset);
+                if (!pairs.empty()) text.clear();
+                else if (!isCount(text)) text = shown(text);
+                std::vector<std::string> bands;
+                for (const auto& o : model_.Page().Objects)
+                    if (o->TypeCode == gtBand) {
+                        int k = static_cast<TfrBandView&>(*o).BandType();
+                        if (k >= btMasterHeader && k <= btChild && !IsVerticalBand(k)) bands.push_back(o->Name);
+                    }
+                ok = frEditCrossDataSource(this, text, pairs, bands, names);
+                if (ok && !pairs.empty()) {
+                    for (auto& [row, dataset] : pairs) dataset = dict.RealBandSourceName(dataset);
+                    text = CrossSourceText(pairs);
+                } else if (ok && !isCount(text)) {
+                    text = dict.RealBandSourceName(text);
+                }
+            } else {
+                if (!isCount(text)) text = shown(text);
+                ok = frEditBandDataSource(this, text, names);
+                if (ok && !isCount(text)) text = dict.RealBandSourceName(text);
+            }
         } else if (kind == btGroupHeader) {
             ok = frEditGroupCondition(this, text);
         }

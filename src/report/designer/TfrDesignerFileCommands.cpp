@@ -14,6 +14,7 @@
 #include "platform/FontSubstitution.h"
 #include "report/designer/TfrDesigner.h"
 #include "report/engine/Dataset.h"
+#include "report/engine/Picture.h"
 #include "report/engine/ui/TfrPreviewForm.h"
 #include "platform/qt/QtDialogs.h"
 
@@ -41,6 +42,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QPixmap>
+#include <QHBoxLayout>
+#include <QFrame>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -96,6 +101,11 @@ void TfrDesignerForm::NewFromTemplate()
     auto* memo = new QPlainTextEdit(&d);
     memo->setObjectName("Memo1");
     memo->setReadOnly(true);
+    auto* image = new QLabel(&d);
+    image->setObjectName("Image1");
+    image->setFixedSize(160, 120);
+    image->setAlignment(Qt::AlignCenter);
+    image->setFrameShape(QFrame::StyledPanel);
     QDir dir(Q(folder));
     for (const QFileInfo& f : dir.entryInfoList(QStringList{"*.frt"}, QDir::Files, QDir::Name)) {
         auto* item = new QListWidgetItem(f.completeBaseName(), list);
@@ -103,21 +113,29 @@ void TfrDesignerForm::NewFromTemplate()
     }
     connect(list, &QListWidget::currentItemChanged, &d, [&](QListWidgetItem* item) {
         memo->clear();
+        image->clear();
         if (!item) return;
         try {
             TfrReport probe;
             std::vector<std::string> description;
-            probe.LoadTemplate(S(item->data(Qt::UserRole).toString()), &description);
+            TfrPicture picture;
+            probe.LoadTemplate(S(item->data(Qt::UserRole).toString()), &description, &picture);
             QStringList lines;
             for (const auto& l : description) lines << Q(l);
             memo->setPlainText(lines.join('\n'));
+            if (!picture.IsEmpty() && !picture.Graphic().IsEmpty())
+                image->setPixmap(QPixmap::fromImage(ToQImage(picture.Graphic()))
+                                     .scaled(image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         } catch (const std::exception& e) {
             memo->setPlainText(Q(e.what()));
         }
     });
     connect(list, &QListWidget::itemDoubleClicked, &d, &QDialog::accept);
     layout->addWidget(list);
-    layout->addWidget(memo);
+    auto* below = new QHBoxLayout;
+    below->addWidget(memo, 1);
+    below->addWidget(image);
+    layout->addLayout(below);
     layout->addWidget(OkCancelButtons(&d));
     if (d.exec() != QDialog::Accepted || !list->currentItem()) return;
     report_.LoadTemplate(S(list->currentItem()->data(Qt::UserRole).toString()));
@@ -226,13 +244,10 @@ bool TfrDesignerForm::SaveReportAs()
     if (selected == frt) {
         path.replace_extension(".frt");
         if (designer && !designer->TemplateDir.empty()) path = std::filesystem::path(designer->TemplateFolder()) / path.filename();
-        bool ok = false;
-        QString comment = QInputDialog::getMultiLineText(this, Q("新建报表模板"), Q("注释(&C)"), QString(), &ok);
-        if (!ok) return false;
         std::vector<std::string> description;
-        if (!comment.isEmpty())
-            for (const QString& l : comment.split('\n')) description.push_back(S(l));
-        report_.SaveTemplate(path.string(), description);
+        TfrPicture picture;
+        if (!AskTemplateDescription(description, picture)) return false;
+        report_.SaveTemplate(path.string(), description, picture.IsEmpty() ? nullptr : &picture);
         ShowWrittenNotice(statusBar(), path.string());
         return true;
     }
@@ -252,9 +267,56 @@ bool TfrDesignerForm::SaveReportAs()
     return true;
 }
 
+bool TfrDesignerForm::AskTemplateDescription(std::vector<std::string>& description, TfrPicture& picture)
+{
+    QDialog d(this);
+    d.setObjectName("TfrTemplNewForm");
+    d.setWindowTitle(Q("新建报表模板"));
+    auto* layout = new QVBoxLayout(&d);
+    auto* label = new QLabel(Q("注释(&C)"), &d);
+    auto* comment = new QPlainTextEdit(&d);
+    comment->setObjectName("Memo1");
+    label->setBuddy(comment);
+    auto* image = new QLabel(&d);
+    image->setObjectName("Image1");
+    image->setFixedSize(160, 120);
+    image->setAlignment(Qt::AlignCenter);
+    image->setFrameShape(QFrame::StyledPanel);
+    auto* load = new QPushButton(Q("文件(&F)..."), &d);
+    load->setObjectName("Button1");
+    auto* row = new QHBoxLayout;
+    row->addWidget(image);
+    row->addWidget(load, 0, Qt::AlignTop);
+    row->addStretch(1);
+    layout->addWidget(label);
+    layout->addWidget(comment, 1);
+    layout->addLayout(row);
+    layout->addWidget(OkCancelButtons(&d));
+    connect(load, &QPushButton::clicked, &d, [&] {
+        QString file = QFileDialog::getOpenFileName(&d, Q("文件(&F)..."), QString(), Q("位图文件 (*.bmp)"));
+        if (file.isEmpty()) return;
+        TfrPicture chosen;
+        if (!chosen.LoadFromFile(S(file)) || chosen.Graphic().IsEmpty()) {
+            frDesignerAsk(&d, "不能装入图片: " + S(file), "错误", abOk);
+            return;
+        }
+        picture = chosen;
+        image->setPixmap(QPixmap::fromImage(ToQImage(picture.Graphic()))
+                             .scaled(image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    });
+    if (d.exec() != QDialog::Accepted) return false;
+    description.clear();
+    const QString text = comment->toPlainText();
+    if (!text.isEmpty())
+        for (const QString& l : text.split('\n')) description.push_back(S(l));
+    return true;
+}
+
 void TfrDesignerForm::PreviewReport()
 {
-    if (report_.ReportType == rtMultiple) return;
+    // A composite report prepares the reports it lists, not the one on the sheet; the command is
+    // disabled for it. A report repeated per record (rtMultiple) previews like any other.
+    if (dynamic_cast<TfrCompositeReport*>(&report_)) return;
     model_.ClearSelection();
     // Preparation restores the design from a copy: the objects come back new, in the same order, and
     // get their identifiers back so the undo entries still find them.
@@ -279,6 +341,7 @@ void TfrDesignerForm::PreviewReport()
     model_.SetCurPage(page);
     if (prepared && report_.EMFPages.Count() > 0) {
         TfrPreviewForm preview(this);
+        preview.AllowPageEditing = false;
         preview.Connect(&report_);
         preview.setModal(true);
         preview.ShowPreviewWindow();

@@ -235,6 +235,11 @@ void TfrDesignerForm::ApplySettings(const TfrDesignerSettings& s)
     model_.GridAlign = s.GridAlign;
     model_.Units = s.Units;
     model_.EditAfterInsert = s.EditAfterInsert;
+    // Grey buttons ("彩色按钮" off): the tool buttons are drawn grey until the pointer is over them.
+    for (const auto& [name, bar] : toolbars_)
+        bar->setStyleSheet(s.GrayButtons ? QStringLiteral("QToolButton { color: #808080; }"
+                                                          "QToolButton:hover { color: palette(window-text); }")
+                                         : QString());
     UpdateAll();
 }
 
@@ -311,6 +316,22 @@ void TfrDesignerForm::closeEvent(QCloseEvent* event)
 {
     TfrDesigner* designer = TfrDesigner::Instance();
     modalResult_ = 1;
+    if (pageEdit_) {
+        // The page goes back into the prepared report, not into a file.
+        pageEditKept_ = false;
+        if (model_.Modified) {
+            int answer = frDesignerAsk(this, "保存变动?", "确认", abYesNoCancel);
+            if (answer == anCancel) {
+                event->ignore();
+                return;
+            }
+            pageEditKept_ = answer == anYes;
+            if (answer == anNo) modalResult_ = mrCancel;
+        }
+        WriteSettings();
+        event->accept();
+        return;
+    }
     if (!designer || designer->CloseQuery) {
         if (model_.Modified) {
             std::string name = std::filesystem::path(report_.FileName).filename().string();
@@ -481,7 +502,8 @@ void TfrDesignerForm::UpdateAll()
 
 void TfrDesignerForm::UpdateTitle()
 {
-    setWindowTitle(Q("报表设计器 - " + std::filesystem::path(report_.FileName).filename().string()));
+    if (pageEdit_) setWindowTitle(Q("报表设计器 - 编辑预览页"));
+    else setWindowTitle(Q("报表设计器 - " + std::filesystem::path(report_.FileName).filename().string()));
 }
 
 void TfrDesignerForm::UpdateTabs()

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -56,6 +57,13 @@ private:
     TfrDesignerForm* form_;
 };
 
+class TfrEMFPages;
+class TfrPicture;
+
+// Edits one prepared page in the designer's page-edit mode; true when the changes were kept and written
+// into the page. The report's design is put back afterwards.
+bool frEditPreparedPage(QWidget* parent, TfrReport& report, TfrEMFPages& pages, std::size_t index);
+
 class TfrDesignerForm : public QMainWindow {
 public:
     // pageEdit: the reduced mode used to edit one prepared page.
@@ -67,6 +75,8 @@ public:
     const TfrDesignerSettings& Settings() const { return settings_; }
     // Runs the window modally; the result is 1 (OK) or mrCancel.
     int ShowModal();
+    // In page-edit mode: whether the user closed the window keeping the changes ("保存变动?" Yes).
+    bool PageEditKept() const { return pageEditKept_; }
 
     // Commands.
     void NewReport();
@@ -120,6 +130,12 @@ private:
     QAction* AddAction(const char* name, const std::string& text, const std::string& hint, const QKeySequence& key,
                        std::function<void()> run);
     void EditObject(TfrView& view);
+    // The data sources a band's dialogs offer, by their shown names.
+    std::vector<std::string> BandSourceChoices();
+    // The new-template dialog ("新建报表模板"): comment lines and an optional picture; false on cancel.
+    bool AskTemplateDescription(std::vector<std::string>& description, TfrPicture& picture);
+    // The "插入字段" dialog, then the fields placed on the page.
+    void InsertDatabaseFields();
     void ShowPopup(const QPoint& global);
     void UpdateTitle();
     void UpdateTabs();
@@ -132,6 +148,7 @@ private:
     TfrDesignerSettings settings_;
     std::unique_ptr<UserSettings> store_;
     bool pageEdit_;
+    bool pageEditKept_ = false;
     int modalResult_ = 1;
     bool shownOnce_ = false;
 
@@ -149,6 +166,8 @@ private:
     void BuildInspector();
     void EditFont();
     bool updating_ = false;
+    // The last choices of the "插入字段" dialog, offered again (fields excepted).
+    TfrFieldInsertion lastInsertion_;
 };
 
 } // namespace vantaro

@@ -450,7 +450,7 @@ TfrDictForm::TfrDictForm(TfrReport& report, QWidget* parent)
     bandSources_ = new TfrDictAliasPage("所有数据源", "数据源", nullptr, tabs_);
     bandSources_->setObjectName("BandSourcePage");
     bandSources_->Load(report_.Dictionary.BandSourceList, context_.ReportDataSourceNames());
-    tabs_->addTab(bandSources_, Q("Band 数据源"));
+    tabs_->addTab(bandSources_, Q("带区数据源"));
     layout->addWidget(tabs_, 1);
 
     layout->addWidget(OkCancelButtons(this));

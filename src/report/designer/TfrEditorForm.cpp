@@ -1,4 +1,6 @@
 #include "report/designer/TfrEditorForm.h"
+#include "report/designer/TfrDesigner.h"
+#include "report/script/ScriptTail.h"
 
 #include "base/TextOps.h"
 #include "report/designer/TfrExprForm.h"
@@ -225,7 +227,7 @@ TfrEditorForm::TfrEditorForm(TfrDesignerModel& model, TfrView& view, TfrDesigner
     fieldBtn->setObjectName("DBFieldBtn");
     auto* wrap = new QCheckBox(Q("自动折行"), this);
     wrap->setObjectName("WordWrapBtn");
-    toggle_ = new QPushButton(Q("显示/隐藏 script"), this);
+    toggle_ = new QPushButton(Q("显示/隐藏脚本"), this);
     toggle_->setObjectName("ScriptBtn");
     for (QWidget* w : {static_cast<QWidget*>(exprBtn), static_cast<QWidget*>(fieldBtn)}) buttons->addWidget(w);
     if (textPart_) {
@@ -332,6 +334,20 @@ bool TfrEditorForm::Apply()
         script_->setFocus();
         script_->SetError(errors.front());
         return false;
+    }
+    int tailLine = 0, tailColumn = 0;
+    if (!frScriptIsEmpty(script) && frTextAfterFirstStatement(script, tailLine, tailColumn)) {
+        // Only the first statement runs; the rest would be dropped in silence when the report prints.
+        const std::string where = "Line " + std::to_string(tailLine) + "/" + std::to_string(tailColumn) + ": ";
+        const std::string warning = "第一条语句之后的文字不会执行";
+        if (frDesignerAsk(this, where + warning + "\n(把语句放进 begin … end 之间才会都执行)\n仍然保存吗?", "警告",
+                          abYesNo) != anYes) {
+            script_->setVisible(true);
+            script_->SetCursorPos(tailLine, tailColumn);
+            script_->setFocus();
+            script_->SetError(where + warning);
+            return false;
+        }
     }
     if (frScriptIsEmpty(script)) script.clear();
     std::vector<std::string> memo = textPart_ ? frLinesOf(text_->toPlainText()) : view_.Memo;

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -336,6 +338,8 @@ void TfrInspForm::Refill()
             table_->setItem(i, 0, name);
         }
         name->setText(Q(row.Name));
+        // A name the column cuts is read in full from its tooltip.
+        name->setToolTip(Q(row.Name));
         auto* value = table_->item(i, 1);
         if (!value) {
             value = new QTableWidgetItem;
@@ -348,6 +352,13 @@ void TfrInspForm::Refill()
         if (row.Name == current) select = i;
     }
     if (select >= 0) table_->setCurrentCell(select, 1);
+    // The name column widens to the longest name listed, up to 60 % of the grid.
+    int need = 0;
+    const QFontMetrics metrics(table_->font());
+    for (const TfrInspRow& row : content_.Rows) need = std::max(need, metrics.horizontalAdvance(Q(row.Name)));
+    need += 2 * table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 8;
+    const int cap = std::max(20, width() * 3 / 5);
+    if (table_->columnWidth(0) < need) table_->setColumnWidth(0, std::min(need, cap));
     filling_ = false;
 }
 

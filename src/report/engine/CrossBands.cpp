@@ -66,16 +66,7 @@ void TfrBandEngine::BindCrossDataSets(TfrPage& page, PageBands& pb)
 {
     TfrBand* cd = pb.Bands[btCrossData];
     if (!cd->View) return;
-    const std::string text = cd->View->FormatString;
-    if (text.find(';') == std::string::npos) return;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find(';', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string pair = text.substr(start, end - start);
-        start = end + 1;
-        const std::size_t eq = pair.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string bandName = Trim(pair.substr(0, eq)), dataName = Trim(pair.substr(eq + 1));
+    for (const auto& [bandName, dataName] : CrossSourcePairs(cd->View->FormatString)) {
         TfrView* o = page.FindObject(bandName);
         auto it = bandOfView_.find(o);
         if (!o || it == bandOfView_.end()) continue;

@@ -1,6 +1,7 @@
 #include "report/engine/Dataset.h"
 
 #include "base/Error.h"
+#include "base/TextOps.h"
 #include "db/DataSource.h"
 
 #include <cctype>
@@ -114,6 +115,29 @@ TfrBandDataset BindBandDataset(const std::string& text, const TfrDatasetFinder& 
     }
     r.Dataset->Init();
     return r;
+}
+
+std::vector<std::pair<std::string, std::string>> CrossSourcePairs(std::string_view text)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    if (text.find(';') == std::string_view::npos) return pairs;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(';', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view pair = text.substr(start, end - start);
+        start = end + 1;
+        const std::size_t eq = pair.find('=');
+        if (eq == std::string_view::npos) continue;
+        pairs.emplace_back(Trim(std::string(pair.substr(0, eq))), Trim(std::string(pair.substr(eq + 1))));
+    }
+    return pairs;
+}
+
+std::string CrossSourceText(const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    std::string text;
+    for (const auto& [band, dataset] : pairs) text += band + "=" + dataset + ";";
+    return text;
 }
 
 } // namespace vantaro

@@ -8,6 +8,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vantaro {
 
@@ -81,5 +84,11 @@ using TfrDatasetFinder = std::function<TfrDataset*(const std::string& name)>;
 // a digit 1-9 is a virtual dataset of that many records, anything else a component name (Error
 // "Missing <name>" when not found). A bound dataset is initialised at once.
 TfrBandDataset BindBandDataset(const std::string& text, const TfrDatasetFinder& find);
+
+// The band = dataset pairs of a cross-data band's data-source text ("Band1=Query1;Band2=Query2;"),
+// names trimmed, pairs without "=" skipped. A text without ";" is a plain data source: no pairs.
+std::vector<std::pair<std::string, std::string>> CrossSourcePairs(std::string_view text);
+// The text of such pairs, each closed by ";" (empty for none).
+std::string CrossSourceText(const std::vector<std::pair<std::string, std::string>>& pairs);
 
 } // namespace vantaro

@@ -1,4 +1,5 @@
 #include "report/script/Interpreter.h"
+#include "report/script/ScriptTail.h"
 
 #include "base/Error.h"
 #include "base/TextOps.h"
@@ -50,6 +51,25 @@ public:
                 buf_ += c == '\t' ? ' ' : c;
             buf_ += '\r';
         }
+    }
+
+    // Where text the script would not run starts: after the first statement, past blanks, comments
+    // and closing ";" or "." marks. False when the first statement is all there is or does not compile.
+    bool TextAfterFirst(std::size_t& line, std::size_t& column)
+    {
+        Statement();
+        if (failed_)
+            return false;
+        for (;;) {
+            SkipSpace();
+            if (Peek() != ';' && Peek() != '.')
+                break;
+            ++pos_;
+        }
+        if (AtEnd())
+            return false;
+        Locate(Original(pos_), line, column);
+        return true;
     }
 
     void Run(std::vector<std::string>& errors)
@@ -107,6 +127,11 @@ private:
             return;
         failed_ = true;
         message_ = message;
+        Locate(original, line_, column_);
+    }
+    // The 1-based line and column of a position in the text as written.
+    void Locate(std::size_t original, std::size_t& line, std::size_t& column) const
+    {
         // Walk the lines as joined (each with its line end); columns count characters.
         std::size_t p = original;
         for (std::size_t i = 0; i < source_.size(); ++i) {
@@ -116,14 +141,14 @@ private:
                 for (std::size_t k = 0; k < p && k < s.size(); ++k)
                     if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80)
                         ++chars;
-                line_ = i + 1;
-                column_ = chars + 1;
+                line = i + 1;
+                column = chars + 1;
                 return;
             }
             p -= s.size() + 1;
         }
-        line_ = 1;
-        column_ = 1;
+        line = 1;
+        column = 1;
     }
     void Fail(const std::string& message, std::size_t at) { FailAtOriginal(message, Original(at)); }
 
@@ -634,6 +659,17 @@ TfrInterpretator::TfrInterpretator()
 void TfrInterpretator::GetValue(const std::string&, Variant&) {}
 void TfrInterpretator::SetValue(const std::string&, const Variant&) {}
 void TfrInterpretator::DoFunction(const std::string&, const Variant&, const Variant&, const Variant&, Variant&) {}
+
+bool frTextAfterFirstStatement(const std::vector<std::string>& source, int& line, int& column)
+{
+    std::vector<std::string> compiled;
+    std::size_t l = 0, c = 0;
+    if (!Compiler(source, compiled).TextAfterFirst(l, c))
+        return false;
+    line = static_cast<int>(l);
+    column = static_cast<int>(c);
+    return true;
+}
 
 void TfrInterpretator::PrepareScript(const std::vector<std::string>& source, std::vector<std::string>& compiled,
                                      std::vector<std::string>& errors)

@@ -374,7 +374,7 @@ TEST_F(Designer, DisplayFormatDialogSetsTheCodeAndPatternOfTheSelectedTexts)
         std::int32_t code;
         const char* text;
     } cases[] = {
-        {"数字", "1234,50", 3, ",", "", MakeFormatCode(fmtNumber, 1, 3, ','), ""},
+        {"数字", "1234.50", 3, ",", "", MakeFormatCode(fmtNumber, 1, 3, ','), ""},
         {"日期", "自定义", 3, ",", "yyyy-mm-dd", MakeFormatCode(fmtDate, fmtCustom, 3, ','), "yyyy-mm-dd"},
         {"布尔", "否;是", 3, ",", "x", MakeFormatCode(fmtBoolean, 1, 3, ','), ""},
         {"文本", nullptr, 3, ",", "", MakeFormatCode(fmtText, 0, 3, ','), ""},

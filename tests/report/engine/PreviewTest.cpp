@@ -450,8 +450,11 @@ TEST(PageSetup, NewPaperAndMarginsGoToReportPagesAndTheReportIsPreparedAgain) {
     TfrPage& dialog = report.Pages.Add();
     dialog.PageType = ptDialog;
     dialog.Margins = Rect{1, 2, 3, 4};
+    report.Pages[0].ChangePaper(9, 2100, 2970, poPortrait, 260);
     PreparePages(report, 2);
-    ApplyPageSetup(report, 11, 1480, 2100, poLandscape, -1, Rect{1000, 2000, 1000, 2500});
+    // The page setup offers no paper source: the page's own one stays.
+    ApplyPageSetup(report, 11, 1480, 2100, poLandscape, std::nullopt, Rect{1000, 2000, 1000, 2500});
+    EXPECT_EQ(report.Pages[0].Bin, 260);
     EXPECT_EQ(prepared, 1);
     EXPECT_EQ(report.EMFPages.Count(), 1u);  // the old pages are gone
     const TfrPage& page = report.Pages[0];

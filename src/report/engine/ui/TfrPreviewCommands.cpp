@@ -408,7 +408,7 @@ void TfrPreviewForm::PageSetupCommand() {
             report->EMFPages.Clear();
             report->PrepareReport();
         } else {
-            ApplyPageSetup(*report, code, pw, ph, orientation, -1, hundredths);
+            ApplyPageSetup(*report, code, pw, ph, orientation, std::nullopt, hundredths);
         }
     } catch (...) {
         Connect(report);
@@ -444,12 +444,12 @@ void TfrPreviewForm::ExitCommand() {
     else close();
 }
 
-void ApplyPageSetup(TfrReport& report, int paperCode, int width, int height, int orientation, int bin,
+void ApplyPageSetup(TfrReport& report, int paperCode, int width, int height, int orientation, std::optional<int> bin,
                     const Rect& m) {
     for (const auto& page : report.Pages) {
         if (page->PageType == ptDialog) continue;
         page->Margins = Rect{m.left * 18 / 500, m.top * 18 / 500, m.right * 18 / 500, m.bottom * 18 / 500};
-        page->ChangePaper(paperCode, width, height, orientation, bin);
+        page->ChangePaper(paperCode, width, height, orientation, bin.value_or(page->Bin));
     }
     report.EMFPages.Clear();
     report.PrepareReport();

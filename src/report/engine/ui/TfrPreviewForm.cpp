@@ -45,6 +45,11 @@
 
 namespace vantaro {
 
+TfrPageEditor& frPageEditor() {
+    static TfrPageEditor editor;
+    return editor;
+}
+
 double TfrPreviewForm::LastZoom = 1.0;
 int TfrPreviewForm::LastZoomMode = 0;
 
@@ -103,7 +108,7 @@ void TfrPageBox::resizeEvent(QResizeEvent*) {
 void TfrPageBox::mousePressEvent(QMouseEvent* event) {
     setFocus();
     if (event->button() == Qt::RightButton) {
-        form_->procMenu_->popup(event->globalPosition().toPoint());
+        form_->PopupMenu(event->globalPosition().toPoint(), true);
         return;
     }
     if (event->button() != Qt::LeftButton) return;
@@ -272,16 +277,21 @@ void TfrPreviewForm::BuildWidgets() {
     }
     QAction* n4 = procMenu_->addSeparator();
     n4->setObjectName(QStringLiteral("N4"));
-    // Editing prepared pages needs the designer's page-edit mode; until then these stay hidden.
-    for (auto [name, caption] : {std::pair{"N5", "编辑页"}, std::pair{"N6", "增加页"}, std::pair{"N7", "删除页"}}) {
-        QAction* a = procMenu_->addAction(Q(caption));
-        a->setObjectName(Q(name));
+    // Editing prepared pages: shown on the right button when a designer is there and the report allows it.
+    const std::pair<const char*, void (TfrPreviewForm::*)()> editItems[] = {{"编辑页", &TfrPreviewForm::EditPageCommand},
+                                                                          {"增加页", &TfrPreviewForm::AddPageCommand},
+                                                                          {"删除页", &TfrPreviewForm::DeletePageCommand}};
+    const char* const editNames[] = {"N5", "N6", "N7"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        QAction* a = procMenu_->addAction(Q(editItems[i].first));
+        a->setObjectName(Q(editNames[i]));
         a->setVisible(false);
+        connect(a, &QAction::triggered, this, [this, run = editItems[i].second] { Guard([&] { (this->*run)(); }); });
     }
     n4->setVisible(false);
 
     connect(zoomBtn_, &QToolButton::clicked, this,
-            [this] { procMenu_->popup(zoomBtn_->mapToGlobal(QPoint(0, zoomBtn_->height()))); });
+            [this] { PopupMenu(zoomBtn_->mapToGlobal(QPoint(0, zoomBtn_->height())), false); });
     connect(loadBtn_, &QToolButton::clicked, this, [this] { Guard([&] { LoadCommand(); }); });
     connect(saveBtn_, &QToolButton::clicked, this, [this] { Guard([&] { SaveCommand(); }); });
     connect(pdfBtn_, &QToolButton::clicked, this, [this] { Guard([&] { ExportPdfCommand(); }); });
@@ -500,7 +510,70 @@ void TfrPreviewForm::DoubleClick(QPoint pos) {
     if (auto page = PageAt(pos)) {
         currentPage_ = static_cast<int>(*page) + 1;
         UpdateIndicator();
+        if (PageEditingAvailable()) Guard([&] { EditPageCommand(); });
     }
+}
+
+void TfrPreviewForm::PopupMenu(const QPoint& global, bool pageItems) {
+    const bool edit = pageItems && PageEditingAvailable();
+    for (const char* name : {"N4", "N5", "N6", "N7"})
+        for (QAction* a : procMenu_->actions())
+            if (a->objectName() == QLatin1String(name)) a->setVisible(edit);
+    for (QAction* a : procMenu_->actions())
+        if (a->objectName() == QLatin1String("N7")) a->setEnabled(PageCount() > 1);
+    procMenu_->popup(global);
+}
+
+bool TfrPreviewForm::PageEditingAvailable() const {
+    return AllowPageEditing && report_ && report_->ModifyPrepared && shown_ && shown_->Count() > 0 &&
+           static_cast<bool>(frPageEditor());
+}
+
+void TfrPreviewForm::EditPageCommand() {
+    if (!PageEditingAvailable()) return;
+    const std::size_t index = static_cast<std::size_t>(currentPage_ - 1);
+    // The editor takes the objects of the page being shown; the view lets go of them first.
+    (*shown_)[index].Loaded = 0;
+    shown_->FreeObjects(index);
+    const TfrPageEditor editor = frPageEditor();
+    editor(this, *report_, *shown_, index);
+    Relayout(false);
+}
+
+void TfrPreviewForm::AddPageCommand() {
+    if (!PageEditingAvailable()) return;
+    // An empty sheet with the paper of the report's first design page, where the current page stands.
+    const std::size_t index = static_cast<std::size_t>(currentPage_ - 1);
+    const TfrPage* design = nullptr;
+    for (const auto& p : report_->Pages)
+        if (p->PageType != ptDialog) {
+            design = p.get();
+            break;
+        }
+    if (design) {
+        shown_->Insert(index, *design);
+    } else {
+        // A report loaded from a prepared file may have no design: the current sheet's paper then.
+        const TfrEMFPage& current = (*shown_)[index];
+        TfrPage paper(report_, current.Size, current.PaperWidth, current.PaperHeight, current.Orientation, current.Bin);
+        paper.Margins = current.Margins;
+        paper.UseMargins = current.UseMargins != 0;
+        shown_->Insert(index, paper);
+    }
+    Relayout(false);
+}
+
+void TfrPreviewForm::DeletePageCommand() {
+    if (!PageEditingAvailable() || PageCount() <= 1) return;
+    QMessageBox box(QMessageBox::Question, Q("确认"), Q("删除该页吗?"), QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("DeletePageQuestion"));
+    box.button(QMessageBox::Yes)->setText(Q("是(&Y)"));
+    box.button(QMessageBox::No)->setText(Q("否(&N)"));
+    if (box.exec() != QMessageBox::Yes) return;
+    shown_->Delete(static_cast<std::size_t>(currentPage_ - 1));
+    const int keep = currentPage_;
+    Relayout(true);
+    GoToPage(keep);
 }
 
 void TfrPreviewForm::Paint(QPainter& painter, const QRect& area) {
@@ -595,6 +668,10 @@ bool TfrPreviewForm::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_S: if (saveBtn_->isVisible()) SaveCommand(); return true;
     case Qt::Key_P: if (printBtn_->isVisible() && printBtn_->isEnabled()) PrintCommand(); return true;
     case Qt::Key_F: if (findBtn_->isVisible()) FindCommand(); return true;
+    case Qt::Key_E:
+        if (!PageEditingAvailable()) return false;
+        EditPageCommand();
+        return true;
     default: return false;
     }
 }

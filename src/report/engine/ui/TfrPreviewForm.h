@@ -50,6 +50,12 @@ private:
     QPoint last_;
 };
 
+// The designer's editor of one prepared page (parent window, report, pages, 0-based page index; true
+// when the page was changed). Installed by the designer component while it exists, like the report's
+// design operation; empty without a designer, and then the preview offers no page editing.
+using TfrPageEditor = std::function<bool(QWidget* parent, TfrReport& report, TfrEMFPages& pages, std::size_t index)>;
+TfrPageEditor& frPageEditor();
+
 class TfrPreviewForm : public QDialog {
     Q_OBJECT
 public:
@@ -114,6 +120,14 @@ public:
     void FindCommand();
     void PageSetupCommand();
     void ExitCommand();
+    // Page editing ("编辑页", "增加页", "删除页"): only with a designer and a report whose prepared
+    // pages may be modified.
+    bool PageEditingAvailable() const;
+    void EditPageCommand();
+    void AddPageCommand();
+    void DeletePageCommand();
+    // Off for a preview opened from the designer, which is editing the report already.
+    bool AllowPageEditing = true;
 
     // Dialog replacements for tests; unset means the standard dialogs.
     std::function<std::optional<std::string>()> AskOpenName, AskSaveName, AskPdfName;
@@ -166,6 +180,8 @@ private:
     bool SearchFrom(std::size_t page);
     void ShowMatch();
     void FreeAllObjects();
+    // The popup menu, with the page-editing items when they are available (right button) or not.
+    void PopupMenu(const QPoint& global, bool pageItems);
     template <class F> void Guard(F&& action);
 
     TfrReport* report_ = nullptr;
@@ -214,7 +230,8 @@ private:
 
 // Applies a page setup to every report page (dialog pages excepted) and prepares the report again:
 // margins in hundredths of a millimetre, paper as code, width and height in tenths of a millimetre.
-void ApplyPageSetup(TfrReport& report, int paperCode, int width, int height, int orientation, int bin,
+// Without a bin each page keeps its own paper source (the page setup dialog offers none).
+void ApplyPageSetup(TfrReport& report, int paperCode, int width, int height, int orientation, std::optional<int> bin,
                     const Rect& marginsHundredthMm);
 // What of the report's design pages lies beyond the right edge of their paper, as a message for the
 // operator; empty when everything fits.
