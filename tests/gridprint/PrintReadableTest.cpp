@@ -4,6 +4,9 @@
 
 #include "db/Query.h"
 #include "grid/ColumnFooterEh.h"
+#include "gridprint/PreviewPdf.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +123,14 @@ TEST_F(Readable, FiguresWholeTextOnTwoLinesKeysAndTitleOnEverySheet) {
         EXPECT_EQ(titles, 1) << "page " << i + 1;
         EXPECT_EQ(keys, 1) << "page " << i + 1;
         EXPECT_GT(departments, 0) << "page " << i + 1;
+    }
+    // For the eye: the first two sheets as the PDF shows them.
+    const QString snapshots = qEnvironmentVariable("VANTARO_SNAPSHOTS");
+    if (!snapshots.isEmpty()) {
+        const std::string file = data.folder / "readable.pdf";
+        ExportPreviewPdf(target, file);
+        const std::string png = QDir(snapshots).filePath("grid-print-readable").toStdString();
+        EXPECT_EQ(std::system(("pdftoppm -r 60 -f 1 -l 2 -png '" + file + "' '" + png + "'").c_str()), 0);
     }
 }
 
