@@ -153,47 +153,85 @@ int TextWidthIn(Canvas& canvas, const vantaro::Font& font, const std::string& te
 
 } // namespace
 
+namespace {
+
+// What one column needs for its title, its footer and (for figures) its loaded rows, in its fonts.
+void MeasureColumn(TDBGridEh& grid, TColumnEh& column, TFitField& f, Canvas& canvas)
+{
+    TQuery* ds = grid.DataSet();
+    const int loaded = ds && ds->Active() ? ds->LoadedCount() : 0;
+    f.DefaultWidth = column.Width();
+    f.TitleWidth = TextWidthIn(canvas, column.Title().Font(), column.Title().Caption()) + kTitleRoom;
+    int widest = 0;
+    for (int k = 0; k < grid.FooterRowCount(); ++k) {
+        const TColumnFooterEh& footer = column.UsedFooter(k);
+        const TFooterValueType type = footer.ValueType();
+        f.Total = f.Total || type == TFooterValueType::fvtSum || type == TFooterValueType::fvtAvg ||
+                  type == TFooterValueType::fvtCount;
+        const std::string text = GetFooterValue(column, k);
+        if (!text.empty())
+            widest = std::max(widest, TextWidthIn(canvas, footer.Font(), text) + kCellRoom);
+    }
+    if (FitsToText(f) && loaded > 0) {
+        // Figures of one column differ in width mostly by their length: only texts about as long
+        // as the longest so far are measured.
+        canvas.SetFont(column.Font());
+        std::size_t longest = 0;
+        TRecordReader reader(*ds, 0);
+        for (int row = 0; row < loaded; ++row) {
+            if (row > 0)
+                reader.Go(row);
+            const std::string text = column.DisplayText();
+            if (text.size() + 2 < longest)
+                continue;
+            longest = std::max(longest, text.size());
+            widest = std::max(widest, canvas.TextWidth(text) + kCellRoom);
+        }
+    }
+    f.TextWidth = widest;
+}
+
+// A figure column (number, date, total) measured as `f`: never narrower than its widest text and its
+// title, even when dragged.
+void HoldFigures(TColumnEh& column, const TFitField& f)
+{
+    if (!FitsToText(f) || f.TextWidth <= 0)
+        return;
+    const int need = std::max(f.TextWidth, f.TitleWidth);
+    column.SetMinWidth(need);
+    if (column.Width() < need)
+        column.SetWidth(need);
+}
+
+} // namespace
+
 void MeasureFitFields(TDBGridEh& grid, std::vector<TFitField>& fields)
 {
     TDBGridColumnsEh& columns = grid.Columns();
-    TQuery* ds = grid.DataSet();
     Canvas& canvas = grid.MeasureCanvas();
     canvas.Save();
     const int n = std::min(columns.Count(), static_cast<int>(fields.size()));
-    const int loaded = ds && ds->Active() ? ds->LoadedCount() : 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+        MeasureColumn(grid, columns[i], fields[static_cast<std::size_t>(i)], canvas);
+    canvas.Restore();
+}
+
+void KeepFiguresWhole(TDBGridEh& grid)
+{
+    TDBGridColumnsEh& columns = grid.Columns();
+    Canvas& canvas = grid.MeasureCanvas();
+    canvas.Save();
+    columns.BeginUpdate();
+    for (int i = 0; i < columns.Count(); ++i) {
         TColumnEh& column = columns[i];
-        TFitField& f = fields[static_cast<std::size_t>(i)];
-        f.DefaultWidth = column.Width();
-        f.TitleWidth = TextWidthIn(canvas, column.Title().Font(), column.Title().Caption()) + kTitleRoom;
-        int widest = 0;
-        for (int k = 0; k < grid.FooterRowCount(); ++k) {
-            const TColumnFooterEh& footer = column.UsedFooter(k);
-            const TFooterValueType type = footer.ValueType();
-            f.Total = f.Total || type == TFooterValueType::fvtSum || type == TFooterValueType::fvtAvg ||
-                      type == TFooterValueType::fvtCount;
-            const std::string text = GetFooterValue(column, k);
-            if (!text.empty())
-                widest = std::max(widest, TextWidthIn(canvas, footer.Font(), text) + kCellRoom);
-        }
-        if (FitsToText(f) && loaded > 0) {
-            // Figures of one column differ in width mostly by their length: only texts about as long
-            // as the longest so far are measured.
-            canvas.SetFont(column.Font());
-            std::size_t longest = 0;
-            TRecordReader reader(*ds, 0);
-            for (int row = 0; row < loaded; ++row) {
-                if (row > 0)
-                    reader.Go(row);
-                const std::string text = column.DisplayText();
-                if (text.size() + 2 < longest)
-                    continue;
-                longest = std::max(longest, text.size());
-                widest = std::max(widest, canvas.TextWidth(text) + kCellRoom);
-            }
-        }
-        f.TextWidth = widest;
+        const TField* field = column.Field();
+        if (!field)
+            continue;
+        TFitField f{static_cast<int>(field->DataType()), field->Size()};
+        MeasureColumn(grid, column, f, canvas);
+        HoldFigures(column, f);
     }
+    columns.EndUpdate();
     canvas.Restore();
 }
 
@@ -231,9 +269,11 @@ TColumnFitResult FitResultGrid(TDBGridEh& grid, TColumnFit fit, bool footerSums,
     }
     TColumnFitResult result = fit.Fit();
     columns.BeginUpdate();
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         if (const auto& width = result.Columns[static_cast<std::size_t>(i)].Width)
             columns[i].SetWidth(*width);
+        HoldFigures(columns[i], fit.Fields[static_cast<std::size_t>(i)]);
+    }
     columns.EndUpdate();
     return result;
 }

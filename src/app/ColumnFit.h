@@ -67,6 +67,11 @@ bool FitsToText(const TFitField& field);
 // the rows loaded so far and of its footer rows, its title, and its present (default) width.
 void MeasureFitFields(TDBGridEh& grid, std::vector<TFitField>& fields);
 
+// Measures every column that shows a figure (number, date, total) in its own font, wherever the user
+// moved it, and holds it at least as wide as its widest text and title: widened when narrower, and
+// never dragged narrower (its MinWidth). Run after a layout of the user's is put over the fit.
+void KeepFiguresWhole(TDBGridEh& grid);
+
 // What the last measuring found, kept by the window so that a resize or a restore does not read
 // every row again: valid while the result, its rows, the formats and the fonts stay the same.
 struct TFitMeasures {

@@ -67,6 +67,7 @@ THeadlessGridResult RunHeadlessGridPrint(const std::string& programFolder, const
         project.Landscape = true;
     TPrintDBGridEh print;
     print.PrintFontName = "宋体";
+    print.Options.Include(pghReadableColWidths);
     print.Title = title;
     print.SetDBGridEh(&grid);
     TransferPrintSettings(project, print);
@@ -74,12 +75,8 @@ THeadlessGridResult RunHeadlessGridPrint(const std::string& programFolder, const
         print.Options.Include(pghFitGridToPageWidth);
     TPrinterPreview pages;
     pages.SetPaper(pages.PaperWidth(), pages.PaperHeight(), print.Orientation);
+    // "典型": the grid's fonts at 12 points; the print fits its columns to the texts in that size.
     SetGridFontSizes(grid, 12);
-    // Fitted again for the larger font and as wide as the sheet between its margins: figures are
-    // not cut on paper, and text columns share the sheet's width.
-    const double marginsCm = static_cast<double>(print.Page.LeftMargin + print.Page.RightMargin) / 10000.0;
-    // (The fit leaves 60 pixels of its width to the indicator and the lines, which paper needs too.)
-    headless.Refit(pages.FullPageWidth() - static_cast<int>(marginsCm / 2.54 * 96.0));
     TOncePerSecond pace;
     pages.OnPrinterPreviewChanged = [&] {
         if (pages.Printing() && pace.Due())

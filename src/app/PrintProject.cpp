@@ -148,10 +148,9 @@ std::vector<std::string> CapPrintCaptions(TPrintProject& project, const std::str
     return notices;
 }
 
-std::string FooterCenterText(const std::string& labelText) {
+std::string LivePrintMacros(const std::string& labelText) {
     static const char* const kMacros[] = {"[PAGES]", "[PAGE]", "[SHORTDATE]", "[DATE]", "[LONGDATE]", "[TIME]"};
     std::string out;
-    bool page = false;
     const std::string upper = UpperCase(labelText);
     for (std::size_t i = 0; i < labelText.size();) {
         bool matched = false;
@@ -160,7 +159,6 @@ std::string FooterCenterText(const std::string& labelText) {
             if (upper.compare(i, macro.size(), macro) == 0) {
                 if (i == 0 || labelText[i - 1] != '&') out += '&';
                 out.append(labelText, i, macro.size());
-                page = page || macro == "[PAGE]" || macro == "[PAGES]";
                 i += macro.size();
                 matched = true;
                 break;
@@ -168,18 +166,25 @@ std::string FooterCenterText(const std::string& labelText) {
         }
         if (!matched) out += labelText[i++];
     }
-    return page ? out : std::string("&[page]");
+    return out;
+}
+
+std::string FooterCenterText(const std::string& labelText) {
+    const std::string upper = UpperCase(labelText);
+    const bool page = upper.find("[PAGE]") != std::string::npos || upper.find("[PAGES]") != std::string::npos;
+    return page ? LivePrintMacros(labelText) : std::string("&[page]");
 }
 
 void TransferPrintSettings(const TPrintProject& p, TPrintDBGridEh& print) {
-    print.PageHeader.CenterText = p.Labels[plTitleCenter].Caption;
+    // "[Date]", "[Page]" and the other macros typed in any of the six texts print their values.
+    print.PageHeader.CenterText = LivePrintMacros(p.Labels[plTitleCenter].Caption);
     print.PageHeader.Font = p.Labels[plTitleCenter].LabelFont;
-    print.PageHeader.LeftText = p.Labels[plTitleLeft].Caption;
-    print.PageHeader.RightText = p.Labels[plTitleRight].Caption;
+    print.PageHeader.LeftText = LivePrintMacros(p.Labels[plTitleLeft].Caption);
+    print.PageHeader.RightText = LivePrintMacros(p.Labels[plTitleRight].Caption);
     print.PageFooter.Font = p.Labels[plFootsCenter].LabelFont;
     print.PageFooter.CenterText = FooterCenterText(p.Labels[plFootsCenter].Caption);
-    print.PageFooter.LeftText = p.Labels[plFootsLeft].Caption;
-    print.PageFooter.RightText = p.Labels[plFootsRight].Caption;
+    print.PageFooter.LeftText = LivePrintMacros(p.Labels[plFootsLeft].Caption);
+    print.PageFooter.RightText = LivePrintMacros(p.Labels[plFootsRight].Caption);
     print.BeforeGridText = p.Labels[plGridBefore].Caption;
     print.AfterGridText = p.Labels[plGridAfter].Caption;
     print.Page.LeftMargin = ParseMargin(p.Margins[pmLeft]);

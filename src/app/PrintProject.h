@@ -74,6 +74,11 @@ std::vector<std::string> CheckPrintProject(TPrintProject& project, const std::st
 // The second half of that check alone: the texts cut to kMaxPrintCaption, a notice for each one cut.
 std::vector<std::string> CapPrintCaptions(TPrintProject& project, const std::string& path);
 
+// A header or footer text as printed: the macros typed in brackets ("[Date]", "[Page]", "[Pages]",
+// "[ShortDate]", "[LongDate]", "[Time]", any letter case) made live ("&[Date]"); one already written
+// with "&" stays as it is.
+std::string LivePrintMacros(const std::string& labelText);
+
 // The footer centre as printed: the label's text with its page macros ("第[Page]页") made live, or
 // the page number alone when the text has none.
 std::string FooterCenterText(const std::string& labelText);

@@ -147,8 +147,11 @@ void TMain::KeepUserLayout()
     TDBGridColumnsEh& columns = grid_->Grid().Columns();
     TDBGridColumnsEh copy(nullptr);
     ReadColumnSet(WriteColumnSet(columns), copy);
-    for (int i = 0; i < copy.Count() && i < columns.Count(); ++i)
+    // The least widths belong to this result's figures: the next result's are measured afresh.
+    for (int i = 0; i < copy.Count() && i < columns.Count(); ++i) {
         copy[i].StoreWidthRaw(columns[i].Width());
+        copy[i].SetMinWidth(0);
+    }
     userLayout_ = WriteColumnSet(copy);
     if (workflow_.ReadConfigBool("AutoSaveGrid") && !workflow_.CurrentQueryPath().empty())
         layoutSaveTimer_->start();
@@ -184,6 +187,8 @@ void TMain::ApplyUserLayout()
     }
     ConfigureFooterSums(grid, workflow_.ReadConfigBool("FooterSums"),
                         ReadIniString(workflow_.IniPath(), "system", "FloatMask"));
+    // The user's widths were made for other figures: a column too narrow for this result's is widened.
+    KeepFiguresWhole(grid);
 }
 
 TRecentFiles TMain::RecentFiles() const
@@ -560,6 +565,7 @@ void TMain::OpenGridSettings()
     TSELECTFIELDS* dialog = SelectFields();
     dialog->SetGrid(&grid_->Grid());
     dialog->exec();
+    KeepFiguresWhole(grid_->Grid());
     // What the dialog set (visible columns, fonts, colours) stays through the next fit.
     KeepUserLayout();
 }
@@ -603,6 +609,7 @@ void TMain::LoadGridSettings()
     if (workflow_.CurrentQueryPath().empty())
         throw Error("还没有选择查询，没有网格设置可载入");
     grid_->Grid().Columns().LoadFromFile(GridSettingsPath(workflow_.CurrentQueryPath()));
+    KeepFiguresWhole(grid_->Grid());
     // Loaded columns are the user's layout from now on: the next fit keeps them.
     KeepUserLayout();
 }

@@ -33,6 +33,8 @@ Tdbgrideh_print::Tdbgrideh_print(const std::string& programFolder, QWidget* pare
     setWindowTitle(QStringLiteral("打印设置"));
     resize(461, 317);
     print_.PrintFontName = "宋体";
+    // The columns as the printed texts need them, not as wide as the window happened to make them.
+    print_.Options.Include(pghReadableColWidths);
     print_.PageHeader.Font.name = "MS Sans Serif";
     print_.PageHeader.Font.height = -21;
 

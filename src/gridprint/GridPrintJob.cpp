@@ -125,11 +125,70 @@ void GridPrintJob::Accumulate(int record) {
     }
 }
 
+namespace {
+
+// A cell's font a step smaller (percent of its size), for text that would not read otherwise.
+Font Shrunk(Font f, int percent) {
+    if (f.height != 0) {
+        const int h = std::max(1, std::abs(f.height) * percent / 100);
+        f.height = f.height < 0 ? -h : h;
+    } else {
+        f.size = std::max(1, (f.size * percent + 50) / 100);
+    }
+    return f;
+}
+
+constexpr int kShrinkSteps[] = {100, 90, 80};
+constexpr int kFitLines = 2;
+
+} // namespace
+
+GridPrintJob::TextFit GridPrintJob::FitTextUncached(const std::string& text, const Font& font, int width) {
+    Canvas& c = C();
+    const int avail = std::max(width - 2 * hm_, 1);
+    TextFit fit;
+    for (int percent : kShrinkSteps) {
+        fit.font = Shrunk(font, percent);
+        c.SetFont(fit.font);
+        fit.lines = WrapText(c, text, avail);
+        if (fit.lines.empty()) fit.lines.emplace_back();
+        if (static_cast<int>(fit.lines.size()) <= kFitLines &&
+            std::ranges::all_of(fit.lines, [&](const std::string& l) { return c.TextWidth(l) <= avail; }))
+            return fit;
+    }
+    // Two lines in the smallest font, the second shortened with "...".
+    std::string rest;
+    for (std::size_t k = 1; k < fit.lines.size(); ++k) rest += (k > 1 ? " " : "") + fit.lines[k];
+    fit.lines.resize(std::min<std::size_t>(fit.lines.size(), kFitLines));
+    fit.lines[0] = EllipsisText(c, fit.lines[0], avail);
+    if (fit.lines.size() > 1) fit.lines[1] = EllipsisText(c, rest, avail);
+    fit.shortened = true;
+    return fit;
+}
+
+GridPrintJob::TextFit GridPrintJob::FitText(const CellParams& p, int col, int width) {
+    // Department and doctor names repeat on every page: each is set once.
+    if (p.font == cellFont_[static_cast<std::size_t>(col)]) {
+        auto& cache = fitCache_[static_cast<std::size_t>(col)];
+        if (auto it = cache.find(p.text); it != cache.end()) return it->second;
+        TextFit fit = FitTextUncached(p.text, p.font, width);
+        if (cache.size() < 20000) cache.emplace(p.text, fit);
+        return fit;
+    }
+    return FitTextUncached(p.text, p.font, width);
+}
+
 int GridPrintJob::RowHeight(const RowRef& row) {
     Canvas& c = C();
     int h = R_;
     for (std::size_t i = 0; i < cols_.size(); ++i) {
         const CellParams p = row.footer ? FooterParams(static_cast<int>(i), row.index) : DataParams(static_cast<int>(i));
+        if (Readable(static_cast<int>(i)) && !p.checkbox) {
+            const TextFit fit = FitText(p, static_cast<int>(i), clipped_[i]);
+            c.SetFont(fit.font);
+            h = std::max(h, static_cast<int>(fit.lines.size()) * LineHeight(c) + 2 * vm_);
+            continue;
+        }
         c.SetFont(p.font);
         const int lines = static_cast<int>(
             TextLines(c, p.text, clipped_[i] - 2 * hm_, o_.Options.Contains(pghRowAutoStretch)).size());
@@ -173,6 +232,22 @@ void GridPrintJob::DrawCell(const RowRef& row, int i, const Rect& r) {
     opt.wordWrap = wrap_;
     opt.endEllipsis = p.endEllipsis;
     opt.fill = false;
+    if (Readable(i)) {
+        // Set as the fit decided: its lines, in its font, one under the other.
+        const TextFit fit = FitText(p, i, r.Width());
+        c.SetFont(fit.font);
+        const int lh = LineHeight(c);
+        opt.wordWrap = false;
+        opt.endEllipsis = false;
+        Rect line = r;
+        for (const std::string& s : fit.lines) {
+            line.bottom = std::min(r.bottom, line.top + lh + 2 * vm_);
+            WriteCellText(c, line, s, opt);
+            line.top += lh;
+            if (line.top >= r.bottom) break;
+        }
+        return;
+    }
     if (!wrap_ && p.text.find_first_of("\r\n") != std::string::npos) {
         // Line breaks always show: each line written in turn.
         const std::vector<std::string> lines = SplitLines(p.text);
@@ -192,13 +267,10 @@ void GridPrintJob::DrawCell(const RowRef& row, int i, const Rect& r) {
 void GridPrintJob::DrawTitles(const Part& part, int bandBottom) {
     Canvas& c = C();
     const bool colored = o_.Options.Contains(pghColored);
-    const int partLeft = fullX_[static_cast<std::size_t>(part.first)];
-    const int partRight = fullX_[static_cast<std::size_t>(part.last) + 1];
-    // Table title: laid out over the whole printed width, this part showing its slice.
+    // Table title: whole on every sheet across, centred over the sheet's columns.
     if (tableTitleH_ > 0) {
         const int top = bandBottom - colTitleH_ - tableTitleH_;
-        const Rect box{left_, top, left_ + partRight - partLeft, top + tableTitleH_};
-        const Rect whole{left_ - partLeft, top, left_ - partLeft + fullX_.back(), box.bottom};
+        const Rect box{left_, top, left_ + part.Width(), top + tableTitleH_};
         if (colored) c.FillRect(box, ResolveColor(grid_.FixedColor()));
         c.Save();
         c.IntersectClip(box);
@@ -209,7 +281,7 @@ void GridPrintJob::DrawTitles(const Part& part, int bandBottom) {
         opt.alignment = taCenter;
         opt.wordWrap = true;
         opt.fill = false;
-        WriteCellText(c, whole, WithoutFinalBreak(o_.Title), opt);
+        WriteCellText(c, box, WithoutFinalBreak(o_.Title), opt);
         c.Restore();
         lines_.push_back({{box.left, box.bottom}, {box.left, box.top}});
         lines_.push_back({{box.left, box.top}, {box.right, box.top}});
@@ -220,9 +292,10 @@ void GridPrintJob::DrawTitles(const Part& part, int bandBottom) {
         DrawMultiTitles(part, bandBottom);
         return;
     }
-    int x = left_;
-    for (int i = part.first; i <= part.last; ++i) {
+    for (std::size_t k = 0; k < part.cols.size(); ++k) {
+        const int i = part.cols[k];
         TColumnEh& col = *cols_[static_cast<std::size_t>(i)];
+        const int x = left_ + part.x[k];
         const Rect r{x, bandBottom - colTitleH_, x + clipped_[static_cast<std::size_t>(i)], bandBottom};
         if (colored) c.FillRect(r, ResolveColor(col.Title().Color()));
         c.SetFont(WithFace(col.Title().Font(), o_.PrintFontName));
@@ -238,39 +311,44 @@ void GridPrintJob::DrawTitles(const Part& part, int bandBottom) {
         lines_.push_back({{r.left, r.top}, {r.left, r.bottom}});
         lines_.push_back({{r.left, r.bottom}, {r.right, r.bottom}});
         lines_.push_back({{r.right, r.top}, {r.right, r.bottom}});
-        x = r.right;
     }
 }
 
 void GridPrintJob::DrawMultiTitles(const Part& part, int bandBottom) {
     Canvas& c = C();
     const bool colored = o_.Options.Contains(pghColored);
-    const int partLeft = fullX_[static_cast<std::size_t>(part.first)];
-    // Whole-table extent of every printed leaf, by column.
-    auto leafExtent = [&](const THeadTreeNode& n, int& from, int& to, bool onPart) {
-        for (std::size_t i = 0; i < cols_.size(); ++i) {
-            if (cols_[i] != n.Column) continue;
-            if (onPart && (static_cast<int>(i) < part.first || static_cast<int>(i) > part.last)) return;
-            from = std::min(from, fullX_[i]);
-            to = std::max(to, fullX_[i + 1]);
-        }
-    };
-    std::function<void(const THeadTreeNode&, int&, int&, bool)> extent = [&](const THeadTreeNode& n, int& from,
-                                                                             int& to, bool onPart) {
+    // The printed columns under a node, in print order.
+    std::function<void(const THeadTreeNode&, std::vector<int>&)> leaves = [&](const THeadTreeNode& n,
+                                                                           std::vector<int>& out) {
         if (n.Column) {
-            leafExtent(n, from, to, onPart);
+            for (std::size_t i = 0; i < cols_.size(); ++i)
+                if (cols_[i] == n.Column) out.push_back(static_cast<int>(i));
             return;
         }
-        for (const auto& ch : n.Children()) extent(*ch, from, to, onPart);
+        for (const auto& ch : n.Children()) leaves(*ch, out);
     };
     std::function<void(const THeadTreeNode&)> draw = [&](const THeadTreeNode& n) {
-        int pf = 1 << 30, pt = -(1 << 30), wf = 1 << 30, wt = -(1 << 30);
-        extent(n, pf, pt, true);
-        if (pf >= pt) return;  // nothing of it on this part
-        extent(n, wf, wt, false);
+        std::vector<int> under;
+        leaves(n, under);
+        // Its box on this sheet spans its columns here; its caption is laid out over all its printed
+        // columns, so that it stays centred over the whole group when the group goes on to another
+        // sheet.
+        int pf = 1 << 30, pt = -(1 << 30), wf = 1 << 30, wt = -(1 << 30), anchor = -1;
+        for (int i : under) {
+            wf = std::min(wf, fullX_[static_cast<std::size_t>(i)]);
+            wt = std::max(wt, fullX_[static_cast<std::size_t>(i) + 1]);
+            const int k = part.IndexOf(i);
+            if (k < 0) continue;
+            if (anchor < 0) anchor = i;
+            pf = std::min(pf, part.x[static_cast<std::size_t>(k)]);
+            pt = std::max(pt, part.x[static_cast<std::size_t>(k) + 1]);
+        }
+        if (anchor < 0 || pf >= pt) return;  // nothing of it on this part
+        const int anchorX = part.x[static_cast<std::size_t>(part.IndexOf(anchor))];
+        const int wholeLeft = anchorX - (fullX_[static_cast<std::size_t>(anchor)] - wf);
         const int bottom = bandBottom - n.SubtreeHeight();
-        const Rect box{left_ + pf - partLeft, bottom - n.Height, left_ + pt - partLeft, bottom};
-        const Rect whole{left_ + wf - partLeft, box.top, left_ + wt - partLeft, box.bottom};
+        const Rect box{left_ + pf, bottom - n.Height, left_ + pt, bottom};
+        const Rect whole{left_ + wholeLeft, box.top, left_ + wholeLeft + (wt - wf), box.bottom};
         if (colored)
             c.FillRect(box, ResolveColor(n.Column ? n.Column->Title().Color() : grid_.FixedColor()));
         c.Save();
@@ -294,8 +372,7 @@ void GridPrintJob::DrawMultiTitles(const Part& part, int bandBottom) {
     const THeadTreeNode& root = tree_->Root();
     for (const auto& ch : root.Children()) draw(*ch);
     // The top edge of the band.
-    const int width = fullX_[static_cast<std::size_t>(part.last) + 1] - partLeft;
-    lines_.push_back({{left_, bandBottom - colTitleH_}, {left_ + width, bandBottom - colTitleH_}});
+    lines_.push_back({{left_, bandBottom - colTitleH_}, {left_ + part.Width(), bandBottom - colTitleH_}});
 }
 
 void GridPrintJob::DrawPart(const Part& part, const std::vector<std::pair<RowRef, int>>& rows, int offset, bool firstPage) {
@@ -305,16 +382,16 @@ void GridPrintJob::DrawPart(const Part& part, const std::vector<std::pair<RowRef
     int y = dataTop_ + offset;
     for (const auto& [row, h] : rows) {
         if (!row.footer) ds_.SetRecNo(row.index + 1);
-        int x = left_;
-        for (int i = part.first; i <= part.last; ++i) {
+        for (std::size_t k = 0; k < part.cols.size(); ++k) {
+            const int i = part.cols[k];
+            const int x = left_ + part.x[k];
             const Rect r{x, y, x + clipped_[static_cast<std::size_t>(i)], y + h};
             // Everything a cell draws stays inside it (its text is clipped by the canvas where it
             // would cross the cell), so no clip is set around it.
             C().Save();
             DrawCell(row, i, r);
             C().Restore();
-            AddCellLines(r, i == part.first);
-            x = r.right;
+            AddCellLines(r, k == 0);
         }
         y += h;
         Pump();
@@ -389,7 +466,9 @@ int GridPrintJob::Run() {
     ds_.DisableControls();
     try {
         ds_.First();
-        target_.SetTitle("Tabular information");
+        // The job is named after the table it prints (the first line of its title).
+        const std::string title = WithoutFinalBreak(o_.Title);
+        target_.SetTitle(title.empty() ? std::string("网格打印") : title.substr(0, title.find_first_of("\r\n")));
         InitPage();
         Geometry();
         BuildRows();

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace vantaro {
@@ -69,10 +70,18 @@ struct RowRef {
     int index = 0;  // record position (0-based) or footer row
 };
 
-// One horizontal part: printed columns [first, last].
+// One horizontal part (a sheet across): its printed columns, left to right (the key columns first
+// when they repeat), and where each starts from the part's left.
 struct Part {
-    int first = 0;
-    int last = -1;
+    std::vector<int> cols;
+    std::vector<int> x;  // one more than cols: the last is the part's width
+    int Width() const { return x.empty() ? 0 : x.back(); }
+    // The column's place on this part, or -1.
+    int IndexOf(int col) const {
+        for (std::size_t k = 0; k < cols.size(); ++k)
+            if (cols[k] == col) return static_cast<int>(k);
+        return -1;
+    }
 };
 
 class GridPrintJob {
@@ -88,6 +97,7 @@ private:
     void Geometry();
     void ColumnWidths();
     void OptimalWidths();
+    void ReadableWidths();
     void FitToPage();
     void SplitParts();
     void BuildRows();
@@ -117,6 +127,18 @@ private:
     };
     CellParams DataParams(int col);
     CellParams FooterParams(int col, int footerRow);
+    // A text cell as it is set in a readable fit: on one line, on two, or on two a little smaller,
+    // shortened with "..." only when even that does not hold it.
+    struct TextFit {
+        Font font;
+        std::vector<std::string> lines;
+        bool shortened = false;  // ends in "..."
+    };
+    TextFit FitText(const CellParams& p, int col, int width);
+    TextFit FitTextUncached(const std::string& text, const Font& font, int width);
+    bool Readable(int col) const {
+        return readable_ && !figure_[static_cast<std::size_t>(col)];
+    }
     void AddCellLines(const Rect& r, bool firstOfPart);
 
     Canvas& C() { return *canvas_; }
@@ -145,6 +167,12 @@ private:
     std::vector<int> widths_, clipped_, fullX_;
     std::vector<Part> parts_;
     std::vector<int> records_;  // record positions to print, in order
+    // The readable fit: on, which columns hold figures, the sheets it made, the cells it set.
+    bool readable_ = false;
+    std::vector<char> figure_;
+    std::vector<std::vector<int>> sheets_;
+    std::vector<Font> cellFont_;
+    std::vector<std::unordered_map<std::string, TextFit>> fitCache_;
     std::vector<TFixedTotal> acc_;  // FooterRowCount x columns
 
     int pX_ = 96, pY_ = 96;

@@ -2,6 +2,10 @@
 // rows to print and the heights of the blocks every page repeats.
 #include "gridprint/GridPrintJob.h"
 
+#include "gridprint/PrintColumnFit.h"
+
+#include <limits>
+
 namespace vantaro {
 
 void GridPrintJob::BuildColumns() {
@@ -46,6 +50,10 @@ void GridPrintJob::ColumnWidths() {
     widths_.clear();
     for (TColumnEh* c : cols_)
         widths_.push_back(static_cast<int>(RoundHalfEven((c->Width() + 1) * scaleX_)));
+    if (o_.Options.Contains(pghReadableColWidths)) {
+        ReadableWidths();
+        return;
+    }
     if (o_.Options.Contains(pghOptimalColWidths)) OptimalWidths();
     if (o_.Options.Contains(pghFitGridToPageWidth) && o_.Options.Contains(pghFitingByColWidths) && !widths_.empty()) {
         const int u = right_ - left_ - lw_;
@@ -92,6 +100,137 @@ void GridPrintJob::OptimalWidths() {
     widths_ = best;
 }
 
+namespace {
+
+bool HasTotal(const TColumnEh& col, int footerRows) {
+    for (int k = 0; k < footerRows; ++k) {
+        const TFooterValueType t = col.UsedFooter(k).ValueType();
+        if (t == TFooterValueType::fvtSum || t == TFooterValueType::fvtAvg || t == TFooterValueType::fvtCount)
+            return true;
+    }
+    return false;
+}
+
+// The narrowest width in [from, to] for which fits(width) holds (to when none does).
+template <class Fits>
+int Narrowest(int from, int to, Fits fits) {
+    if (from >= to) return to;
+    int lo = from, hi = to;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (fits(mid)) hi = mid;
+        else lo = mid + 1;
+    }
+    return lo;
+}
+
+} // namespace
+
+// Widths from the printed texts themselves, measured in the print fonts: figures (numbers, dates and
+// times, totals) as wide as their widest text; text columns between the width at which their longest
+// text reads on two lines a little smaller and the width that holds it on one; titles on at most two
+// lines. The sheets across come from the same fit.
+void GridPrintJob::ReadableWidths() {
+    readable_ = true;
+    Canvas& c = C();
+    const std::size_t n = cols_.size();
+    figure_.assign(n, 0);
+    cellFont_.assign(n, Font());
+    fitCache_.assign(n, {});
+    const int footers = std::max(grid_.FooterRowCount(), 0);
+    const int slack = 2 * hm_ + 3;  // the writer's margins and the right-aligned text's 3 pixels
+    std::vector<int> widest(n, 0), titleLeast(n, 0);
+    std::vector<std::string> longest(n);
+    std::vector<std::unordered_map<std::string, int>> measured(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        TColumnEh& col = *cols_[i];
+        const TField* f = col.Field();
+        const TFieldType type = f ? f->DataType() : ftUnknown;
+        figure_[i] = HasTotal(col, footers) || IsIntegerType(type) || IsFloatType(type) || IsDateTimeType(type);
+        cellFont_[i] = WithFace(col.Font(), o_.PrintFontName);
+        // Titles wrap when they are multi-level, so two lines are enough; one-level titles keep one.
+        c.SetFont(WithFace(col.Title().Font(), o_.PrintFontName));
+        std::string caption = col.Title().Caption();
+        if (grid_.UseMultiTitle()) {
+            const std::size_t bar = caption.rfind('|');
+            if (bar != std::string::npos) caption = caption.substr(bar + 1);
+        }
+        int whole = 0;
+        for (const std::string& line : SplitLines(caption)) whole = std::max(whole, c.TextWidth(line));
+        const int m4x = static_cast<int>(RoundHalfEven(4 * scaleX_));
+        titleLeast[i] = whole + std::max(slack, m4x);
+        if (grid_.UseMultiTitle()) {
+            const int lh = LineHeight(c);
+            titleLeast[i] = Narrowest(1, titleLeast[i], [&](int w) {
+                return WrappedTextHeight(c, caption, std::max(w - m4x, 1)) <= 2 * lh &&
+                       std::ranges::all_of(WrapText(c, caption, std::max(w - m4x, 1)),
+                                           [&](const std::string& l) { return c.TextWidth(l) <= w - m4x; });
+            });
+        }
+    }
+    auto consider = [&](std::size_t i, const CellParams& p) {
+        if (p.text.empty()) return;
+        // Figures of one column differ in width mostly by their length: only texts about as long as
+        // the longest so far are measured. Texts repeat (departments, doctors): each is measured once.
+        if (figure_[i] && p.text.size() + 2 < longest[i].size()) return;
+        auto width = [&] {
+            c.SetFont(p.font);
+            int w = 0;
+            for (const std::string& line : SplitLines(p.text)) w = std::max(w, c.TextWidth(line));
+            return w;
+        };
+        int w = 0;
+        if (!figure_[i] && p.font == cellFont_[i] && measured[i].size() < 20000) {
+            auto [it, added] = measured[i].try_emplace(p.text, 0);
+            if (added) it->second = width();
+            w = it->second;
+        } else if (!figure_[i] && p.font == cellFont_[i]) {
+            auto it = measured[i].find(p.text);
+            w = it != measured[i].end() ? it->second : width();
+        } else {
+            w = width();
+        }
+        if (w > widest[i]) {
+            widest[i] = w;
+            longest[i] = p.text;
+        } else if (figure_[i] && p.text.size() > longest[i].size()) {
+            longest[i] = p.text;
+        }
+    };
+    for (int rec : records_) {
+        ds_.SetRecNo(rec + 1);
+        for (std::size_t i = 0; i < n; ++i) consider(i, DataParams(static_cast<int>(i)));
+    }
+    for (int k = 0; k < footers; ++k)
+        for (std::size_t i = 0; i < n; ++i) consider(i, FooterParams(static_cast<int>(i), k));
+
+    const int usable = right_ - left_ - lw_;
+    bool beforeTotal = true;
+    std::vector<TPrintFitColumn> fit(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        TPrintFitColumn& f = fit[i];
+        beforeTotal = beforeTotal && !HasTotal(*cols_[i], footers);
+        f.KeyCandidate = beforeTotal;
+        f.Figure = figure_[i] != 0;
+        f.Need = std::max(widest[i] + slack, titleLeast[i]);
+        f.Least = f.Need;
+        if (!f.Figure && !longest[i].empty()) {
+            // The narrowest width at which the longest text still reads, but never more than a third
+            // of the sheet: past that a text is shortened rather than given sheets of its own.
+            const int cap = std::max(usable / 3, titleLeast[i]);
+            f.Least = std::max(titleLeast[i], Narrowest(titleLeast[i], std::min(f.Need, cap), [&](int w) {
+                                   return !FitTextUncached(longest[i], cellFont_[i], w).shortened;
+                               }));
+        }
+    }
+    // Fitted to the page's width by scaling: every column whole, one sheet.
+    const int room = o_.Options.Contains(pghFitGridToPageWidth) ? std::numeric_limits<int>::max() / 4 : usable;
+    const TPrintFitResult r = FitPrintColumns(fit, room);
+    widths_ = r.Widths;
+    sheets_ = r.Sheets;
+    ds_.First();
+}
+
 void GridPrintJob::FitToPage() {
     if (!o_.Options.Contains(pghFitGridToPageWidth)) return;
     long long t = lw_;
@@ -117,19 +256,33 @@ void GridPrintJob::SplitParts() {
     }
     fullX_.push_back(full);
     if (cols_.empty()) return;
-    Part part;
+    auto add = [&](const std::vector<int>& columns) {
+        Part part;
+        part.cols = columns;
+        int x = 0;
+        for (int i : columns) {
+            part.x.push_back(x);
+            x += clipped_[static_cast<std::size_t>(i)];
+        }
+        part.x.push_back(x);
+        parts_.push_back(std::move(part));
+    };
+    if (readable_ && !sheets_.empty()) {
+        for (const std::vector<int>& sheet : sheets_) add(sheet);
+        return;
+    }
+    std::vector<int> columns;
     int x = left_ + lw_;
     for (std::size_t i = 0; i < clipped_.size(); ++i) {
         x += clipped_[i];
         if (x > right_ && i > 0) {
-            part.last = static_cast<int>(i) - 1;
-            parts_.push_back(part);
-            part.first = static_cast<int>(i);
+            add(columns);
+            columns.clear();
             x = left_ + lw_ + clipped_[i];
         }
+        columns.push_back(static_cast<int>(i));
     }
-    part.last = static_cast<int>(cols_.size()) - 1;
-    parts_.push_back(part);
+    add(columns);
 }
 
 void GridPrintJob::BuildRows() {
@@ -272,8 +425,11 @@ void GridPrintJob::MeasureBlocks() {
         const int vmargin = grid_.UseMultiTitle()
                                 ? static_cast<int>(RoundHalfEven(grid_.VTitleMargin() * scaleY_ / 2))
                                 : vm_;
-        tableTitleH_ = WrappedTextHeight(c, WithoutFinalBreak(o_.Title), std::max(fullX_.back() - 2 * hm_, 1)) +
-                       2 * vmargin;
+        // Every sheet across shows the whole title over its own columns.
+        int text = 0;
+        for (const Part& part : parts_)
+            text = std::max(text, WrappedTextHeight(c, WithoutFinalBreak(o_.Title), std::max(part.Width() - 2 * hm_, 1)));
+        tableTitleH_ = text + 2 * vmargin;
     }
     // Titles taller than the page leave no room for a row: they are cut so that one row fits.
     const int room = areaBottom_ - areaTop_ - R_;

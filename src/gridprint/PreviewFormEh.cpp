@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
@@ -61,7 +62,7 @@ void TPreviewFormEh::SetPrinterSource(PrinterSource* source) { printerSource.sto
 PrinterSource* TPreviewFormEh::GetPrinterSource() { return printerSource.load(); }
 
 const char* const TPreviewBox::kZoomNames[10] = {"500%", "200%", "150%", "100%", "75%",
-                                                 "50%",  "25%",  "10%",  "Page Width", "Whole Page"};
+                                                 "50%",  "25%",  "10%",  "页宽", "整页"};
 
 // The white sheet: the recorded page drawn with the sheet mapped onto the panel.
 class TDrawPanel : public QWidget {
@@ -213,42 +214,93 @@ void TPreviewBox::resizeEvent(QResizeEvent* e) {
     Relayout();
 }
 
-void TPreviewBox::keyPressEvent(QKeyEvent* e) {
+bool TPreviewBox::NavigationKey(QKeyEvent* e) {
     QScrollBar* v = verticalScrollBar();
     QScrollBar* hb = horizontalScrollBar();
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    // Scrolled to one end of the page, the next step in that direction turns the page; a page that
+    // shows whole turns at once.
+    auto nextPage = [&] {
+        if (page_ >= pageCount_) return;
+        SetPage(page_ + 1);
+        v->setValue(0);
+    };
+    auto previousPage = [&] {
+        if (page_ <= 1) return;
+        SetPage(page_ - 1);
+        v->setValue(v->maximum());
+    };
     switch (e->key()) {
     case Qt::Key_PageDown:
-        if (v->maximum() == 0) SetPage(page_ + 1);
-        else v->setValue(ctrl ? v->maximum() : v->value() + v->pageStep());
-        break;
+        if (ctrl || v->value() >= v->maximum()) nextPage();
+        else v->setValue(v->value() + v->pageStep());
+        return true;
     case Qt::Key_PageUp:
-        if (v->maximum() == 0) SetPage(page_ - 1);
-        else v->setValue(ctrl ? 0 : v->value() - v->pageStep());
-        break;
-    case Qt::Key_Down: v->setValue(v->value() + (ctrl ? v->pageStep() : v->singleStep())); break;
-    case Qt::Key_Up: v->setValue(v->value() - (ctrl ? v->pageStep() : v->singleStep())); break;
-    case Qt::Key_Right: hb->setValue(hb->value() + (ctrl ? hb->pageStep() : hb->singleStep())); break;
-    case Qt::Key_Left: hb->setValue(hb->value() - (ctrl ? hb->pageStep() : hb->singleStep())); break;
+        if (ctrl || v->value() <= 0) previousPage();
+        else v->setValue(v->value() - v->pageStep());
+        return true;
+    case Qt::Key_Down:
+        if (v->maximum() == 0) nextPage();
+        else v->setValue(v->value() + (ctrl ? v->pageStep() : v->singleStep()));
+        return true;
+    case Qt::Key_Up:
+        if (v->maximum() == 0) previousPage();
+        else v->setValue(v->value() - (ctrl ? v->pageStep() : v->singleStep()));
+        return true;
+    case Qt::Key_Right:
+        if (hb->maximum() == 0) nextPage();
+        else hb->setValue(hb->value() + (ctrl ? hb->pageStep() : hb->singleStep()));
+        return true;
+    case Qt::Key_Left:
+        if (hb->maximum() == 0) previousPage();
+        else hb->setValue(hb->value() - (ctrl ? hb->pageStep() : hb->singleStep()));
+        return true;
     case Qt::Key_Home:
+        // Across a page wider than the window first; otherwise (and always with Ctrl) the first page.
+        if (!ctrl && hb->maximum() > 0) {
+            hb->setValue(0);
+            return true;
+        }
+        SetPage(1);
         hb->setValue(0);
-        if (ctrl) v->setValue(0);
-        break;
+        v->setValue(0);
+        return true;
     case Qt::Key_End:
-        hb->setValue(hb->maximum());
-        if (ctrl) v->setValue(v->maximum());
-        break;
-    default: QScrollArea::keyPressEvent(e); return;
+        // The last page from its foot, where the totals are.
+        if (!ctrl && hb->maximum() > 0) {
+            hb->setValue(hb->maximum());
+            return true;
+        }
+        SetPage(pageCount_);
+        v->setValue(v->maximum());
+        return true;
+    default: return false;
     }
 }
 
+void TPreviewBox::keyPressEvent(QKeyEvent* e) {
+    if (!NavigationKey(e)) QScrollArea::keyPressEvent(e);
+}
+
 void TPreviewBox::wheelEvent(QWheelEvent* e) {
-    if (verticalScrollBar()->maximum() == 0) {
-        SetPage(page_ + (e->angleDelta().y() < 0 ? 1 : -1));
-        e->accept();
+    QScrollBar* v = verticalScrollBar();
+    const int dy = e->angleDelta().y();
+    if (dy == 0) {
+        QScrollArea::wheelEvent(e);
         return;
     }
-    QScrollArea::wheelEvent(e);
+    // A page shown whole turns with the wheel; a taller one scrolls, and turns at its ends.
+    if (dy < 0 && v->value() >= v->maximum() && page_ < pageCount_) {
+        SetPage(page_ + 1);
+        v->setValue(0);
+    } else if (dy > 0 && v->value() <= 0 && page_ > 1) {
+        SetPage(page_ - 1);
+        v->setValue(v->maximum());
+    } else if (v->maximum() > 0) {
+        QScrollArea::wheelEvent(e);
+        return;
+    }
+    e->accept();
 }
 
 // ---- the window --------------------------------------------------------------------------------------
@@ -270,14 +322,25 @@ TPreviewFormEh::TPreviewFormEh(QWidget* parent) : QMainWindow(parent) {
         bar->addWidget(b);
         return b;
     };
-    tbtPrint_ = button("tbtPrint", "Print");
-    tbtPrinterSetupDialog_ = button("tbtPrinterSetupDialog", "Printer setup");
+    tbtPrint_ = button("tbtPrint", "打印");
+    tbtPrinterSetupDialog_ = button("tbtPrinterSetupDialog", "打印设置");
     tbtExportPdf_ = button("tbtExportPdf", "导出PDF");
-    tbtScale_ = button("tbtScale", "Scale");
-    tbtPrevPage_ = button("tbtPrevPage", "Previous");
-    tbtNextPage_ = button("tbtNextPage", "Next");
-    tbStop_ = button("tbStop", "Stop");
-    tbClose_ = button("tbClose", "Close");
+    tbtScale_ = button("tbtScale", "缩放");
+    tbtFirstPage_ = button("tbtFirstPage", "首页");
+    tbtPrevPage_ = button("tbtPrevPage", "上一页");
+    // The page to go to, typed (Enter) or stepped.
+    sePage_ = new QSpinBox(bar);
+    sePage_->setObjectName(QStringLiteral("sePage"));
+    sePage_->setPrefix(QStringLiteral("第 "));
+    sePage_->setSuffix(QStringLiteral(" 页"));
+    sePage_->setKeyboardTracking(false);
+    sePage_->setAccelerated(true);
+    sePage_->setToolTip(QStringLiteral("输入页码后按回车"));
+    bar->addWidget(sePage_);
+    tbtNextPage_ = button("tbtNextPage", "下一页");
+    tbtLastPage_ = button("tbtLastPage", "末页");
+    tbStop_ = button("tbStop", "停止");
+    tbClose_ = button("tbClose", "关闭");
     for (QToolButton* b : {tbtPrevPage_, tbtNextPage_}) {
         b->setAutoRepeat(true);
         b->setAutoRepeatDelay(400);
@@ -288,7 +351,7 @@ TPreviewFormEh::TPreviewFormEh(QWidget* parent) : QMainWindow(parent) {
     auto* group = new QActionGroup(this);
     box_ = new TPreviewBox(this);
     for (int i = 0; i < 10; ++i) {
-        QAction* a = pmnScale_->addAction(QString::fromLatin1(TPreviewBox::kZoomNames[i]));
+        QAction* a = pmnScale_->addAction(QString::fromUtf8(TPreviewBox::kZoomNames[i]));
         a->setCheckable(true);
         a->setData(i);
         group->addAction(a);
@@ -304,6 +367,13 @@ TPreviewFormEh::TPreviewFormEh(QWidget* parent) : QMainWindow(parent) {
 
     connect(tbtPrevPage_, &QToolButton::clicked, this, [this] { box_->SetPage(box_->Page() - 1); });
     connect(tbtNextPage_, &QToolButton::clicked, this, [this] { box_->SetPage(box_->Page() + 1); });
+    connect(tbtFirstPage_, &QToolButton::clicked, this, [this] { box_->SetPage(1); });
+    connect(tbtLastPage_, &QToolButton::clicked, this, [this] { box_->SetPage(box_->PageCount()); });
+    connect(sePage_, &QSpinBox::valueChanged, this, [this](int n) { box_->SetPage(n); });
+    // The page reached, the keys page on from there.
+    connect(sePage_, &QSpinBox::editingFinished, this, [this] {
+        if (sePage_->hasFocus()) box_->setFocus(Qt::OtherFocusReason);
+    });
     connect(tbStop_, &QToolButton::clicked, this, [this] { Stop(); });
     connect(tbClose_, &QToolButton::clicked, this, [this] { close(); });
     connect(tbtExportPdf_, &QToolButton::clicked, this, [this] { ExportPdf(); });
@@ -327,6 +397,8 @@ TPreviewFormEh::TPreviewFormEh(QWidget* parent) : QMainWindow(parent) {
         if (!isVisible()) {
             showMaximized();
             box_->Relayout();
+            // The keys page from the start.
+            box_->setFocus(Qt::OtherFocusReason);
         }
         raise();
         activateWindow();
@@ -362,10 +434,18 @@ void TPreviewFormEh::UpdateState() {
     tbtExportPdf_->setEnabled(!job && p.PageCount() > 0);
     tbtPrinterSetupDialog_->setEnabled(!job && p.Source && p.PrinterSetupAction);
     tbtPrevPage_->setEnabled(box_->Page() > 1);
+    tbtFirstPage_->setEnabled(box_->Page() > 1);
     tbtNextPage_->setEnabled(box_->Page() < box_->PageCount());
-    stbMain_->setText(QStringLiteral("Page %1 of %2").arg(box_->Page()).arg(box_->PageCount()));
+    tbtLastPage_->setEnabled(box_->Page() < box_->PageCount());
+    {
+        const QSignalBlocker quiet(sePage_);
+        sePage_->setRange(1, std::max(box_->PageCount(), 1));
+        sePage_->setValue(box_->Page());
+    }
+    sePage_->setEnabled(box_->PageCount() > 1);
+    stbMain_->setText(QStringLiteral("第 %1 页 共 %2 页").arg(box_->Page()).arg(box_->PageCount()));
     for (QAction* a : pmnScale_->actions()) a->setChecked(a->data().toInt() == box_->ZoomIndex());
-    setWindowTitle(QStringLiteral("Preview - ") + Q(p.Title()));
+    setWindowTitle(QStringLiteral("打印预览 - ") + Q(p.Title()));
 }
 
 void TPreviewFormEh::ExportPdf() {
@@ -452,6 +532,8 @@ void TPreviewFormEh::keyPressEvent(QKeyEvent* e) {
         else close();
         return;
     }
+    // Paging keys that the focused control (a tool button) left alone page the preview.
+    if (box_->NavigationKey(e)) return;
     QMainWindow::keyPressEvent(e);
 }
 

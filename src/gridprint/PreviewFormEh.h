@@ -13,6 +13,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QSpinBox;
 class QToolButton;
 
 namespace vantaro { class PrinterSource; }
@@ -34,7 +35,7 @@ public:
     int Page() const { return page_; }
     // Clamped to 1..PageCount; repaints and reports a change.
     void SetPage(int n);
-    // 0 "500%" ... 7 "10%", 8 "Page Width", 9 "Whole Page".
+    // 0 "500%" ... 7 "10%", 8 "页宽" (page width), 9 "整页" (whole page).
     int ZoomIndex() const { return zoom_; }
     void SetZoomIndex(int index);
     int ZoomPercent() const { return percent_; }
@@ -43,6 +44,9 @@ public:
     QRect PanelGeometry() const;
     // A click on the page at panel point p: Whole Page <-> 150 %, keeping the point near the mouse.
     void ClickZoom(QPoint p);
+    // The paging and scrolling keys (PgUp/PgDn, Home/End, arrows, with or without Ctrl); false for a
+    // key that is not one of them. The window hands them over from wherever its focus is.
+    bool NavigationKey(QKeyEvent* e);
 
     static const char* const kZoomNames[10];
 
@@ -99,6 +103,9 @@ private:
     QToolButton* tbtScale_ = nullptr;
     QToolButton* tbtPrevPage_ = nullptr;
     QToolButton* tbtNextPage_ = nullptr;
+    QToolButton* tbtFirstPage_ = nullptr;
+    QToolButton* tbtLastPage_ = nullptr;
+    QSpinBox* sePage_ = nullptr;
     QToolButton* tbtExportPdf_ = nullptr;
     QToolButton* tbStop_ = nullptr;
     QToolButton* tbClose_ = nullptr;

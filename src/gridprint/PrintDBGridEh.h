@@ -16,8 +16,12 @@ namespace vantaro {
 class TDBGridEh;
 class TVirtualPrinter;
 
+// pghReadableColWidths: the columns fitted to their printed texts rather than taken from the screen
+// (figures whole, text columns shared out and set on two lines or a little smaller before they are
+// shortened, sheets across repeating the key columns); see PrintColumnFit.h.
 enum TPrintDBGridEhOption : std::uint8_t {
-    pghFitGridToPageWidth, pghColored, pghRowAutoStretch, pghFitingByColWidths, pghOptimalColWidths
+    pghFitGridToPageWidth, pghColored, pghRowAutoStretch, pghFitingByColWidths, pghOptimalColWidths,
+    pghReadableColWidths
 };
 using TPrintDBGridEhOptions = EnumSet<TPrintDBGridEhOption>;
 

@@ -253,8 +253,8 @@ TEST(DemoFolder, GridPrintPreviewFromTheMainWindow)
         TPrinterPreview& pages = form.Printer();
         EXPECT_TRUE(form.isVisible());
         const int count = pages.PageCount();
-        EXPECT_GE(count, 2);
-        EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("stbMain"))->text(), QStringLiteral("Page 1 of %1").arg(count));
+        EXPECT_GE(count, 1);
+        EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("stbMain"))->text(), QStringLiteral("第 1 页 共 %1 页").arg(count));
         const QString snapshots = qEnvironmentVariable("VANTARO_SNAPSHOTS");
         for (int i = 0; i < count; ++i) {
             std::vector<std::string> texts;

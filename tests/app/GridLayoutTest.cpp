@@ -13,6 +13,8 @@
 #include "support/RecordingDesktop.h"
 #include "support/WindowInput.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -146,6 +148,63 @@ TEST_F(GridLayout, DraggingATitleMovesItsColumnAndTheCopyFollows)
     Key(grid, Qt::Key_C, Qt::ControlModifier);
     ASSERT_FALSE(desktop.clipboard.empty());
     EXPECT_EQ(desktop.clipboard[0].Bytes.substr(0, desktop.clipboard[0].Bytes.find("\r\n")), "金额\t科室\t诊断\t日期");
+}
+
+// What a figure column needs on the screen: its widest value, its total and its title, whole.
+int FigureNeed(TDBGridEh& g, TColumnEh& col, TQuery& rows)
+{
+    Canvas& canvas = g.MeasureCanvas();
+    int need = 0;
+    canvas.SetFont(col.Font());
+    for (int row = 0; row < rows.RecordCount(); ++row) {
+        rows.SetRecNo(row + 1);
+        need = std::max(need, canvas.TextWidth(col.DisplayText()) + 5);
+    }
+    canvas.SetFont(col.UsedFooter(0).Font());
+    need = std::max(need, canvas.TextWidth(GetFooterValue(col, 0)) + 5);
+    canvas.SetFont(col.Title().Font());
+    need = std::max(need, canvas.TextWidth(col.Title().Caption()));
+    return need;
+}
+
+// The user moved a column; F5 then brings amounts and a total far larger than before: the moved
+// column is widened for them instead of keeping the width that suited the old ones.
+TEST_F(GridLayout, AfterAColumnMoveANewResultsLargerFiguresAreWhole)
+{
+    OpenWindow(900);
+    const int from = grid->Grid().ColumnX(2) + Visible(2).Width() / 2;
+    Drag(grid->viewport(), QPoint(from, TitleY()), QPoint(grid->Grid().ColumnX(0) + 10, TitleY()));
+    ASSERT_EQ(Visible(0).FieldName(), "金额");
+    const int before = Visible(0).Width();
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "hospital.db").string().c_str(), &db), SQLITE_OK);
+    Exec(db, "insert into 收入 values ('内科', '肺炎', 98765432109.25, '2026-12-03 09:00:00'),"
+             " ('外科', '扭伤', 87654321098.5, '2026-12-04 10:00:00');");
+    sqlite3_close(db);
+    Run();
+    ASSERT_EQ(Visible(0).FieldName(), "金额") << "the move survives F5";
+    EXPECT_GT(Visible(0).Width(), before);
+    EXPECT_GE(Visible(0).Width(), FigureNeed(grid->Grid(), Visible(0), main->Query1()));
+}
+
+// Dragged narrower by hand, an amount column stops where its widest figure, its total and its title
+// still show whole; a text column goes on narrowing.
+TEST_F(GridLayout, AFigureColumnIsNeverDraggedNarrowerThanItsFigures)
+{
+    OpenWindow(1200);
+    const int need = FigureNeed(grid->Grid(), Visible(2), main->Query1());
+    DragWidth(2, -(Visible(2).Width() - 10));
+    EXPECT_GE(Visible(2).Width(), need);
+    EXPECT_LT(Visible(2).Width(), need + 12);
+    const int text = Visible(1).Width();
+    DragWidth(1, -(text - 30));
+    EXPECT_LT(Visible(1).Width(), text);
+    // And after F5 the same.
+    Run();
+    EXPECT_GE(Visible(2).Width(), need);
+    if (!qEnvironmentVariable("VANTARO_SNAPSHOTS").isEmpty())
+        main->grab().save(QDir(qEnvironmentVariable("VANTARO_SNAPSHOTS")).filePath(QStringLiteral("grid-narrowed.png")));
 }
 
 TEST_F(GridLayout, AutoSaveGridKeepsTheLayoutInTheQuerysColumnSetFile)
