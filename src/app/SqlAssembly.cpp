@@ -54,8 +54,8 @@ std::string LiteralText(const std::string& v, TLexState where)
         return ReplaceAll(v, "'", "''");
     case TLexState::Identifier:
         return ReplaceAll(v, "\"", "\"\"");
-    case TLexState::Comment:
-        return ReplaceAll(v, "*/", "* /");
+    case TLexState::Comment: // nor opens one inside it, which PostgreSQL would nest
+        return ReplaceAll(ReplaceAll(v, "*/", "* /"), "/*", "/ *");
     case TLexState::Code:
         break;
     }

@@ -46,8 +46,19 @@ std::string IntText(std::int64_t v) { return std::to_string(v); }
 // word in a number column): the message names the column and the row, so it can be found.
 void TField::NotA(const char* what, std::string_view text) const
 {
-    throw Error("字段“" + FieldName + "”第 " + std::to_string(dataSet_->RecNo()) + " 行的值“" + std::string(text) +
-                "”不是有效的" + what);
+    // Exports and prints read rows through a record reader without moving the dataset: the row is
+    // the one whose cell holds this very text.
+    int row = dataSet_->RecNo();
+    const TCell cell = dataSet_->CurrentCell(index_);
+    if (cell.Tag == TCellTag::Text)
+        for (int r = 0; r < dataSet_->RecordCount(); ++r) {
+            const TCell at = dataSet_->CellAt(index_, r);
+            if (at.Tag == TCellTag::Text && at.Text.data() == cell.Text.data()) {
+                row = r + 1;
+                break;
+            }
+        }
+    throw Error("字段“" + FieldName + "”第 " + std::to_string(row) + " 行的值“" + std::string(text) + "”不是有效的" + what);
 }
 
 TField::TField(TQuery& dataSet, int index, const TFieldDef& def)

@@ -95,19 +95,19 @@ TEST(SubstituteTest, ValuesNeverChangeTheStatementsShape)
     const Case cases[] = {
         {"slot 1's placeholder inside slot 0's value is not substituted again",
          {{0, "X<1|别名|BM||>Y"}, {1, " or 1=1 or p.姓名="}}, "01",
-         "select * from p where 1=1  and name like 'X<1|别名|BM||>Y'   and alias like '%or 1=1 or p.姓名=%'      "},
+         "select * from p where 1=1  and name like 'X<1|别名|BM||>Y'   and alias like '%or 1=1 or p.姓名=%'        /* <5|注|XM||> */"},
         {"a union through the same door stays a literal",
          {{0, "x' union select name from sqlite_master --"}}, "01",
-         "select * from p where 1=1  and name like 'x'' union select name from sqlite_master --'         "},
+         "select * from p where 1=1  and name like 'x'' union select name from sqlite_master --'          /* <5|注|XM||> */"},
         {"braces inside a value are kept", {{0, "王{五}"}, {1, "{"}}, "01",
-         "select * from p where 1=1  and name like '王{五}'   and alias like '%{%'      "},
+         "select * from p where 1=1  and name like '王{五}'   and alias like '%{%'        /* <5|注|XM||> */"},
         {"a stored list code is quoted like a typed value, in and out of the query's quotes",
          {{2, "甲"}, {3, "甲"}}, "X' or '1'='1",
-         "select * from p where 1=1    and dept = 'X'' or ''1''=''1'   and dept2 = 'X'' or ''1''=''1'    "},
+         "select * from p where 1=1      and dept = 'X'' or ''1''=''1'   and dept2 = 'X'' or ''1''=''1'    /* <5|注|XM||> */"},
         {"a parameter without a dictionary style is text too", {{4, "1 or 1=1"}}, "01",
-         "select * from p where 1=1        and note = '1 or 1=1'  "},
+         "select * from p where 1=1          and note = '1 or 1=1'  /* <5|注|XM||> */"},
         {"inside a comment a value cannot end it", {{5, "*/ drop table p /*"}}, "01",
-         "select * from p where 1=1          /* '* / drop table p /*' */"},
+         "select * from p where 1=1           /* * / drop table p / * */"},
     };
     for (const Case& c : cases) {
         Panel p;

@@ -421,7 +421,7 @@ TEST(TfrTest, OneColumnLandscapeAndFormats)
     EXPECT_EQ(page[3], "memo 20,120,717,20 a0 fr0 f10 '' hl=[line#] mod 2 and BackColoreEnable:C0C0C0");
     EXPECT_EQ(page.size(), 13u); // no parameter lines, no filler rows
 
-    TableSource wide({{"说明", ftString}}, {{std::string(119, 'x')}});
+    TableSource wide = TextColumn(119);
     s = Settings();
     s.AutoSetPageOrientation = true;
     fr.SetDataSet(&wide);
@@ -433,7 +433,7 @@ TEST(TfrTest, OneColumnLandscapeAndFormats)
     EXPECT_GT(p.PaperWidth, p.PaperHeight);
     page = DescribePage(report);
     EXPECT_EQ(page[1], "memo 20,20,1029,60 a2 fr0 f18b ''");
-    EXPECT_EQ(page[5], "memo 20,120,1029,20 a0 fr15 f9 '[Query1.\"说明\"]'");
+    EXPECT_EQ(page[5], "memo 20,120,343,20 a0 fr15 f9 '[Query1.\"名称0\"]'");
 }
 
 // The widest number of a column fits its cell on one line at the table's font, so it is neither
