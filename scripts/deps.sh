@@ -15,7 +15,7 @@ packages=(
   qt6-translations-l10n
   xvfb xauth poppler-utils strace unzip
   libcups2-dev cups cups-daemon cups-client ghostscript
-  zlib1g-dev libreoffice-calc-nogui libreoffice-writer-nogui python3-openpyxl
+  zlib1g-dev libreoffice-calc-nogui libreoffice-writer-nogui
   libharfbuzz-dev libfontconfig-dev libdeflate-dev libicu-dev
   libmimalloc-dev
   dpkg-dev desktop-file-utils shared-mime-info man-db
