@@ -209,28 +209,8 @@ namespace {
 // Removes the temporaries of this target's folder whose maker is gone: a live one holds the lock.
 void RemoveStaleFolders(const std::string& dir, const std::string& prefix)
 {
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return;
-    std::vector<std::string> stale;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (!IsTemporaryOf(name, prefix, kFolderSuffix))
-            continue;
-        const std::string path = dir + "/" + name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            stale.push_back(path);
-        ::close(fd);
-    }
-    ::closedir(d);
-    for (const std::string& path : stale) {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
+    filedetail::RemoveAbandonedFolders(
+        dir, [&prefix](const std::string& name) { return IsTemporaryOf(name, prefix, kFolderSuffix); });
 }
 
 } // namespace

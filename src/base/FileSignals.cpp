@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -17,6 +18,7 @@
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace vantaro {
 
@@ -254,6 +256,32 @@ void TFolderLocks::Release() noexcept
     for (const int fd : fds_)
         ::close(fd);
     fds_.clear();
+}
+
+void RemoveAbandonedFolders(const std::string& dir, const std::function<bool(const std::string&)>& matches)
+{
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (!matches(name))
+            continue;
+        const std::string path = dir + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            stale.push_back(path);
+        ::close(fd);
+    }
+    ::closedir(d);
+    for (const std::string& path : stale) {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
 }
 
 std::string SysError(const std::string& what, const std::string& path, int err)

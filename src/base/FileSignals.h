@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,10 @@ std::vector<std::string> RecoverInterruptedCommits(const std::string& dir);
 // Removes the temporaries (".<name>.XXXXXX.vantaro-tmp") of this target, of every target when `prefix`
 // is empty, whose writer is gone (a live writer holds the lock), except those in `keep`.
 void RemoveStaleTemporaries(const std::string& dir, const std::string& prefix, const std::vector<std::string>& keep);
+
+// Removes the folders in `dir` whose names `matches` takes, that this user owns and whose maker is gone
+// (a live one holds the lock on its folder).
+void RemoveAbandonedFolders(const std::string& dir, const std::function<bool(const std::string&)>& matches);
 
 std::string SysError(const std::string& what, const std::string& path, int err);
 // The folder a file lies in ("." for a bare name).

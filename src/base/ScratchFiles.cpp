@@ -31,28 +31,9 @@ std::filesystem::path TemporaryFolder()
 // Removes the folders "<prefix>-XXXXXX" whose owner is gone: a live one holds the lock on its folder.
 void RemoveStaleFolders(const std::string& dir, const std::string& prefix)
 {
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return;
-    std::vector<std::string> stale;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() != prefix.size() + 7 || name.compare(0, prefix.size() + 1, prefix + "-") != 0)
-            continue;
-        const std::string path = dir + "/" + name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            stale.push_back(path);
-        ::close(fd);
-    }
-    ::closedir(d);
-    for (const std::string& path : stale) {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
+    filedetail::RemoveAbandonedFolders(dir, [&prefix](const std::string& name) {
+        return name.size() == prefix.size() + 7 && name.compare(0, prefix.size() + 1, prefix + "-") == 0;
+    });
 }
 
 } // namespace
