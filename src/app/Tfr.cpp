@@ -179,6 +179,7 @@ void Tfr::Measure()
         packs_.push_back({static_cast<std::int32_t>(i), Trim(fields[i].Name), FieldKindOf(fields[i].DataType), 0});
 
     noRows_ = true;
+    ownTotals_ = false;
     // The widest text each column shows, as its cells will show it.
     widest_.assign(packs_.size(), std::string());
     sums_.assign(packs_.size(), 0.0);
@@ -199,6 +200,9 @@ void Tfr::Measure()
                     text.assign(buf, end);
                 } else {
                     text = Trim(dataSet_->AsString(p.Index));
+                    // A result that brings its own totals row (the cross-tab's) is not totalled again.
+                    if (text == kTotalsLabel)
+                        ownTotals_ = true;
                 }
                 p.Width = std::max<std::int32_t>(p.Width, static_cast<std::int32_t>(GbLength(text)));
                 // A float cell shows its number through the float format, separators and all: the
@@ -214,7 +218,7 @@ void Tfr::Measure()
         }
     }
 
-    if (settings_.FooterSums && !noRows_) {
+    if (settings_.FooterSums && !noRows_ && !ownTotals_) {
         // The totals are the widest numbers of their columns, as the grid's footer shows them.
         for (std::size_t i = 1; i < packs_.size(); ++i) {
             TfrFieldPack& p = packs_[i];
@@ -514,7 +518,7 @@ void Tfr::Build()
     footer->FormatString = kDataSetName;
     footer->Name = "bfooter";
 
-    const bool totals = settings_.FooterSums && !noRows_ && !packs_.empty();
+    const bool totals = settings_.FooterSums && !noRows_ && !ownTotals_ && !packs_.empty();
     if (totals) {
         // The totals row right under the last record; the empty rows (below) follow it.
         auto* masterFooter = band(btMasterFooter, R + 250, H);

@@ -163,6 +163,8 @@ private:
     std::string dateFormat_, floatFormat_;
     bool measured_ = false;
     bool noRows_ = false;
+    // The result has a row of its own that a text column labels "合计" (the cross-tab's).
+    bool ownTotals_ = false;
     bool wrapsText_ = false;
 };
 

@@ -245,7 +245,7 @@ TEST_F(DesignerScenario, FieldPlacedFormattedMovedSavedPreviewedAndClosed)
         WhenModal<QDialog>(
             [](QDialog& f) {
                 ClickListEntry(f, QStringLiteral("数字"));
-                ClickListEntry(f, QStringLiteral("1234,50"));
+                ClickListEntry(f, QStringLiteral("1234.50"));
                 ClickOk(f);
             },
             "TfrFmtForm");

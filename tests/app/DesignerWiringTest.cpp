@@ -467,7 +467,8 @@ TEST_F(DesignerWiring, FieldsDragFromTheFieldWindowOntoThePage)
     EXPECT_EQ(outline.left, 296) << "4 pixels up and left, on the grid";
     EXPECT_EQ(outline.top, 696);
     EXPECT_TRUE(selectTool);
-    EXPECT_EQ(undo, 1);
+    // The held automatic report's bands put in order first (one entry), then the field.
+    EXPECT_EQ(undo, 2);
     EXPECT_TRUE(functions.contains("SUM"));
 }
 

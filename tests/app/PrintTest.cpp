@@ -79,7 +79,7 @@ protected:
     }
 
     // The workload report defaults to yesterday and today; the print tests take a fixed half year,
-    // whose 95 doctors fill three pages.
+    // whose 95 doctors fill two pages.
     static constexpr const char* kFrom = "2026-06-01";
     static constexpr const char* kTo = "2026-12-12";
 
@@ -150,7 +150,7 @@ TEST_F(DemoPrint, PreviewPrintsTheChosenPagesTwiceCollated)
     QApplication::processEvents();
     auto* preview = main.findChild<TfrPreview*>(QStringLiteral("frPreview1"));
     ASSERT_NE(preview, nullptr);
-    ASSERT_EQ(preview->Window().PageCount(), 3u);
+    ASSERT_EQ(preview->Window().PageCount(), 2u);
     auto* printBtn = main.findChild<QToolButton*>(QStringLiteral("PrintBtn"));
     ASSERT_TRUE(printBtn && printBtn->isVisible() && printBtn->isEnabled());
 
@@ -161,7 +161,7 @@ TEST_F(DemoPrint, PreviewPrintsTheChosenPagesTwiceCollated)
             listed << cb1->itemText(i);
         cb1->setCurrentIndex(cb1->findText(QString::fromStdString(printer.Name())));
         form.findChild<QRadioButton*>(QStringLiteral("RB3"))->click();
-        form.findChild<QLineEdit*>(QStringLiteral("E2"))->setText(QStringLiteral("2-3"));
+        form.findChild<QLineEdit*>(QStringLiteral("E2"))->setText(QStringLiteral("1-2"));
         form.findChild<QSpinBox*>(QStringLiteral("E1"))->setValue(2);
         form.findChild<QCheckBox*>(QStringLiteral("CollateCB"))->setChecked(true);
         const QString snapshots = qEnvironmentVariable("VANTARO_SNAPSHOTS");
@@ -178,10 +178,10 @@ TEST_F(DemoPrint, PreviewPrintsTheChosenPagesTwiceCollated)
     EXPECT_TRUE(listed.contains(QString::fromStdString(printer.Name())));
     EXPECT_EQ(listed.last(), QStringLiteral("虚拟打印机"));
     ASSERT_TRUE(printer.ReadJob());
-    EXPECT_EQ(PrintedPageNumbers(), (std::vector<int>{2, 3, 2, 3}));
+    EXPECT_EQ(PrintedPageNumbers(), (std::vector<int>{1, 2, 1, 2}));
     EXPECT_NE(printer.PageTexts().front().find("医生工作量统计"), std::string::npos);
     // The preview has its pages back.
-    EXPECT_EQ(preview->Window().PageCount(), 3u);
+    EXPECT_EQ(preview->Window().PageCount(), 2u);
 
     // A range that selects nothing: the "错误" box, and nothing printed.
     const int jobs = printer.CompletedJobs();
@@ -195,7 +195,7 @@ TEST_F(DemoPrint, PreviewPrintsTheChosenPagesTwiceCollated)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("错误: 页范围“7-”中没有可打印的页"), std::string::npos) << boxes[0];
     EXPECT_EQ(printer.CompletedJobs(), jobs);
-    EXPECT_EQ(preview->Window().PageCount(), 3u);
+    EXPECT_EQ(preview->Window().PageCount(), 2u);
 }
 
 // A printer chosen in the dialog that is removed before OK: the "错误" box names it.
@@ -228,13 +228,13 @@ TEST_F(DemoPrint, PrinterRemovedAfterTheListWasReadIsAnError)
 TEST_F(DemoPrint, ReportCommandPrintsTheChosenPagesTwiceCollated)
 {
     std::ostringstream log;
-    const THeadlessResult result = RunHeadlessReport(folder.string(), Request("医生工作量统计", "2-3", 2), log);
-    EXPECT_EQ(result.Pages, 3);
+    const THeadlessResult result = RunHeadlessReport(folder.string(), Request("医生工作量统计", "1-2", 2), log);
+    EXPECT_EQ(result.Pages, 2);
     ASSERT_TRUE(printer.ReadJob()) << log.str();
-    EXPECT_EQ(PrintedPageNumbers(), (std::vector<int>{2, 3, 2, 3}));
+    EXPECT_EQ(PrintedPageNumbers(), (std::vector<int>{1, 2, 1, 2}));
     EXPECT_NE(printer.PageTexts().back().find("南江市第一人民医院"), std::string::npos);
     EXPECT_EQ(printer.DeviceCopies(), 1);
-    EXPECT_NE(log.str().find("正在打印页:  3"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("正在打印页:  2"), std::string::npos) << log.str();
 }
 
 TEST_F(DemoPrint, LandscapeReportPrintsLandscape)

@@ -298,7 +298,7 @@ TEST_F(RunQuery, TheTotalsRowEqualsTheDatabaseSums)
         std::erase(text, ',');
         return std::stod(text);
     };
-    EXPECT_EQ(GetFooterValue(*cols[1], 0), "15.00");
+    EXPECT_EQ(GetFooterValue(*cols[1], 0), "15"); // a sum of whole numbers is shown whole
     EXPECT_EQ(number(GetFooterValue(*cols[1], 0)), sums[0]);
     EXPECT_EQ(number(GetFooterValue(*cols[3], 0)), sums[1]);
 
