@@ -32,8 +32,9 @@ out=$work/out
 mkdir -p "$prog/查询库" "$out" "$work/tmp"
 export TMPDIR=$work/tmp QT_QPA_PLATFORM=offscreen
 # In the sanitizer build: the leak check cannot run under strace (ptrace), where it aborts the program,
-# and a killed run has nothing to say about leaks; the rest of the suite checks them.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# and a killed run has nothing to say about leaks; the rest of the suite checks them. The no-links shim is
+# preloaded ahead of the sanitizer's runtime, which it then accepts.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0"
 # The program folder is the executable's own.
 cp "$exe" "$prog/vantaro"
 gb() { iconv -f UTF-8 -t GB18030 >"$1"; }
