@@ -1,4 +1,5 @@
 #include "base/Codec.h"
+#include "base/Utf8Decode.h"
 
 #include "base/Error.h"
 
@@ -73,16 +74,13 @@ bool IsAscii(std::string_view bytes)
     return true;
 }
 
-namespace {
-
-// Length of the well-formed UTF-8 sequence at s[i], or 0 when the bytes there are not one.
-size_t Utf8SequenceLength(std::string_view s, size_t i)
+TUtf8Char DecodeUtf8At(std::string_view s, std::size_t i)
 {
-    unsigned char c = static_cast<unsigned char>(s[i]);
+    const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80)
-        return 1;
-    size_t len;
-    unsigned cp;
+        return {c, 1};
+    std::size_t len;
+    char32_t cp;
     if (c >= 0xC2 && c <= 0xDF) {
         len = 2;
         cp = c & 0x1F;
@@ -93,20 +91,29 @@ size_t Utf8SequenceLength(std::string_view s, size_t i)
         len = 4;
         cp = c & 0x07;
     } else {
-        return 0;
+        return {};
     }
     if (s.size() - i < len)
-        return 0;
-    for (size_t k = 1; k < len; ++k) {
-        unsigned char t = static_cast<unsigned char>(s[i + k]);
+        return {};
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto t = static_cast<unsigned char>(s[i + k]);
         if ((t & 0xC0) != 0x80)
-            return 0;
+            return {};
         cp = (cp << 6) | (t & 0x3F);
     }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
+    // Overlong forms and values past U+10FFFF are malformed.
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return {};
+    return {cp, len};
+}
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at s[i], or 0 when the bytes there are not one.
+size_t Utf8SequenceLength(std::string_view s, size_t i)
+{
+    const TUtf8Char c = DecodeUtf8At(s, i);
+    return c.Code >= 0xD800 && c.Code <= 0xDFFF ? 0 : c.Length;
 }
 
 // The code point of the well-formed two- or three-byte UTF-8 sequence of length len at s[i].

@@ -11,9 +11,9 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "..", "scripts", "process-state.py")
-spec = importlib.util.spec_from_file_location("process_state", SCRIPT)
-process_state = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(process_state)
+module_source = importlib.util.spec_from_file_location("process_state", SCRIPT)
+process_state = importlib.util.module_from_spec(module_source)
+module_source.loader.exec_module(process_state)
 
 SOURCE = textwrap.dedent(r'''
     // static int inComment = 0;
